@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ArpEngine.h"
+#include "BaseAppSettings.h"
+#include "Song.h"
+#include "UiSync.h"
+#include <juce_data_structures/juce_data_structures.h>
+#include <functional>
+
+/** The model root: one lives inside each processor for its whole life, and every other object
+    reaches the model through a non-owning pointer to it. It holds the global preferences of the
+    settings file, the live engine, the song, the display block and the values that the audio
+    thread and the editor share. */
+class AppSettings : public BaseAppSettings
+{
+public:
+    AppSettings();
+    ~AppSettings() override;
+
+    // Settings file ----------------------------------------------------------------------------
+    /** Reads the settings file; with onlyIfChanged only when this process loaded or wrote it
+        since this instance's last load. True when the file was read. */
+    bool load (bool onlyIfChanged) override;
+    void save();
+
+    /** The file time that the latest load or save of any instance in this process recorded. */
+    static std::atomic<juce::int64> processSettingsFileTime;
+
+    // Services ---------------------------------------------------------------------------------
+    /** "C3" for note 60 while middle C is C3; the fallback for -1, empty outside 0 to 127. */
+    juce::String getMidiNoteName (int note, const juce::String& fallback) const;
+    /** The notes as one text, "-" for each -1 entry: 60, -1, 64 gives "C3 - E3". */
+    juce::String getNoteListText (const juce::Array<int>& notes) const;
+
+    void setWindowSize (int width, int height) noexcept;
+    juce::Point<int> getWindowSize() const noexcept;
+    bool hasWindowSize() const noexcept;
+
+    /** The plug-in never runs as a standalone application. */
+    static bool isStandalone() noexcept;
+    bool isArpRunning() const noexcept;
+    Song& getSong() noexcept    { return song; }
+
+    // Model changes and the host parameters --------------------------------------------------
+    /** Holds the engine lock for a change of the model. A change of the current pattern made
+        while it is held reaches onPatternChanged when the outermost holder releases the lock,
+        never under it (see EngineLock). */
+    class ModelLock
+    {
+    public:
+        explicit ModelLock (AppSettings& owner) noexcept;
+        ~ModelLock();
+
+    private:
+        AppSettings& settings;
+        JUCE_DECLARE_NON_COPYABLE (ModelLock)
+    };
+
+    /** Every change of the current pattern index comes here: calls onPatternChanged now, or
+        once the engine lock is released when the calling thread holds it. */
+    void patternChanged();
+
+    // Members ----------------------------------------------------------------------------------
+    // Built first: the song's reset in this constructor already raises its change flags.
+    UiSync uiSync { *this };
+
+    int middleC = 4;
+    bool gridWrapping = false;
+    bool focusGridOnMouseOver = false;
+    juce::int64 settingsFileTime = 0;
+    std::function<void()> onPatternChanged;
+    juce::String serviceBaseUrl { "https://www.vunk-audio.example" };
+    std::atomic<bool> allNotesOffRequested { false };
+    std::atomic<bool> noteOffForAll128 { false };
+    ArpEngine engine { *this, false };
+    /** Outgoing messages queued on the message thread; guarded by engine.engineLock. */
+    std::vector<juce::MidiMessage> pendingOutput;
+    juce::String productId { "6f1c2a4e-3b7d-4e58-9a0c-d2e47b91f365" };
+    juce::String version { "1.0.0" };
+    juce::String loadedSongVersion { "1.0.0" };
+    int lineMoveIncrement = 1;
+    bool gridNumbersFromZero = true;
+    bool gridWrappingChained = false;
+    int defaultVelocity = 100;
+    std::atomic<bool> sendCCsWhileEditing { true };
+    bool useNumpad = true;
+    bool openGL = true;
+    std::atomic<int> sustainPedal { 0 };
+    int midiExportSource = 1;
+    int midiExportSteps = 0;
+    bool exportAdjustToBpm = true;
+    int defaultGate = 100;
+    bool checkForUpdates = true;
+    bool updateChecked = false;
+    bool wideGridLayout = false;
+    Song song { *this };
+    juce::ApplicationProperties properties;
+    bool repeatView = false;
+    bool debugShowInfo = false;
+    int currentTab = 0;
+    int windowWidth = -1;
+    int windowHeight = -1;
+    std::atomic<bool> runSwitch { true };
+    std::atomic<bool> midiCaptureActive { false };
+    std::unique_ptr<Pattern> patternClipboard;
+
+private:
+    std::atomic<bool> patternChangePending { false };
+
+    JUCE_DECLARE_NON_COPYABLE (AppSettings)
+};

@@ -1,0 +1,6 @@
+#include "BaseAppSettings.h"
+
+bool BaseAppSettings::load (bool)
+{
+    return false;
+}

@@ -1,0 +1,19 @@
+#include "ZelkAudioProcessorEditor.h"
+#include "core/ZelkAudioProcessor.h"
+
+ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
+    : AudioProcessorEditor (owner),
+      processor (&owner),
+      appSettings (&owner.getAppSettings()),
+      parameterView (owner)
+{
+    addAndMakeVisible (parameterView);
+    setSize (730, 530);
+}
+
+ZelkAudioProcessorEditor::~ZelkAudioProcessorEditor() = default;
+
+void ZelkAudioProcessorEditor::resized()
+{
+    parameterView.setBounds (getLocalBounds());
+}
