@@ -1,0 +1,82 @@
+#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+    class AppSettingsTest : public testing::Test
+    {
+    protected:
+        ScopedTemporaryHome home;
+        AppSettings settings;
+    };
+
+    struct NoteNameCase
+    {
+        int note;
+        int middleC;
+        const char* expected;
+    };
+
+    class NoteNames : public AppSettingsTest, public testing::WithParamInterface<NoteNameCase> {};
+}
+
+TEST_P (NoteNames, followTheMiddleCSetting)
+{
+    settings.middleC = GetParam().middleC;
+    EXPECT_EQ (settings.getMidiNoteName (GetParam().note, "none"), juce::String (GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, NoteNames, testing::Values (
+    NoteNameCase { 60, 3, "C3" },
+    NoteNameCase { 60, 4, "C4" },
+    NoteNameCase { 0, 3, "C-2" },
+    NoteNameCase { 127, 3, "G8" },
+    NoteNameCase { 61, 3, "C#3" },
+    NoteNameCase { -1, 3, "none" },
+    NoteNameCase { -2, 3, "" },
+    NoteNameCase { 128, 3, "" }));
+
+TEST_F (AppSettingsTest, noteListTextNamesEachNoteAndDashesTheGaps)
+{
+    settings.middleC = 3;
+
+    EXPECT_EQ (settings.getNoteListText ({ 60, -1, 64, -1 }), "C3 - E3");
+    EXPECT_EQ (settings.getNoteListText ({ -1, 60 }), "- C3");
+    EXPECT_EQ (settings.getNoteListText ({ -1, -1 }), "");
+    EXPECT_EQ (settings.getNoteListText ({}), "");
+}
+
+TEST_F (AppSettingsTest, windowSizeCountsOnlyWhenBothSidesAreSet)
+{
+    EXPECT_FALSE (settings.hasWindowSize());
+
+    settings.setWindowSize (800, -1);
+    EXPECT_FALSE (settings.hasWindowSize());
+
+    settings.setWindowSize (0, 0);
+    EXPECT_TRUE (settings.hasWindowSize());
+
+    settings.setWindowSize (1095, 795);
+    EXPECT_EQ (settings.getWindowSize(), juce::Point<int> (1095, 795));
+}
+
+TEST_F (AppSettingsTest, freshModelHoldsOnePatternOneEmptyTriggerAndSharedSettings)
+{
+    EXPECT_EQ (settings.song.patterns.size(), 1);
+    EXPECT_EQ (settings.song.patterns[0]->name, "New Pattern");
+    EXPECT_EQ (settings.song.patterns[0]->rows.size(), 16);
+    EXPECT_EQ (settings.song.triggers.size(), 1);
+    EXPECT_TRUE (settings.song.triggers[0]->isEmpty());
+    EXPECT_TRUE (settings.song.globalPatternSettings);
+    EXPECT_EQ (settings.engine.getCurrentPatternIndex(), 0);
+    EXPECT_TRUE (settings.runSwitch);
+    EXPECT_FALSE (settings.isArpRunning());
+    EXPECT_FALSE (AppSettings::isStandalone());
+}
+
+TEST_F (AppSettingsTest, songResetAtConstructionHasAlreadyRaisedTheDisplayFlags)
+{
+    EXPECT_TRUE (settings.uiSync.isRaised (UiSync::gridChanged));
+    EXPECT_TRUE (settings.uiSync.isRaised (UiSync::currentPatternChanged));
+    EXPECT_FALSE (settings.uiSync.isRaised (UiSync::ccColumnChanged));
+}

@@ -1,0 +1,150 @@
+#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+    class SettingsFileTest : public testing::Test
+    {
+    protected:
+        void writeSettingsFile (const juce::StringPairArray& values)
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Zelk";
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            juce::PropertiesFile file (home.getSettingsFile(), options);
+
+            for (const auto& key : values.getAllKeys())
+                file.setValue (key, values[key]);
+
+            ASSERT_TRUE (file.save());
+        }
+
+        juce::String storedValue (const juce::String& key)
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Zelk";
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            return juce::PropertiesFile (home.getSettingsFile(), options).getValue (key, "<missing>");
+        }
+
+        ScopedTemporaryHome home;
+    };
+}
+
+TEST_F (SettingsFileTest, withoutAFileTheDefaultsApply)
+{
+    AppSettings settings;
+
+    EXPECT_TRUE (settings.checkForUpdates);
+    EXPECT_TRUE (settings.gridNumbersFromZero);
+    EXPECT_FALSE (settings.gridWrapping);
+    EXPECT_FALSE (settings.gridWrappingChained);
+    EXPECT_EQ (settings.middleC, 3);
+    EXPECT_EQ (settings.defaultVelocity, 100);
+    EXPECT_TRUE (settings.sendCCsWhileEditing);
+    EXPECT_TRUE (settings.useNumpad);
+    EXPECT_TRUE (settings.focusGridOnMouseOver);
+    EXPECT_EQ (settings.midiExportSteps, 16);
+    EXPECT_EQ (settings.windowWidth, -1);
+    EXPECT_EQ (settings.windowHeight, -1);
+    EXPECT_EQ (settings.themeName, "Dark");
+    EXPECT_FALSE (settings.debugShowInfo);
+    EXPECT_EQ (settings.sustainPedal, 0);
+    EXPECT_TRUE (settings.openGL);
+    EXPECT_EQ (settings.settingsFileTime, 0);
+    EXPECT_FALSE (settings.load (true));
+    EXPECT_FALSE (home.getSettingsFile().exists());
+}
+
+TEST_F (SettingsFileTest, switchesAreOnOnlyForOneAndNumbersReadTheirLeadingDigits)
+{
+    juce::StringPairArray values;
+    values.set ("checkForUpdates", "0");
+    values.set ("gridNumbersFromZero", "true");
+    values.set ("gridWrapping", "1");
+    values.set ("useNumpad", "yes");
+    values.set ("middleC", "4 (C4)");
+    values.set ("defaultVelocity", "  96");
+    values.set ("midiExportSteps", "x32");
+    values.set ("windowWidth", "1095px");
+    values.set ("windowHeight", "-20");
+    values.set ("themeName", "Light");
+    values.set ("debugShowInfo", "2");
+    values.set ("sustainPedal", "99999999999999999999");
+    values.set ("openGL", "0");
+    writeSettingsFile (values);
+
+    AppSettings settings;
+
+    EXPECT_FALSE (settings.checkForUpdates);
+    EXPECT_FALSE (settings.gridNumbersFromZero);
+    EXPECT_TRUE (settings.gridWrapping);
+    EXPECT_FALSE (settings.useNumpad);
+    EXPECT_EQ (settings.middleC, 4);
+    EXPECT_EQ (settings.getMidiNoteName (60, {}), "C4");
+    EXPECT_EQ (settings.defaultVelocity, 96);
+    EXPECT_EQ (settings.midiExportSteps, 0);
+    EXPECT_EQ (settings.windowWidth, 1095);
+    EXPECT_EQ (settings.windowHeight, -20);
+    EXPECT_EQ (settings.themeName, "Light");
+    EXPECT_TRUE (settings.debugShowInfo);
+    EXPECT_EQ (settings.sustainPedal, std::numeric_limits<int>::max());
+    EXPECT_FALSE (settings.openGL);
+    EXPECT_NE (settings.settingsFileTime, 0);
+}
+
+TEST_F (SettingsFileTest, aSaveIsSeenOnceByEveryInstanceOfTheProcess)
+{
+    AppSettings a, b;
+
+    EXPECT_FALSE (a.load (true));
+    EXPECT_FALSE (b.load (true));
+
+    a.middleC = 4;
+    a.save();
+
+    EXPECT_TRUE (a.load (true));
+    EXPECT_TRUE (b.load (true));
+    EXPECT_EQ (b.middleC, 4);
+    EXPECT_FALSE (a.load (true));
+    EXPECT_FALSE (b.load (true));
+}
+
+TEST_F (SettingsFileTest, saveWritesEveryKeyAndKeepsTheWindowSizeUnlessOneIsSet)
+{
+    juce::StringPairArray values;
+    values.set ("windowWidth", "900");
+    values.set ("windowHeight", "650");
+    writeSettingsFile (values);
+
+    AppSettings settings;
+    settings.setWindowSize (-1, 300);
+    settings.useNumpad = false;
+    settings.sustainPedal = 2;
+    settings.save();
+
+    EXPECT_EQ (storedValue ("windowWidth"), "900");
+    EXPECT_EQ (storedValue ("windowHeight"), "650");
+    EXPECT_EQ (storedValue ("useNumpad"), "0");
+    EXPECT_EQ (storedValue ("sustainPedal"), "2");
+    EXPECT_EQ (storedValue ("checkForUpdates"), "1");
+    EXPECT_EQ (storedValue ("themeName"), "Dark");
+    EXPECT_EQ (storedValue ("debugShowInfo"), "0");
+
+    settings.setWindowSize (1095, 795);
+    settings.save();
+
+    EXPECT_EQ (storedValue ("windowWidth"), "1095");
+    EXPECT_EQ (storedValue ("windowHeight"), "795");
+}
+
+TEST_F (SettingsFileTest, aBrokenFileGivesTheDefaults)
+{
+    home.getSettingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (home.getSettingsFile().replaceWithText ("middleC=4\n\x01\x02 {{ not a settings file"));
+
+    AppSettings settings;
+
+    EXPECT_EQ (settings.middleC, 3);
+    EXPECT_EQ (settings.themeName, "Dark");
+}

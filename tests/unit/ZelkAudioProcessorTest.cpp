@@ -1,0 +1,222 @@
+#include "TestSupport.h"
+#include "core/ZelkAudioProcessor.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+    class ProcessorTest : public testing::Test
+    {
+    protected:
+        ProcessorTest()
+        {
+            processor.setRateAndBufferSizeDetails (48000.0, 512);
+        }
+
+        AppSettings& model()   { return processor.getAppSettings(); }
+
+        juce::MidiBuffer process (const juce::MidiBuffer& input, int numSamples = 512)
+        {
+            juce::AudioBuffer<float> audio (2, numSamples);
+            juce::MidiBuffer midi (input);
+            processor.processBlock (audio, midi);
+            return midi;
+        }
+
+        Pattern& addPattern (const juce::String& name)
+        {
+            auto& song = model().song;
+            auto* pattern = song.patterns.add (new Pattern (song));
+            pattern->reset (true);
+            pattern->name = name;
+            return *pattern;
+        }
+
+        static std::vector<std::pair<int, std::vector<juce::uint8>>> eventsOf (const juce::MidiBuffer& midi)
+        {
+            std::vector<std::pair<int, std::vector<juce::uint8>>> events;
+
+            for (const auto metadata : midi)
+                events.push_back ({ metadata.samplePosition,
+                                    { metadata.data, metadata.data + metadata.numBytes } });
+
+            return events;
+        }
+
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+    };
+
+    juce::MidiBuffer buffer (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+    {
+        juce::MidiBuffer midi;
+
+        for (const auto& [message, position] : events)
+            midi.addEvent (message, position);
+
+        return midi;
+    }
+
+    int countPressed (const ArpEngine& engine, int note)
+    {
+        return (int) std::count_if (engine.pressedKeys.begin(), engine.pressedKeys.end(),
+                                    [note] (const auto& m) { return m.getNoteNumber() == note; });
+    }
+}
+
+TEST_F (ProcessorTest, answersTheHostsFixedQuestions)
+{
+    EXPECT_EQ (processor.getName(), "Zelk");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_TRUE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST_F (ProcessorTest, acceptsMonoAndStereoOutputsOnly)
+{
+    const auto layoutWith = [] (juce::AudioChannelSet output)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (output);
+        return layout;
+    };
+
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layoutWith (juce::AudioChannelSet::mono())));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layoutWith (juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutWith (juce::AudioChannelSet::create5point1())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutWith (juce::AudioChannelSet::quadraphonic())));
+}
+
+TEST_F (ProcessorTest, clearsTheAudioOutput)
+{
+    juce::AudioBuffer<float> audio (2, 256);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (channel), 0.5f, 256);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (audio, midi);
+
+    EXPECT_EQ (audio.getMagnitude (0, 256), 0.0f);
+}
+
+TEST_F (ProcessorTest, pressedKeysFollowTheRawInput)
+{
+    auto& engine = model().engine;
+
+    process (buffer ({ { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
+                       { juce::MidiMessage::noteOn (2, 60, (juce::uint8) 90), 10 },
+                       { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 20 } }));
+    EXPECT_EQ (countPressed (engine, 60), 2);
+    EXPECT_EQ (countPressed (engine, 64), 1);
+
+    const auto output = process (buffer ({ { juce::MidiMessage::noteOff (9, 60), 5 },
+                                           { juce::MidiMessage::noteOn (3, 64, (juce::uint8) 0), 7 } }));
+    EXPECT_EQ (engine.pressedKeys.size(), 0u);
+    EXPECT_EQ (eventsOf (output).size(), 2u);
+}
+
+TEST_F (ProcessorTest, controllersOfTheCurrentPatternsLanesAreHeldBack)
+{
+    auto& first = *model().song.patterns[0];
+    first.rows[15]->ccEvents.add ({ 7, 100 });
+    first.rows[3]->ccEvents.add ({ 64, 0 });
+    first.steps = 4;
+    addPattern ("Plain");
+
+    const auto input = buffer ({ { juce::MidiMessage::controllerEvent (1, 7, 20), 0 },
+                                 { juce::MidiMessage::controllerEvent (4, 64, 127), 3 },
+                                 { juce::MidiMessage::controllerEvent (1, 10, 64), 5 },
+                                 { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 9 } });
+
+    EXPECT_EQ (eventsOf (process (input)),
+               (std::vector<std::pair<int, std::vector<juce::uint8>>> { { 5, { 0xb0, 10, 64 } },
+                                                                        { 9, { 0x90, 60, 100 } } }));
+
+    model().runSwitch = false;
+    EXPECT_EQ (eventsOf (process (input)).size(), 2u);
+
+    processor.setCurrentProgram (1);
+    EXPECT_EQ (eventsOf (process (input)).size(), 4u);
+}
+
+TEST_F (ProcessorTest, eventsOutsideTheBlockAreWrittenAtItsNearestSample)
+{
+    const auto output = process (buffer ({ { juce::MidiMessage::controllerEvent (1, 1, 1), 0 },
+                                           { juce::MidiMessage::controllerEvent (1, 2, 2), 700 } }),
+                                 256);
+
+    EXPECT_EQ (eventsOf (output),
+               (std::vector<std::pair<int, std::vector<juce::uint8>>> { { 0, { 0xb0, 1, 1 } },
+                                                                        { 255, { 0xb0, 2, 2 } } }));
+}
+
+TEST_F (ProcessorTest, programsAreTheSongsPatterns)
+{
+    addPattern ("Second");
+    addPattern ("Third");
+    int pushes = 0;
+    const auto install = model().onPatternChanged;
+    model().onPatternChanged = [&] { ++pushes; install(); };
+
+    EXPECT_EQ (processor.getNumPrograms(), 3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (2), "Third");
+    EXPECT_EQ (processor.getProgramName (3), "New Pattern");
+    EXPECT_EQ (processor.getProgramName (-1), "New Pattern");
+
+    processor.setCurrentProgram (2);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    EXPECT_EQ (pushes, 1);
+
+    processor.setCurrentProgram (-1);
+    processor.setCurrentProgram (2);
+    EXPECT_EQ (pushes, 1);
+
+    model().uiSync.clear (UiSync::currentPatternChanged);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (pushes, 2);
+    EXPECT_TRUE (model().uiSync.isRaised (UiSync::currentPatternChanged));
+
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getProgramName (0), "New Pattern");
+}
+
+TEST_F (ProcessorTest, aStateBlockThatIsNotASongLeavesTheResetSong)
+{
+    addPattern ("Second");
+    processor.setCurrentProgram (1);
+
+    juce::Random random (42);
+    juce::MemoryBlock noise (3000);
+
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+
+    for (const auto& block : { noise, juce::MemoryBlock ("<other-root currentPattern=\"0\"/>", 33), juce::MemoryBlock() })
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_EQ (model().song.patterns.size(), 1);
+        EXPECT_EQ (model().song.triggers.size(), 1);
+        EXPECT_TRUE (model().song.triggers[0]->isEmpty());
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+    }
+}
+
+TEST_F (ProcessorTest, stateIsTheSongDocumentAsUtf8Text)
+{
+    juce::MemoryBlock state ("leftover bytes that must be overwritten by the document", 54);
+    processor.getStateInformation (state);
+
+    const auto text = state.toString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<zelk-song"));
+    EXPECT_NE (state[state.getSize() - 1], 0);
+    EXPECT_EQ (juce::parseXML (text)->getTagName(), "zelk-song");
+}
