@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArpHeldNote.h"
+#include "BoundedHistory.h"
 #include "EngineLock.h"
 #include "StepProcessor.h"
 #include <array>
@@ -85,7 +86,9 @@ public:
     std::vector<ArpHeldNote> heldNotes;
     int nextNoteSlot = -1;
     EventList scheduledMessages;
-    EventList recordedMessages;
+    /** What the engine played since the clock last passed step 0, for the MIDI export: the
+        latest messages only, so that a phrase held for hours does not grow it without bound. */
+    BoundedHistory<MidiMessageEx> recordedMessages;
     std::array<std::vector<int>, 2> savedHeldNotes;
 
     /** Guards what the audio thread and the message thread share; see EngineLock. */
@@ -98,6 +101,11 @@ protected:
     void quantisedNotesAdded (int, int) override {}
 
 private:
+    void handleRunSwitchEdges (bool runSwitch, EventList& events);
+    void toggleHoldByPedal (const EventList& events);
+    bool decideWhetherToRun (bool runSwitch, const EventList& events);
+    void holdInputNotes (const EventList& events);
+
     AppSettings* appSettings;
     std::atomic<int> currentPatternIndex { -1 };
     bool wasRunSwitchOn = true;

@@ -5,3 +5,6 @@
 
 void ArpEngine::latchHeldNotes() {}
 void ArpEngine::unlatchHeldNotes (bool) {}
+void ArpEngine::holdNote (int, int) {}
+void ArpEngine::releaseHeldNote (int) {}
+void ArpEngine::clearHeldNotes() { heldNotes.clear(); }

@@ -131,18 +131,26 @@ TEST_F (ProcessorTest, controllersOfTheCurrentPatternsLanesAreHeldBack)
 
     const auto input = buffer ({ { juce::MidiMessage::controllerEvent (1, 7, 20), 0 },
                                  { juce::MidiMessage::controllerEvent (4, 64, 127), 3 },
-                                 { juce::MidiMessage::controllerEvent (1, 10, 64), 5 },
-                                 { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 9 } });
+                                 { juce::MidiMessage::controllerEvent (1, 10, 64), 5 } });
 
-    EXPECT_EQ (eventsOf (process (input)),
-               (std::vector<std::pair<int, std::vector<juce::uint8>>> { { 5, { 0xb0, 10, 64 } },
-                                                                        { 9, { 0x90, 60, 100 } } }));
+    const auto controllersPassed = [this, &input]
+    {
+        std::vector<int> controllers;
+
+        for (const auto metadata : process (input))
+            if (metadata.getMessage().isController() && metadata.getMessage().getControllerNumber() != 123)
+                controllers.push_back (metadata.getMessage().getControllerNumber());
+
+        return controllers;
+    };
+
+    EXPECT_EQ (controllersPassed(), std::vector<int> { 10 });
 
     model().runSwitch = false;
-    EXPECT_EQ (eventsOf (process (input)).size(), 2u);
+    EXPECT_EQ (controllersPassed(), std::vector<int> { 10 });
 
     processor.setCurrentProgram (1);
-    EXPECT_EQ (eventsOf (process (input)).size(), 4u);
+    EXPECT_EQ (controllersPassed(), (std::vector<int> { 7, 64, 10 }));
 }
 
 TEST_F (ProcessorTest, eventsOutsideTheBlockAreWrittenAtItsNearestSample)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+/** Watches what the calling thread does while it is armed: every heap allocation made through
+    operator new and every mutex it locks. This executable replaces the global operator new and
+    pthread_mutex_lock to see them, so it holds only the tests that need it. */
+namespace RealtimeProbe
+{
+    struct Report
+    {
+        long allocations = 0;
+        std::array<const void*, 16> mutexes {};   // the distinct mutexes locked, first come first
+        size_t numMutexes = 0;
+        long otherMutexes = 0;                    // locks beyond the list's room
+    };
+
+    /** Starts watching the calling thread, forgetting what was seen before. */
+    void arm() noexcept;
+    /** Stops watching and tells what was seen since arm(). */
+    Report disarm() noexcept;
+}
