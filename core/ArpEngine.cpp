@@ -4,6 +4,12 @@
 ArpEngine::ArpEngine (AppSettings& owner, bool offline)
     : appSettings (&owner), live (! offline)
 {
+    heldNotes.reserve (heldNoteCapacity);
+    heldNoteSnapshot.reserve (heldNoteCapacity);
+    savedSetCopy.reserve (heldNoteCapacity);
+
+    for (auto& set : savedHeldNotes)
+        set.reserve (heldNoteCapacity);
 }
 
 ArpEngine::~ArpEngine() = default;
