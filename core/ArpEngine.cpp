@@ -45,6 +45,12 @@ ArpEngine::ArpEngine (AppSettings& owner, bool offline)
       live (! offline)
 {
     scheduledMessages.reserve (messageListCapacity);
+    heldNotes.reserve (heldNoteCapacity);
+    heldNoteSnapshot.reserve (heldNoteCapacity);
+    savedSetCopy.reserve (heldNoteCapacity);
+
+    for (auto& set : savedHeldNotes)
+        set.reserve (heldNoteCapacity);
 }
 
 ArpEngine::~ArpEngine() = default;

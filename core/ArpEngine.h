@@ -58,29 +58,56 @@ public:
                         int sampleOffset, EventList& events);
 
     // Held notes ------------------------------------------------------------------------------
+    /** The editor shows, latches and lights only the first entries; latched entries lie among them. */
+    static constexpr int numHeldNoteSlots = 8;
+    /** The highest index that a note may be put into directly. */
+    static constexpr int maxHeldNoteSlot = 127;
+    /** Reserved entries: every MIDI note plus as many empty entries. */
+    static constexpr size_t heldNoteCapacity = 256;
+
+    /** A pressed note: into the entry at slot (latched there among the first slots), or, with
+        slot -1, into its place in the priority order. Notes outside -1..127 and slots above
+        maxHeldNoteSlot are refused. */
     void holdNote (int note, int slot);
+    /** Sorted insertion of a note; -1 adds nothing and only re-sorts. */
     void addHeldNote (int note);
+    /** Puts the snapshot's latched entries back at the indexes they had in it. */
+    void keepLatchedSlotPositions (const std::vector<ArpHeldNote>& snapshot);
     void releaseHeldNote (int note);
     void latchHeldNotes();
     void unlatchHeldNotes (bool releaseKeysUp);
     void setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp);
-    void setHeldNotes (const juce::Array<int>& notes);
+    void setHeldNotes (const std::vector<int>& notes);
+    /** Set 0 is the last pressed chord, set 1 the last latched one; other sets do nothing. */
     void restoreSavedHeldNotes (int set);
     void saveLatchedNotes();
+    /** "[ C3 - E3 ]", or empty for an empty or unknown set. */
     juce::String getSavedHeldNotesText (int set) const;
     juce::Array<int> getHeldNoteNumbers (bool skipEmpty) const;
+    /** The same into the caller's list, which does not allocate while its capacity suffices. */
+    void fillHeldNoteNumbers (std::vector<int>& destination, bool skipEmpty) const;
     int getActiveHeldNoteCount (bool onlyLatched) const;
     bool areAllHeldNotesLatched() const;
     bool containsHeldNote (int note) const;
     bool hasUnlatchedHeldNote() const;
+    /** The entry at index, or nullptr; with create, empty entries are appended up to an index
+        of at most maxHeldNoteSlot. The pointer is valid until the list next changes. */
     ArpHeldNote* ensureHeldNoteSlot (int index, bool onlyNonEmpty, bool create);
     void clearHeldNotes();
     void removeHeldNotes (bool onlyLatched);
     void trimEmptyHeldSlots();
     void setNextNoteSlot (int slot);
     void clearNextNoteSlot();
+    /** -1 when a orders before b under the live engine's note priority; empty entries compare
+        equal to everything. */
     int compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const;
 
+private:
+    // Reserved scratch lists, so that the held-note operations never allocate on the audio thread.
+    std::vector<ArpHeldNote> heldNoteSnapshot;
+    std::vector<int> savedSetCopy;
+
+public:
     bool notesEnabled = true;
     int stepOffset = 0;
     std::vector<ArpHeldNote> heldNotes;

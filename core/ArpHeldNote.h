@@ -9,15 +9,18 @@ class AppSettings;
     can sort and snapshot the list without allocating. */
 struct ArpHeldNote
 {
-    ArpHeldNote() = default;
-    ArpHeldNote (AppSettings* owner, int noteNumber);
+    /** An empty entry. */
+    explicit ArpHeldNote (AppSettings& owner) noexcept;
+    /** An unlatched entry for the note, ordered by the note itself. */
+    ArpHeldNote (AppSettings& owner, int noteNumber) noexcept;
 
     bool isEmpty() const noexcept   { return note < 0; }
 
-    /** The diagnostic label, for example "C3 (Locked) N:60 O:60"; built when asked for. */
+    /** The diagnostic label, for example "C3 (Locked) N:60 O:60"; built when asked for, because
+        building text allocates and the list changes on the audio thread. */
     juce::String getLabel() const;
 
-    AppSettings* appSettings = nullptr;
+    AppSettings* appSettings;
     int note = -1;
     bool latched = false;
     int sortKey = 0;
