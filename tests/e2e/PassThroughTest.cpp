@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P (BlockPlans, PassThrough, testing::Values (
 
 using ControllerTransport = ZelkPluginTest;
 
-TEST_F (ControllerTransport, controllersInsideABlockArriveAtItsStartWithTheLastValue)
+TEST_F (ControllerTransport, controllersInsideABlockArriveAtItsStartWithTheLastValueAndRepeatsStillArrive)
 {
     auto renderer = createRenderer (Timeline(), BlockPlan::fixed (512));
 
@@ -128,12 +128,18 @@ TEST_F (ControllerTransport, controllersInsideABlockArriveAtItsStartWithTheLastV
                           { juce::MidiMessage::pitchWheel (1, 3000), 1100 },
                           { juce::MidiMessage::aftertouchChange (1, 64, 33), 1101 },
                           { juce::MidiMessage::controllerEvent (1, 7, 90), 1124 },
-                          { juce::MidiMessage::pitchWheel (1, 5000), 1200 } });
-    renderer->renderUntil (2048);
+                          { juce::MidiMessage::pitchWheel (1, 5000), 1200 },
+                          { juce::MidiMessage::controllerEvent (1, 7, 90), 1600 },
+                          { juce::MidiMessage::controllerEvent (1, 11, 127), 2048 },
+                          { juce::MidiMessage::controllerEvent (1, 11, 127), 2560 } });
+    renderer->renderUntil (3072);
 
     const std::vector<TimedMidiMessage> expected { { juce::MidiMessage::controllerEvent (1, 7, 90), 1024 },
                                                    { juce::MidiMessage::pitchWheel (1, 5000), 1024 },
-                                                   { juce::MidiMessage::aftertouchChange (1, 64, 33), 1101 } };
+                                                   { juce::MidiMessage::aftertouchChange (1, 64, 33), 1101 },
+                                                   { juce::MidiMessage::controllerEvent (1, 7, 90), 1536 },
+                                                   { juce::MidiMessage::controllerEvent (1, 11, 127), 2048 },
+                                                   { juce::MidiMessage::controllerEvent (1, 11, 127), 2560 } };
 
     EXPECT_EQ (passedOnEvents (renderer->getOutput()), passedOnEvents (expected));
 }
