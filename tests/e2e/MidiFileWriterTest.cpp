@@ -1,0 +1,106 @@
+#include "zelk-host/MidiFileWriter.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct FileCase
+    {
+        double sampleRate;
+        double bpm;
+        int microsecondsPerQuarterNote;
+    };
+
+    void PrintTo (const FileCase& c, std::ostream* os)    { *os << c.sampleRate << " Hz, " << c.bpm << " bpm"; }
+
+    class MidiFileRoundTrip : public testing::TestWithParam<FileCase> {};
+
+    const std::vector<TimedMidiMessage> events {
+        { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
+        { juce::MidiMessage::controllerEvent (2, 7, 90), 777 },
+        { juce::MidiMessage::noteOff (1, 60), 12345 },
+        { juce::MidiMessage::pitchWheel (16, 0x3fff), 48000 },
+        { juce::MidiMessage::aftertouchChange (3, 64, 10), 100001 }
+    };
+
+    juce::MidiFile readBack (const juce::MemoryBlock& data)
+    {
+        juce::MemoryInputStream in (data, false);
+        juce::MidiFile file;
+        int type = 0;
+        EXPECT_TRUE (file.readFrom (in, false, &type));
+        EXPECT_EQ (type, 1);
+        return file;
+    }
+}
+
+TEST_P (MidiFileRoundTrip, eventsComeBackAtTheTickOfTheirSample)
+{
+    const auto& c = GetParam();
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (MidiFileWriter::createMidiFile (events, c.bpm, c.sampleRate).writeTo (out, 1));
+    const auto file = readBack (out.getMemoryBlock());
+
+    EXPECT_EQ (file.getTimeFormat(), 480);
+    ASSERT_EQ (file.getNumTracks(), 2);
+
+    juce::MidiMessageSequence tempos;
+    file.findAllTempoEvents (tempos);
+    ASSERT_EQ (tempos.getNumEvents(), 1);
+    EXPECT_EQ (tempos.getEventPointer (0)->message.getTimeStamp(), 0.0);
+    EXPECT_NEAR (tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), c.microsecondsPerQuarterNote / 1.0e6, 1.0e-12);
+
+    const auto& track = *file.getTrack (1);
+    std::vector<TimedMidiMessage> channelEvents;
+
+    for (const auto* holder : track)
+        if (! holder->message.isMetaEvent())
+            channelEvents.push_back ({ holder->message, (juce::int64) holder->message.getTimeStamp() });
+
+    ASSERT_EQ (channelEvents.size(), events.size());
+
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto expectedTicks = std::round ((double) events[i].samplePosition / c.sampleRate * c.bpm / 60.0 * 480.0);
+        EXPECT_EQ ((double) channelEvents[i].samplePosition, expectedTicks) << i;
+        EXPECT_TRUE (channelEvents[i].message.getDescription() == events[i].message.getDescription()) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (TemposAndRates, MidiFileRoundTrip, testing::Values (
+    FileCase { 48000.0, 120.0, 500000 },
+    FileCase { 44100.0, 137.0, 437956 },
+    FileCase { 96000.0, 60.0, 1000000 }));
+
+TEST (MidiFileWriterTicks, oneQuarterNoteIs480Ticks)
+{
+    EXPECT_EQ (MidiFileWriter::ticksForSample (24000, 120.0, 48000.0), 480.0);
+    EXPECT_EQ (MidiFileWriter::ticksForSample (26, 120.0, 48000.0), 1.0);    // the nearest tick
+    EXPECT_EQ (MidiFileWriter::ticksForSample (24, 120.0, 48000.0), 0.0);
+}
+
+TEST (MidiFileWriterFile, replacesALongerFileInsteadOfAppending)
+{
+    const juce::TemporaryFile temporary (".mid");
+    const auto& target = temporary.getFile();
+    ASSERT_TRUE (target.replaceWithText (juce::String::repeatedString ("x", 5000)));
+
+    juce::String error;
+    ASSERT_TRUE (MidiFileWriter::writeMidiFile (target, events, 120.0, 48000.0, error)) << error;
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (target.loadFileAsData (written));
+    juce::MemoryOutputStream expected;
+    MidiFileWriter::createMidiFile (events, 120.0, 48000.0).writeTo (expected, 1);
+
+    EXPECT_EQ (written, expected.getMemoryBlock());
+}
+
+TEST (MidiFileWriterFile, anUnwritablePathIsAClearError)
+{
+    const auto target = juce::File ("/proc/zelk-cannot-write-here.mid");
+
+    juce::String error;
+    EXPECT_FALSE (MidiFileWriter::writeMidiFile (target, events, 120.0, 48000.0, error));
+    EXPECT_TRUE (error.contains (target.getFullPathName())) << error;
+}

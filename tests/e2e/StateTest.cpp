@@ -1,0 +1,103 @@
+#include "ZelkPluginTest.h"
+#include "zelk-host/Vst3StateCodec.h"
+
+namespace
+{
+    juce::MemoryBlock bytesOf (const juce::String& text)
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        return state;
+    }
+}
+
+using PluginState = ZelkPluginTest;
+
+TEST_F (PluginState, unwrappingTheHostsStateGivesThePluginsSongDocumentWithoutTheTrailer)
+{
+    const auto hostState = hostStateOf (instance());
+    const auto pluginState = Vst3StateCodec::unwrapPluginState (hostState);
+    ASSERT_TRUE (pluginState.has_value());
+
+    const auto text = pluginState->toString();
+    EXPECT_FALSE (text.contains (Vst3StateCodec::trailerMagic));
+    EXPECT_TRUE (text.trimEnd().endsWith (">")) << text;
+
+    const auto document = juce::parseXML (text);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("zelk-song"));
+}
+
+TEST_F (PluginState, aWrappedSongDocumentReachesThePluginAndComesBackAsASongDocument)
+{
+    const auto original = plugin().getPluginState();
+    ASSERT_TRUE (original.has_value());
+
+    plugin().setPluginState (*original);
+    const auto reloaded = plugin().getPluginState();
+    ASSERT_TRUE (reloaded.has_value());
+
+    const auto document = juce::parseXML (reloaded->toString());
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("zelk-song"));
+}
+
+TEST (StateCodec, wrapsInTheDocumentThatJucesHostSendsAsComponentState)
+{
+    const auto hostState = Vst3StateCodec::wrapPluginState (bytesOf ("<zelk-song/>"));
+    const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("VST3PluginState"));
+    ASSERT_NE (document->getChildByName ("IComponent"), nullptr);
+}
+
+TEST (StateCodec, roundTripsEveryStateEvenOneThatEndsInATrailerItself)
+{
+    // The wrapper strips the trailer that wrapping appends and nothing more, so a state that ends
+    // in what looks like a trailer reaches the plug-in whole.
+    auto stateWithTrailer = bytesOf ("<zelk-song/>");
+
+    {
+        juce::MemoryOutputStream out (stateWithTrailer, true);
+        out.writeInt64 (0);
+        out.writeInt64 (0);
+        out << Vst3StateCodec::trailerMagic;
+    }
+
+    for (const auto& state : { bytesOf ("<zelk-song/>"), juce::MemoryBlock(), stateWithTrailer })
+    {
+        const auto unwrapped = Vst3StateCodec::unwrapPluginState (Vst3StateCodec::wrapPluginState (state));
+        ASSERT_TRUE (unwrapped.has_value());
+        EXPECT_EQ (*unwrapped, state);
+    }
+}
+
+TEST (StateCodec, badHostStatesGiveNothingInsteadOfGarbage)
+{
+    juce::MemoryBlock otherDocument, noComponent;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), otherDocument);
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("VST3PluginState"), noComponent);
+
+    for (const auto& state : { juce::MemoryBlock(), bytesOf ("not a state at all"), otherDocument, noComponent })
+        EXPECT_FALSE (Vst3StateCodec::unwrapPluginState (state).has_value());
+}
+
+TEST (StateCodec, aTrailerClaimingMoreThanTheStateHoldsLeavesTheStateAlone)
+{
+    juce::MemoryBlock state (bytesOf ("<zelk-song/>"));
+
+    {
+        juce::MemoryOutputStream out (state, true);
+        out.writeInt64 (0);
+        out.writeInt64 (1000000);
+        out << Vst3StateCodec::trailerMagic;
+    }
+
+    EXPECT_EQ (Vst3StateCodec::removePrivateTrailer (state), state);
+}
