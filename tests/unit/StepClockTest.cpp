@@ -174,7 +174,9 @@ TEST (StepClock, TicksBeforeStepZeroCarryNegativeValues)
     EXPECT_EQ (clock.ticks.front().hundredth, -50);
     EXPECT_NE (findTick (clock.ticks, -1, 0), nullptr);
     EXPECT_NE (findTick (clock.ticks, 0, -99), nullptr);
-    EXPECT_NEAR ((double) findTick (clock.ticks, 0, 0)->hostSample, 9000.0, 1.0);
+    const auto* tickZero = findTick (clock.ticks, 0, 0);
+    ASSERT_NE (tickZero, nullptr);
+    EXPECT_NEAR ((double) tickZero->hostSample, 9000.0, 1.0);
     expectConsecutive (clock.ticks);
 }
 
@@ -215,8 +217,8 @@ TEST (StepClock, TempoChangesLoseAndRepeatNoTick)
 
 TEST (StepClock, TickWithHundredth99ReachedByTwoBlocksIsProcessedOnce)
 {
-    // After the tempo change the third block starts about a hundredth of a step before the
-    // second one ended (its sample count is truncated), so both reach tick (0, 99).
+    // After the tempo change the third block starts a fraction of a sample before the second
+    // one ended (the carried sample count is truncated), so both reach tick (0, 99).
     StepClockRecorder clock;
     clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 4708, 125.0);
     clock.runBlock (StepClockRecorder::playingAt (0.0, 130.0), 44100, 512, 125.0);
@@ -472,7 +474,9 @@ TEST (StepClock, UnusableBlocksLeaveTheClockWhereItWas)
     ASSERT_FALSE (clock.ticks.empty());
     expectConsecutive (clock.ticks);
     EXPECT_EQ (clock.blockCounter, 24);
-    EXPECT_EQ (findTick (clock.ticks, 1, 0)->hostSample, 5292 + 5 * 512);
+    const auto* stepOne = findTick (clock.ticks, 1, 0);
+    ASSERT_NE (stepOne, nullptr);
+    EXPECT_EQ (stepOne->hostSample, 5292 + 5 * 512);
 }
 
 struct AbsurdCase
