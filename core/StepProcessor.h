@@ -2,6 +2,7 @@
 
 #include "QuantisedNote.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <climits>
 #include <vector>
 
 /** The block's event list: every event of one audio block, in block order. */
@@ -16,31 +17,72 @@ using EventList = std::vector<MidiMessageEx>;
 
     The host position only decides where step 0 falls, on the first block after a restart; from
     then on the clock counts samples and reads nothing but the tempo.
+
+    Everything here runs on the audio thread (or on the message thread for an export's own
+    engine): nothing allocates in steady state, nothing locks.
 */
 class StepProcessor
 {
 public:
+    /** Entries of quantisedNotes picked by a query, as pointers into the list, in list order.
+        Each query fills a buffer of its own that the constructor reserves, so asking does not
+        allocate. The pointers stay valid only until the list changes, and the buffer's contents
+        only until the same query is asked again. */
+    using QuantisedNoteRefs = std::vector<const QuantisedNote*>;
+
     StepProcessor();
     virtual ~StepProcessor() = default;
 
-    void processSteps (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
-                       int sampleRate, int numSamples, bool useHostTempo,
-                       double bpm, double speed, bool sustainRunArp, EventList& events);
+    /** Runs the clock for one block. Nothing happens (no tick, no quantising, the clock stays
+        where it was) when the tempo, the speed, the sample rate or the block length cannot be
+        used; a host tempo that is not positive and finite is ignored in favour of songBpm. */
+    void processSteps (const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition,
+                       int sampleRate, int blockLength, bool useHostTempo,
+                       double songBpm, double speed, bool pedalRunsArp, EventList& events);
 
     /** Makes the next processSteps() call a first block, which computes the start wait. */
     void resetClock() noexcept;
 
-    // Input quantising and the pressed keys ------------------------------------------------------
+    /** The most ticks one block hands on: one a sample of the block plus one step's worth, and
+        never more than maxTicksPerBlock. At musical tempos ticks lie more than a sample apart, so
+        only an absurd tempo or an absurdly long block meets the cap; the ticks beyond it are
+        passed over for good, and the work per block stays proportional to its length. */
+    static int getTickCap (int blockLength) noexcept;
+    static constexpr int maxTicksPerBlock = 65536;
+
+    // Input quantising and the pressed keys (the channel never matters) -------------------------
+    /** Rounds the block's note messages (and, while sustainRunArp is set, its pedal messages)
+        to steps and appends them to quantisedNotes; a release is skipped while nothing is
+        pending. */
     void quantiseInputNotes (EventList& events);
+
+    /** Removes the step's releases and pedal ups, each with the note-ons of its note (or the
+        pedal downs) that came before it in the list, also those in the same hundredth. */
     void pruneQuantisedNotes (int step);
+
+    /** A note-on of the note is pending and no release of it, in any order. */
     bool isNoteStillDown (int note) const noexcept;
+    /** The note's first pending note-on is not followed by a release of it. */
     bool isKeyDown (int note) const noexcept;
+
+    /** The step's note-ons and pedal downs. */
+    const QuantisedNoteRefs& getQuantisedNoteOnsForStep (int step) const;
+    /** The step's releases and pedal ups. */
+    const QuantisedNoteRefs& getQuantisedReleasesForStep (int step) const;
+    /** Every note-on and pedal down, whatever its step. */
+    const QuantisedNoteRefs& getQuantisedNoteOns() const;
+
+    /** The list's length, less (when asked) the note-ons whose note has a pending release. */
     int countQuantisedNotes (bool excludeReleasedNoteOns) const noexcept;
+    /** Removes one entry; an index outside the list does nothing. */
     void removeQuantisedNote (int index);
 
+    /** Appends a copy of an input note-on; when the list is full the oldest key goes. */
     void addPressedKey (const juce::MidiMessage& noteOn);
+    /** Removes every key of the release's note; returns how many. */
     int removePressedKey (const juce::MidiMessage& release);
 
+    /** The "unset" value of previousTempo, blockStartStep and blockEndStep. */
     static constexpr double noPreviousTempo = -2147483648.0;
 
     int blockCounter = INT_MIN;
@@ -69,7 +111,25 @@ protected:
     virtual void quantisedNotesAdded (int /*oldCount*/, int /*newCount*/) {}
 
 private:
+    double chooseBpm (double songBpm, bool useHostTempo) const noexcept;
+    bool setTempo (double bpm, double speed, int sampleRate) noexcept;
+    double getStartWait() const noexcept;
+    double getHostStartWait (double hostSixteenths) const noexcept;
+    double getLoopStartWait (double hostSixteenths) const noexcept;
+    void placeBlock() noexcept;
+    static bool hasClockInput (const EventList& events, bool pedalRunsArp) noexcept;
+    void processTicks (EventList& events);
+    void processTickAt (juce::int64 tickIndex, EventList& events);
+    int getSampleOffset (juce::int64 tickIndex) const noexcept;
+
+    bool hasLastTick() const noexcept     { return lastTickHundredth != INT_MIN; }
+    juce::int64 getLastTickIndex() const noexcept;
+    int getQuantisedStep (double exactStep) const noexcept;
+    QuantisedNote quantise (const MidiMessageEx& event) const noexcept;
+    int removeEntriesEndedBy (size_t endIndex);
     bool hasQuantisedRelease (int note) const noexcept;
+
+    mutable QuantisedNoteRefs noteOnsForStep, releasesForStep, allNoteOns;
 
     JUCE_DECLARE_NON_COPYABLE (StepProcessor)
 };
