@@ -109,6 +109,10 @@ TEST_F (ProcessorTest, pressedKeysFollowTheRawInput)
 {
     auto& engine = model().engine;
 
+    // With the arpeggiator switched off the engine passes its input on, which shows what reached it.
+    model().runSwitch = false;
+    process ({});
+
     process (buffer ({ { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
                        { juce::MidiMessage::noteOn (2, 60, (juce::uint8) 90), 10 },
                        { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 20 } }));
