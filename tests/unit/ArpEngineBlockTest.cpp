@@ -1,0 +1,240 @@
+#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+    using Bytes = std::vector<int>;
+
+    struct Out
+    {
+        int sample;
+        Bytes bytes;
+        bool passThrough;
+
+        bool operator== (const Out& other) const
+        {
+            return sample == other.sample && bytes == other.bytes && passThrough == other.passThrough;
+        }
+    };
+
+    void PrintTo (const Out& out, std::ostream* os)
+    {
+        *os << "@" << out.sample << " [";
+
+        for (auto b : out.bytes)
+            *os << std::hex << b << " ";
+
+        *os << std::dec << "]" << (out.passThrough ? " pass" : "");
+    }
+
+    juce::AudioPlayHead::PositionInfo playing (double bpm, double ppq)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        info.setPpqPosition (ppq);
+        return info;
+    }
+
+    class BlockEntryTest : public testing::Test
+    {
+    protected:
+        ArpEngine& engine()    { return settings.engine; }
+
+        /** Runs one block of the live engine and tells what it leaves in the list. */
+        std::vector<Out> run (std::initializer_list<std::pair<juce::MidiMessage, int>> input,
+                              juce::Optional<juce::AudioPlayHead::PositionInfo> position = playing (120.0, 0.0),
+                              int numSamples = 512)
+        {
+            EventList events;
+
+            for (const auto& [message, sample] : input)
+                events.emplace_back (message.withTimeStamp (sample));
+
+            engine().processBlock (position, 48000, numSamples, events);
+
+            std::vector<Out> out;
+
+            for (const auto& e : events)
+                out.push_back ({ e.samplePosition,
+                                 Bytes (e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize()),
+                                 e.passThrough });
+
+            return out;
+        }
+
+        static std::vector<Out> only (const std::vector<Out>& events, int status)
+        {
+            std::vector<Out> matching;
+
+            for (const auto& e : events)
+                if ((e.bytes[0] & 0xf0) == status)
+                    matching.push_back (e);
+
+            return matching;
+        }
+
+        void scheduleNote (int note, int offStep)
+        {
+            MidiMessageEx on (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+            MidiMessageEx off (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0));
+            on.id = off.id = juce::Uuid();
+            off.step = offStep;
+            off.hundredth = 0;
+            engine().scheduledMessages.push_back (on);
+            engine().scheduledMessages.push_back (off);
+        }
+
+        static juce::MidiMessage noteOn (int note, int channel = 1)   { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
+        static juce::MidiMessage noteOff (int note, int channel = 1)  { return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0); }
+        static juce::MidiMessage pedal (int value)                    { return juce::MidiMessage::controllerEvent (1, 64, value); }
+
+        ScopedTemporaryHome home;
+        AppSettings settings;
+    };
+}
+
+TEST_F (BlockEntryTest, runSwitchOffEndsSoundingNotesAndForgetsEverything)
+{
+    run ({ { noteOn (60), 0 } });
+    scheduleNote (60, 3);
+    settings.runSwitch = false;
+    settings.noteOffForAll128 = true;
+
+    const auto out = run ({});
+
+    ASSERT_EQ (out.size(), 2u + 128u);
+    EXPECT_EQ (out[0], (Out { 0, { 0x80, 60, 0 }, false }));
+    EXPECT_EQ (out[1], (Out { 0, { 0xb0, 0x7b, 0 }, true }));
+
+    for (int n = 0; n < 128; ++n)
+        EXPECT_EQ (out[2 + (size_t) n], (Out { 0, { 0x80, n, 0 }, true }));
+
+    EXPECT_TRUE (engine().heldNotes.empty());
+    EXPECT_TRUE (engine().quantisedNotes.empty());
+    EXPECT_TRUE (engine().scheduledMessages.empty());
+    EXPECT_FALSE (settings.allNotesOffRequested);
+    EXPECT_FALSE (settings.noteOffForAll128);
+    EXPECT_FALSE (engine().isArpRunning());
+
+    EXPECT_EQ (run ({ { noteOn (62), 10 }, { noteOff (62), 20 } }),
+               (std::vector<Out> { { 10, { 0x90, 62, 100 }, false }, { 20, { 0x80, 62, 0 }, false } }));
+}
+
+TEST_F (BlockEntryTest, runSwitchOnSendsEveryPressedKeyAgain)
+{
+    engine().addPressedKey (noteOn (60, 3));
+    engine().addPressedKey (noteOn (64));
+    settings.runSwitch = false;
+    run ({});
+
+    settings.runSwitch = true;
+    const auto out = run ({});
+
+    EXPECT_TRUE (engine().isArpRunning());
+    EXPECT_EQ (out, (std::vector<Out> { { 0, { 0x80, 60, 0 }, true }, { 0, { 0x80, 64, 0 }, true } }));
+}
+
+TEST_F (BlockEntryTest, holdTogglePedalFlipsHoldModeOncePerBlockAndPasses)
+{
+    settings.sustainPedal = 2;
+
+    const auto out = run ({ { pedal (127), 0 }, { pedal (100), 100 } });
+    EXPECT_TRUE (settings.song.holdMode);
+    EXPECT_EQ (out.size(), 2u);
+
+    run ({ { pedal (0), 0 } });
+    EXPECT_TRUE (settings.song.holdMode);
+
+    run ({ { noteOn (60), 0 } });
+    const auto whileRunning = run ({ { pedal (127), 5 } });
+    EXPECT_FALSE (settings.song.holdMode);
+    EXPECT_EQ (only (whileRunning, 0xb0), (std::vector<Out> { { 5, { 0xb0, 64, 127 }, false } }));
+}
+
+TEST_F (BlockEntryTest, thruPedalPassesWhileNotesAreConsumed)
+{
+    const auto out = run ({ { noteOn (60), 0 }, { pedal (127), 7 }, { noteOn (64), 9 } });
+
+    EXPECT_TRUE (engine().isArpRunning());
+    EXPECT_EQ (only (out, 0x90), std::vector<Out>());
+    EXPECT_EQ (only (out, 0xb0), (std::vector<Out> { { 7, { 0xb0, 64, 127 }, false } }));
+}
+
+TEST_F (BlockEntryTest, allNotesOffControllerOnAnyChannelForgetsEverythingAndPasses)
+{
+    run ({ { noteOn (60), 0 } });
+    scheduleNote (60, 4);
+
+    const auto out = run ({ { juce::MidiMessage::controllerEvent (5, 123, 0), 30 } });
+
+    EXPECT_EQ (out, (std::vector<Out> { { 30, { 0xb4, 123, 0 }, false }, { 0, { 0xb0, 123, 0 }, true } }));
+    EXPECT_TRUE (engine().heldNotes.empty());
+    EXPECT_TRUE (engine().quantisedNotes.empty());
+    EXPECT_TRUE (engine().scheduledMessages.empty());
+    EXPECT_TRUE (settings.uiSync.isRaised (UiSync::heldNotesChanged));
+}
+
+TEST_F (BlockEntryTest, noteOffsForAllNotesGoOutOnlyWithAnAllNotesOff)
+{
+    settings.noteOffForAll128 = true;
+    EXPECT_TRUE (run ({}).empty());
+
+    settings.allNotesOffRequested = true;
+    EXPECT_EQ (run ({}).size(), 129u);
+}
+
+TEST_F (BlockEntryTest, queuedOutgoingMessagesGoOutAtTheirTimeStamps)
+{
+    {
+        const EngineLock::ScopedLockType lock (engine().engineLock);
+        settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 7, 64));
+        settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 10, 1).withTimeStamp (3));
+    }
+
+    EXPECT_EQ (run ({ { noteOn (60), 0 } }),
+               (std::vector<Out> { { 0, { 0xb0, 7, 64 }, true }, { 3, { 0xb0, 10, 1 }, true } }));
+    EXPECT_TRUE (settings.pendingOutput.empty());
+}
+
+TEST_F (BlockEntryTest, captureKeepsTheArpeggiatorIdleAndNotesHeld)
+{
+    run ({ { noteOn (60), 0 } });
+    scheduleNote (60, 2);
+    settings.midiCaptureActive = true;
+
+    const auto out = run ({ { noteOn (64), 40 } });
+
+    EXPECT_FALSE (engine().isArpRunning());
+    EXPECT_EQ (out, (std::vector<Out> { { 40, { 0x90, 64, 100 }, false }, { 0, { 0x80, 60, 0 }, false } }));
+    EXPECT_TRUE (engine().containsHeldNote (64));
+    EXPECT_TRUE (engine().quantisedNotes.empty());
+    EXPECT_EQ (engine().blockCounter, INT_MIN);
+}
+
+TEST_F (BlockEntryTest, idleInputOnlyUpdatesTheHeldNotes)
+{
+    settings.runSwitch = false;
+    run ({});
+
+    EXPECT_EQ (run ({ { noteOn (60), 1 }, { noteOn (67), 2 } }).size(), 2u);
+    EXPECT_EQ (engine().getHeldNoteNumbers (true), (juce::Array<int> { 60, 67 }));
+
+    run ({ { noteOff (60, 9), 3 } });
+    EXPECT_EQ (engine().getHeldNoteNumbers (true), (juce::Array<int> { 67 }));
+}
+
+TEST_F (BlockEntryTest, hostTempoReachesTheSongOnlyWhenItIsUsable)
+{
+    run ({}, juce::nullopt);
+    EXPECT_EQ (settings.song.bpm, 125.0);
+
+    run ({}, playing (140.0, 0.0));
+    EXPECT_EQ (settings.song.bpm, 140.0);
+
+    for (const auto bad : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        run ({}, playing (bad, 0.0));
+        EXPECT_EQ (settings.song.bpm, 140.0);
+    }
+}
