@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/AppSettings.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <vector>
+
+/** Points HOME at a fresh temporary folder for as long as it lives, so that a model built
+    meanwhile reads and writes no real settings file. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("zelk-song-test-home", {}, false))
+    {
+        folder.createDirectory();
+
+        if (const auto* home = std::getenv ("HOME"))
+            previousHome = home;
+
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        AppSettings::processSettingsFileTime = 0;
+    }
+
+    ~TemporaryHome()
+    {
+        if (previousHome.isNotEmpty())
+            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        else
+            ::unsetenv ("HOME");
+
+        folder.deleteRecursively();
+        AppSettings::processSettingsFileTime = 0;
+    }
+
+private:
+    juce::File folder;
+    juce::String previousHome;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
+
+/** A model root of its own, built under a temporary HOME, that counts the pushes of the current
+    pattern to the host parameters. */
+class SongModelTest : public testing::Test
+{
+protected:
+    SongModelTest()
+    {
+        settings->onPatternChanged = [this] { ++patternChangedCalls; };
+    }
+
+    Pattern& current() const              { return *settings->engine.getCurrentPattern(); }
+    int currentIndex() const              { return settings->engine.getCurrentPatternIndex(); }
+    Pattern& pattern (int index) const    { return *song.patterns[index]; }
+
+    /** Patterns named "A", "B", ... with the given chain flags; the first becomes current. */
+    void makePatterns (const std::vector<bool>& chained)
+    {
+        const AppSettings::ModelLock lock (*settings);
+        song.patterns.clear();
+        char letter = 'A';
+
+        for (auto flag : chained)
+        {
+            auto* added = song.patterns.add (new Pattern (song));
+            added->reset (true);
+            added->name = juce::String::charToString (letter++);
+            added->chainAfterPreviousPattern = flag;
+        }
+
+        select (0);
+    }
+
+    void select (int index)
+    {
+        settings->engine.setCurrentPatternIndex (index, true);
+    }
+
+    juce::StringArray patternNames() const
+    {
+        juce::StringArray names;
+
+        for (auto* p : song.patterns)
+            names.add (p->name);
+
+        return names;
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>();
+    Song& song = settings->song;
+    int patternChangedCalls = 0;
+};
