@@ -60,7 +60,7 @@ void AppSettings::addNewPattern (bool afterCurrent)
 void AppSettings::duplicateCurrentPattern (bool chain)
 {
     auto* original = engine.getCurrentPattern();
-    copyCurrentPattern();
+    patternClipboard = std::make_unique<Pattern> (*original);
     auto duplicate = std::make_unique<Pattern> (*patternClipboard);
     duplicate->assignNewId();
     duplicate->chainAfterPreviousPattern = chain;

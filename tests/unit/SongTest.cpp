@@ -1,4 +1,5 @@
 #include "SongTestFixture.h"
+#include <thread>
 
 namespace
 {
@@ -637,4 +638,51 @@ TEST_F (SongModelTest, undoWithoutHistoryDoesNothing)
 
     EXPECT_EQ (song.createXml()->toString(), before);
     EXPECT_EQ (patternChangedCalls, 0);
+}
+
+//==============================================================================
+TEST_F (SongModelTest, theAudioThreadCanWalkTheSongWhileTheMessageThreadReplacesIt)
+{
+    settings->addNewPattern (true);
+    settings->copyCurrentPattern();
+    const auto document = song.createXml();
+    std::atomic<bool> done { false };
+    std::atomic<int> walks { 0 };
+
+    // Walks the song under the lock the way the engine's block does.
+    std::thread audio ([&]
+    {
+        while (! done)
+        {
+            const EngineLock::ScopedLockType lock (settings->engine.engineLock);
+            auto* p = settings->engine.getCurrentPattern();
+            auto total = p->getLengthWithTails() + song.getChainSteps (settings->engine.getCurrentPatternIndex());
+
+            for (auto* row : p->rows)
+                total += row->getAdjustedGate() + row->getEffectiveStartOffset() + row->columns[7].note;
+
+            if (song.findTriggerByNote (total) == nullptr)
+                walks.fetch_add (1);
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        song.readFromXml (document.get());
+        settings->addNewPattern (true);
+        settings->duplicateCurrentPattern (true);
+        settings->pastePattern();
+        settings->clearCurrentPattern();
+        settings->deleteCurrentPattern();
+
+        if (i % 50 == 0)
+            settings->resetSong();
+    }
+
+    while (walks.load() == 0)
+        std::this_thread::yield();
+
+    done = true;
+    audio.join();
+    EXPECT_GT (walks.load(), 0);
 }

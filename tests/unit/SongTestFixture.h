@@ -48,7 +48,12 @@ class SongModelTest : public testing::Test
 protected:
     SongModelTest()
     {
-        settings->onPatternChanged = [this] { ++patternChangedCalls; };
+        settings->onPatternChanged = [this]
+        {
+            // The host's parameter notifications must never run under the engine lock.
+            EXPECT_FALSE (settings->engine.engineLock.isHeldByCurrentThread());
+            ++patternChangedCalls;
+        };
     }
 
     Pattern& current() const              { return *settings->engine.getCurrentPattern(); }
