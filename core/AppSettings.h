@@ -41,6 +41,28 @@ public:
     bool isArpRunning() const noexcept;
     Song& getSong() noexcept    { return song; }
 
+    // Song and pattern commands (defined in AppSettingsSong.cpp) ------------------------------
+    // Each acts on the live engine's current pattern and takes the engine lock only to swap
+    // the patterns it built beforehand.
+    /** The clipboard becomes a copy of the current pattern. */
+    void copyCurrentPattern();
+    /** Replaces the current pattern by a copy of the clipboard that keeps the replaced
+        pattern's id, so triggers that select it keep selecting it; not chained. */
+    void pastePattern();
+    /** Inserts a new empty pattern after the current one (or appends it) and selects it. */
+    void addNewPattern (bool afterCurrent);
+    /** Copies the current pattern, inserts the copy with a new id after it and selects it;
+        with chain, the copy is chained after the original. */
+    void duplicateCurrentPattern (bool chain);
+    /** Resets the current pattern's settings and rows; its id, chain flag and CC lane stay. */
+    void clearCurrentPattern();
+    /** Removes the current pattern, unless it is the only one, and selects the one before. */
+    void deleteCurrentPattern();
+    bool hasMoreThanOnePattern() const noexcept;
+    void resetSong();
+    /** Replaces the song by the built-in demo song. */
+    void loadDemoSong();
+
     // Model changes and the host parameters --------------------------------------------------
     /** Holds the engine lock for a change of the model. A change of the current pattern made
         while it is held reaches onPatternChanged when the outermost holder releases the lock,

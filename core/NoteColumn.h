@@ -1,15 +1,44 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 class PatternRow;
 
-/** One note cell of a pattern row: which held note it plays and how it is transposed. */
+/** One note cell of a pattern row: which held note it plays and how it is transposed.
+
+    Cells live by value inside their row and point back to it; whoever copies a row re-points
+    the copies (see PatternRow's copying constructor). */
 class NoteColumn
 {
 public:
+    static constexpr int maxNoteIndex = 99;
+    static constexpr int maxTranspose = 99;
+
     explicit NoteColumn (PatternRow* owner = nullptr) noexcept : row (owner) {}
+
+    /** The cell's position 0 to 7 in its row, -1 when it is not one of the row's cells. */
+    int getIndex() const noexcept;
+
+    /** Above 0 picks that held note (at most 99); 0 or less empties the cell. */
+    void setNoteIndex (int n);
+    /** Ignored on an empty cell; a value outside -99..99 leaves the transposition as it is. */
+    void setTranspose (int t);
+
+    /** "-" for an empty cell, else the note index with its transposition: "3", "3+12", "3-5". */
+    juce::String getText() const;
+    /** Takes "5", "5+7", "5-12" and the clearing texts "", "-" and "0"; refuses anything else. */
+    bool setFromText (const juce::String& text);
+
+    /** The "col" element, or none when the cell holds nothing worth writing. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+    /** Fills the cell from a "col" element, coercing every value into the cell's ranges. */
+    void readFromXml (const juce::XmlElement& element);
 
     PatternRow* row;
     int note = 0;
     int trans = 0;
     int fixedNote = -1;
+
+private:
+    void recordUndoSnapshot() const;
 };

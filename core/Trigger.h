@@ -4,15 +4,51 @@
 
 class Song;
 
-/** One row of the assign table: a key that selects a pattern and stands for a chord. */
+/** One row of the assign table: a key that selects a pattern and stands for a chord.
+
+    The pattern is referred to by id, so moving patterns keeps the reference; removing the
+    pattern clears it. No two triggers of a song share a key. */
 class Trigger
 {
 public:
+    static constexpr int noNote = -1;
+
     explicit Trigger (Song& owner) : song (&owner) {}
 
+    /** No key, no pattern and no held note of 0 or more. */
     bool isEmpty() const;
+    /** The position in the song's list, -1 when it is not in it. */
+    int getIndex() const;
 
-    int note = -1;
+    /** -1 clears the key; a key outside 0..127, or one that a trigger of the song (this one
+        included) already has, is refused. */
+    bool setNote (int n);
+
+    /** Selects the pattern at the index; false for an index outside the song's list. */
+    bool setPatternByIndex (int index);
+    void clearPattern();
+    juce::String getPatternId() const;
+    bool hasPattern() const;
+    /** -1 without a pattern; an id that no pattern has gives 0, the first pattern. */
+    int getPatternIndex() const;
+
+    void setHeldNotes (const juce::Array<int>& notes);
+    juce::Array<int> getHeldNotes() const;
+    bool hasHeldNotes() const;
+    void clearHeldNotes();
+    /** False when there is no held note, or when one would leave 0..127. Entries below 0 mark
+        no note and neither count nor move. */
+    bool canTransposeHeldNotes (int delta) const;
+    /** Moves the whole chord, or nothing when any note would leave 0..127. */
+    void transposeHeldNotes (int delta);
+
+    // Song document ----------------------------------------------------------------------------
+    /** The "trigger" element, or none for an empty trigger. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+    /** Fills the trigger from a "trigger" element, coercing the notes into 0..127. */
+    void readFromXml (const juce::XmlElement& element);
+
+    int note = noNote;
     juce::String patternId;
     juce::Array<int> heldNotes;
     Song* song;

@@ -1,4 +1,4 @@
-#include "core/AppSettings.h"
+#include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <optional>
@@ -6,38 +6,6 @@
 
 namespace
 {
-    /** Points HOME at a fresh folder while it lives, so that AppSettings reads and writes its
-        settings file there and not in the real home folder. */
-    class TemporaryHome
-    {
-    public:
-        TemporaryHome()
-        {
-            folder.createDirectory();
-
-            if (auto* home = std::getenv ("HOME"))
-                previousHome = juce::String (home);
-
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            AppSettings::processSettingsFileTime = 0;
-        }
-
-        ~TemporaryHome()
-        {
-            if (previousHome.has_value())
-                setenv ("HOME", previousHome->toRawUTF8(), 1);
-            else
-                unsetenv ("HOME");
-
-            folder.deleteRecursively();
-        }
-
-    private:
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("zelk-held-notes", "") };
-        std::optional<juce::String> previousHome;
-    };
-
     /** Drives the live engine of a fresh model with short operation codes:
           +60      holdNote (60, nextNoteSlot), as the engine's callers pass it
           +60@5    holdNote (60, 5)
@@ -170,7 +138,7 @@ namespace
             engine().quantisedNotes.emplace_back (0, MidiMessageEx (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)));
         }
 
-        TemporaryHome home;
+        ScopedTemporaryHome home;
         AppSettings settings;
     };
 

@@ -1,0 +1,121 @@
+// The song and pattern commands of the model root. Each builds its new patterns first and
+// holds the engine lock only to swap them in; what it replaces dies after the lock is released.
+
+#include "AppSettings.h"
+#include "ZelkBinaryData.h"
+
+namespace
+{
+    /** The current pattern was replaced or another one selected: the host parameters follow
+        (once the lock is released) and the editor redraws the grid and the pattern list. */
+    void announcePatternChange (AppSettings& settings)
+    {
+        settings.patternChanged();
+        settings.uiSync.raiseAllChangeFlags();
+        settings.uiSync.raise (UiSync::currentPatternChanged);
+        settings.uiSync.raise (UiSync::patternListChanged);
+    }
+
+    std::unique_ptr<Pattern> makeEmptyPattern (Song& song)
+    {
+        auto pattern = std::make_unique<Pattern> (song);
+        pattern->reset (true);
+        return pattern;
+    }
+}
+
+void AppSettings::copyCurrentPattern()
+{
+    // Copying only reads the song, so the audio thread may go on meanwhile.
+    patternClipboard = std::make_unique<Pattern> (*engine.getCurrentPattern());
+}
+
+void AppSettings::pastePattern()
+{
+    if (patternClipboard == nullptr)
+        return;
+
+    auto pasted = std::make_unique<Pattern> (*patternClipboard);
+    std::unique_ptr<Pattern> replaced;
+    const ModelLock lock (*this);
+
+    const auto index = engine.getCurrentPatternIndex();
+    pasted->id = song.patterns.getUnchecked (index)->id;
+    replaced = song.setPattern (index, std::move (pasted));
+    announcePatternChange (*this);
+}
+
+void AppSettings::addNewPattern (bool afterCurrent)
+{
+    auto added = makeEmptyPattern (song);
+    const ModelLock lock (*this);
+
+    const auto count = song.patterns.size();
+    const auto index = afterCurrent ? juce::jmin (engine.getCurrentPatternIndex() + 1, count) : count;
+    song.patterns.insert (index, added.release());
+    engine.setCurrentPatternIndex (index, true);
+    announcePatternChange (*this);
+}
+
+void AppSettings::duplicateCurrentPattern (bool chain)
+{
+    auto* original = engine.getCurrentPattern();
+    patternClipboard = std::make_unique<Pattern> (*original);
+    auto duplicate = std::make_unique<Pattern> (*patternClipboard);
+    duplicate->assignNewId();
+    duplicate->chainAfterPreviousPattern = chain;
+    const ModelLock lock (*this);
+
+    // Right after the pattern it copies, even when the engine moved on meanwhile.
+    const auto index = song.patterns.indexOf (original) + 1;
+    song.patterns.insert (index, duplicate.release());
+    song.unchainFirstPattern();
+    engine.setCurrentPatternIndex (index, true);
+    announcePatternChange (*this);
+}
+
+void AppSettings::clearCurrentPattern()
+{
+    auto cleared = makeEmptyPattern (song);
+    std::unique_ptr<Pattern> replaced;
+    const ModelLock lock (*this);
+
+    const auto index = engine.getCurrentPatternIndex();
+    const auto& current = *song.patterns.getUnchecked (index);
+    cleared->id = current.id;
+    cleared->chainAfterPreviousPattern = current.chainAfterPreviousPattern;
+    cleared->lastCC = current.lastCC;
+    replaced = song.setPattern (index, std::move (cleared));
+    announcePatternChange (*this);
+}
+
+void AppSettings::deleteCurrentPattern()
+{
+    std::unique_ptr<Pattern> removed;
+    const ModelLock lock (*this);
+
+    if (! hasMoreThanOnePattern())
+        return;
+
+    const auto index = engine.getCurrentPatternIndex();
+    removed = song.removePattern (index);
+    engine.setCurrentPatternIndex (juce::jmax (index - 1, 0), true);
+    announcePatternChange (*this);
+}
+
+bool AppSettings::hasMoreThanOnePattern() const noexcept
+{
+    return song.patterns.size() >= 2;
+}
+
+void AppSettings::resetSong()
+{
+    song.reset();
+}
+
+void AppSettings::loadDemoSong()
+{
+    const auto document = juce::parseXML (juce::String::fromUTF8 (ZelkBinaryData::DemoSong_xml,
+                                                                  ZelkBinaryData::DemoSong_xmlSize));
+    song.readFromXml (document.get());
+}

@@ -1,0 +1,568 @@
+#include "SongTestFixture.h"
+#include "core/ZelkAudioProcessor.h"
+#include <functional>
+
+namespace
+{
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    {
+        return juce::parseXML (text);
+    }
+
+    juce::String writtenDocument (const Song& song)
+    {
+        return song.createXml()->toString();
+    }
+
+    juce::String attributeNames (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.add (element.getAttributeName (i));
+
+        return names.joinIntoString (" ");
+    }
+
+    /** A song with every root attribute off its default, a chained pattern, rows with values,
+        cells and controllers in a particular order, and triggers. */
+    void fillSong (AppSettings& settings)
+    {
+        auto& song = settings.song;
+        settings.addNewPattern (true);
+        const AppSettings::ModelLock lock (settings);
+
+        song.name = "Round trip";
+        song.bpm = 133.0;
+        song.speed = 0.75f;
+        song.holdMode = true;
+        song.globalPatternSettings = true;
+        song.globalMoveLeft = false;
+        song.globalNotePriority = 2;
+        song.globalNoteNotFound = 4;
+        song.globalGateAdjust = -30;
+        song.globalShuffle = 20;
+        song.windowWidth = 900;
+        song.windowHeight = 700;
+        song.offlineDelaySteps = 50;
+        song.startPos = -1;
+
+        auto& first = *song.patterns[0];
+        first.name = "First";
+        first.steps = 12;
+        first.moveLeftWhenNoteReleased = false;
+        first.noteNotFound = 3;
+        first.notePriority = 2;
+        first.shuffle = 15;
+        first.gateAdjust = 10;
+        first.adjustNoteLengthForOffsets = false;
+        first.lastCC = 7;
+
+        auto& row0 = *first.rows[0];
+        row0.vel = 90;
+        row0.columns[0].note = 2;
+        row0.columns[0].trans = -5;
+        row0.columns[3].note = 1;
+
+        auto& row5 = *first.rows[5];
+        row5.gate = 250;
+        row5.startOffset = 10;
+        row5.repeat = 2;
+        row5.ccEvents.add ({ 7, 64 });
+        row5.ccEvents.add ({ 1, 0 });
+
+        first.rows[15]->columns[7].fixedNote = 40;
+
+        auto& second = *song.patterns[1];
+        second.name = "Second";
+        second.chainAfterPreviousPattern = true;
+
+        auto& trigger = *song.triggers[0];
+        trigger.note = 36;
+        trigger.setPatternByIndex (1);
+        trigger.setHeldNotes ({ 60, 64, 67 });
+
+        auto* chordOnly = song.triggers.add (new Trigger (song));
+        chordOnly->note = 37;
+        chordOnly->setHeldNotes ({ 50 });
+    }
+
+    class SongDocumentTest : public SongModelTest
+    {
+    protected:
+        void read (const juce::String& text)
+        {
+            const auto document = parse (text);
+            song.readFromXml (document.get());
+        }
+    };
+}
+
+TEST_F (SongDocumentTest, aWrittenSongReadsBackToTheSameDocument)
+{
+    fillSong (*settings);
+    const auto written = writtenDocument (song);
+
+    AppSettings other;
+    const auto document = parse (written);
+    other.song.readFromXml (document.get());
+
+    EXPECT_EQ (writtenDocument (other.song), written);
+    EXPECT_EQ (other.engine.getCurrentPatternIndex(), 1);
+    EXPECT_FLOAT_EQ (other.song.speed, 0.75f);
+
+    const auto& ccEvents = other.song.patterns[0]->rows[5]->ccEvents;
+    ASSERT_EQ (ccEvents.size(), 2);
+    EXPECT_EQ (ccEvents[0].cc, 7);
+    EXPECT_EQ (ccEvents[1].cc, 1);
+    EXPECT_EQ (other.song.triggers.size(), 3);   // the assign table's empty row is back
+    EXPECT_TRUE (other.song.triggers.getLast()->isEmpty());
+    EXPECT_EQ (other.song.triggers[0]->getPatternIndex(), 1);
+}
+
+TEST_F (SongDocumentTest, elementsCarryTheirAttributesInTheDocumentsOrder)
+{
+    fillSong (*settings);
+    const auto root = song.createXml();
+    const auto* first = root->getChildElement (0);
+    const auto* row5 = first->getChildByAttribute ("no", "5");
+    const auto* row0 = first->getChildByAttribute ("no", "0");
+    const auto* row15 = first->getChildByAttribute ("no", "15");
+    const auto* trigger = root->getChildByName ("trigger");
+    ASSERT_TRUE (row5 != nullptr && row0 != nullptr && row15 != nullptr && trigger != nullptr);
+
+    EXPECT_EQ (attributeNames (*root), "version id name bpm speed holdMode globalPatternSettings globalMoveLeft "
+                                       "globalNotePriority globalNoteNotFound globalGateAdjust globalShuffle "
+                                       "windowWidth windowHeight offlineDelaySteps startPos currentPattern");
+    EXPECT_EQ (attributeNames (*first), "id name steps moveLeftWhenNoteReleased noteNotFound notePriority shuffle "
+                                        "gateAdjust adjustNoteLengthForOffsets chainAfterPreviousPattern lastCC");
+    EXPECT_EQ (first->getNumChildElements(), 3);
+    EXPECT_EQ (attributeNames (*row5), "no gate startOffset repeat");
+    EXPECT_EQ (attributeNames (*row0), "no vel");
+    EXPECT_EQ (attributeNames (*row0->getChildElement (0)), "no note trans");
+    EXPECT_EQ (attributeNames (*row0->getChildElement (1)), "no note");
+    EXPECT_EQ (attributeNames (*row15->getChildElement (0)), "no fixedNote");
+    EXPECT_EQ (attributeNames (*row5->getChildElement (0)), "cc value");
+    EXPECT_EQ (attributeNames (*trigger), "note patternId");
+    EXPECT_EQ (trigger->getNumChildElements(), 3);
+    EXPECT_EQ (attributeNames (*root->getChildElement (3)), "note");   // a chord without pattern
+
+    const auto singleLine = root->toString (juce::XmlElement::TextFormat().singleLine());
+    EXPECT_TRUE (singleLine.contains ("version=\"1.0.0\""));
+    EXPECT_TRUE (singleLine.contains ("bpm=\"133.0\" speed=\"0.75\" holdMode=\"1\""));
+    EXPECT_TRUE (singleLine.contains ("startPos=\"-1\" currentPattern=\"1\""));
+}
+
+TEST_F (SongDocumentTest, aFreshSongWritesOnePatternWithoutRowsAndNoTrigger)
+{
+    const auto root = song.createXml();
+
+    ASSERT_EQ (root->getNumChildElements(), 1);
+    EXPECT_TRUE (root->getChildElement (0)->hasTagName ("pattern"));
+    EXPECT_EQ (root->getChildElement (0)->getNumChildElements(), 0);
+
+    read (root->toString());
+    EXPECT_EQ (song.patterns.size(), 1);
+    ASSERT_EQ (song.triggers.size(), 1);
+    EXPECT_TRUE (song.triggers[0]->isEmpty());
+}
+
+TEST_F (SongDocumentTest, rowsAtTheirDefaultsAreLeftOutAndReadBackWithTheSettingsDefaults)
+{
+    settings->defaultVelocity = 127;
+    auto& p = current();
+    p.reset (true);
+    p.rows[1]->vel = 100;
+    p.rows[2]->vel = 100;
+    p.rows[2]->columns[0].note = 1;
+    const auto root = song.createXml();
+
+    const auto* patternElement = root->getChildElement (0);
+    ASSERT_EQ (patternElement->getNumChildElements(), 15);   // rows at 127 are written; row 1 is not
+    EXPECT_EQ (patternElement->getChildByAttribute ("no", "1"), nullptr);
+
+    read (root->toString());
+    EXPECT_EQ (current().rows[1]->vel, 127);
+    EXPECT_EQ (current().rows[2]->vel, 100);
+    EXPECT_EQ (current().rows[3]->vel, 127);
+}
+
+//==============================================================================
+namespace
+{
+    juce::String songWithTriggers (int count)
+    {
+        juce::String text ("<zelk-song>");
+
+        for (int i = 0; i < count; ++i)
+            text << "<trigger note=\"" << i << "\"/>";
+
+        return text + "</zelk-song>";
+    }
+
+    struct ReadCase
+    {
+        const char* what;
+        juce::String document;
+        std::function<void (const AppSettings&)> check;
+    };
+
+    class SongDocumentReading : public SongDocumentTest, public testing::WithParamInterface<ReadCase> {};
+
+    const Song& songOf (const AppSettings& s)           { return s.song; }
+    const Pattern& patternOf (const AppSettings& s, int i) { return *s.song.patterns[i]; }
+    const PatternRow& rowOf (const AppSettings& s, int r)  { return *s.song.patterns[0]->rows[r]; }
+}
+
+TEST_P (SongDocumentReading, coercesWhatTheDocumentSays)
+{
+    const auto& c = GetParam();
+    makePatterns ({ false, false, false });
+    select (2);
+
+    read (c.document);
+    c.check (*settings);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
+    ReadCase { "fractional tempo", "<zelk-song bpm=\"130.7\"/>",
+               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).bpm.load(), 130.0); } },
+    ReadCase { "unknown speed", "<zelk-song speed=\"1.5\"/>",
+               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).speed, 1.0f); } },
+    ReadCase { "three-quarter speed", "<zelk-song speed=\"0.75\"/>",
+               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).speed, 0.75f); } },
+    ReadCase { "root defaults", "<zelk-song/>",
+               [] (const AppSettings& s)
+               {
+                   const auto& song = songOf (s);
+                   EXPECT_FALSE (song.globalPatternSettings);
+                   EXPECT_TRUE (song.globalMoveLeft);
+                   EXPECT_FALSE (song.holdMode.load());
+                   EXPECT_EQ (song.bpm.load(), 125.0);
+                   EXPECT_EQ (song.offlineDelaySteps, 25);
+                   EXPECT_EQ (song.startPos, 2);
+                   EXPECT_EQ (song.id, "");
+                   EXPECT_EQ (song.name, "");
+                   EXPECT_EQ (s.loadedSongVersion, "");
+                   EXPECT_EQ (song.patterns.size(), 1);
+                   EXPECT_EQ (song.patterns[0]->name, "New Pattern");
+                   EXPECT_EQ (song.triggers.size(), 1);
+                   EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0);
+               } },
+    ReadCase { "version", "<zelk-song version=\"0.9\"/>",
+               [] (const AppSettings& s) { EXPECT_EQ (s.loadedSongVersion, "0.9"); } },
+    ReadCase { "pattern defaults", "<zelk-song><pattern/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   const auto& p = patternOf (s, 0);
+                   EXPECT_EQ (p.id, "");
+                   EXPECT_EQ (p.name, "Unknown");
+                   EXPECT_EQ (p.steps, 16);
+                   EXPECT_TRUE (p.moveLeftWhenNoteReleased);
+                   EXPECT_TRUE (p.adjustNoteLengthForOffsets);
+                   EXPECT_FALSE (p.chainAfterPreviousPattern);
+                   EXPECT_EQ (p.rows.size(), 16);
+               } },
+    ReadCase { "flags that only 1 turns on",
+               "<zelk-song><pattern adjustNoteLengthForOffsets=\"true\"/>"
+               "<pattern chainAfterPreviousPattern=\"yes\"/><pattern chainAfterPreviousPattern=\"1\"/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_FALSE (patternOf (s, 0).adjustNoteLengthForOffsets);
+                   EXPECT_FALSE (patternOf (s, 1).chainAfterPreviousPattern);
+                   EXPECT_TRUE (patternOf (s, 2).chainAfterPreviousPattern);
+               } },
+    ReadCase { "a chained first pattern", "<zelk-song><pattern chainAfterPreviousPattern=\"1\"/></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_FALSE (patternOf (s, 0).chainAfterPreviousPattern); } },
+    ReadCase { "older cell names",
+               "<zelk-song><pattern><row no=\"3\"><col no=\"2\" noteIndex=\"4\" noteAdd=\"-7\"/>"
+               "<col no=\"3\" note=\"5\" noteIndex=\"9\" trans=\"1\" noteAdd=\"2\"/></row></pattern></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (rowOf (s, 3).getNoteText (2), "4-7");
+                   EXPECT_EQ (rowOf (s, 3).getNoteText (3), "5+1");
+                   const auto written = songOf (s).createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+                   EXPECT_TRUE (written.contains ("<col no=\"2\" note=\"4\" trans=\"-7\"/>"));
+               } },
+    ReadCase { "rows and cells outside the pattern",
+               "<zelk-song><pattern><row no=\"16\" vel=\"5\"/><row no=\"-1\" vel=\"5\"/><item vel=\"7\"/>"
+               "<row no=\"2\"><col no=\"8\" note=\"5\"/><col no=\"-1\" note=\"5\"/><col no=\"7\" note=\"6\"/>"
+               "<col note=\"3\"/><other note=\"9\"/></row></pattern></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (rowOf (s, 0).vel, 7);   // any child counts as a row; without "no" it is row 0
+
+                   for (int r = 1; r < 16; ++r)
+                       EXPECT_EQ (rowOf (s, r).vel, 100) << r;
+
+                   juce::StringArray cells;
+
+                   for (int i = 0; i < 8; ++i)
+                       cells.add (rowOf (s, 2).getNoteText (i));
+
+                   EXPECT_EQ (cells.joinIntoString (" "), "3 - - - - - - 6");
+               } },
+    ReadCase { "other children of the song", "<zelk-song><foo/><pattern name=\"X\"/><bar/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).patterns.size(), 1);
+                   EXPECT_EQ (patternOf (s, 0).name, "X");
+               } },
+    ReadCase { "three triggers", songWithTriggers (3),
+               [] (const AppSettings& s)
+               {
+                   ASSERT_EQ (songOf (s).triggers.size(), 4);
+                   EXPECT_TRUE (songOf (s).triggers[3]->isEmpty());
+               } },
+    ReadCase { "sixteen triggers", songWithTriggers (16),
+               [] (const AppSettings& s)
+               {
+                   ASSERT_EQ (songOf (s).triggers.size(), 16);
+                   EXPECT_FALSE (songOf (s).triggers[15]->isEmpty());
+               } },
+    ReadCase { "an empty trigger last", "<zelk-song><trigger note=\"1\"/><trigger note=\"-1\"/></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).triggers.size(), 2); } },
+    ReadCase { "trigger contents",
+               "<zelk-song><trigger patternId=\"\"><heldNote note=\"-1\"/><heldNote/><x note=\"62\"/></trigger></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   const auto& trigger = *songOf (s).triggers[0];
+                   EXPECT_EQ (trigger.note, 0);
+                   EXPECT_FALSE (trigger.hasPattern());
+                   EXPECT_EQ (trigger.heldNotes, juce::Array<int> ({ 0, 62 }));
+               } },
+    ReadCase { "current pattern -1", "<zelk-song currentPattern=\"-1\"><pattern/><pattern/></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0); } },
+    ReadCase { "current pattern inside", "<zelk-song currentPattern=\"1\"><pattern/><pattern/></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_EQ (s.engine.getCurrentPatternIndex(), 1); } },
+    ReadCase { "current pattern beyond", "<zelk-song currentPattern=\"5\"><pattern/><pattern/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0);
+                   EXPECT_EQ (s.engine.getCurrentPattern(), s.song.patterns[0]);
+               } },
+    ReadCase { "a foreign root", "<other currentPattern=\"0\" name=\"X\"><pattern name=\"Y\"/></other>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).patterns.size(), 1);
+                   EXPECT_EQ (patternOf (s, 0).name, "New Pattern");
+                   EXPECT_EQ (songOf (s).id.length(), 36);
+                   EXPECT_TRUE (s.uiSync.isRaised (UiSync::patternListChanged));
+               } }),
+    [] (const testing::TestParamInfo<ReadCase>& paramInfo)
+    {
+        return juce::String (paramInfo.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+    });
+
+TEST_F (SongDocumentTest, readingAlwaysPushesTheCurrentPatternAndRaisesThePatternList)
+{
+    const auto callsBefore = patternChangedCalls;
+    settings->uiSync.clear (UiSync::patternListChanged);
+
+    read ("<zelk-song currentPattern=\"0\"><pattern steps=\"3\"/></zelk-song>");
+
+    EXPECT_EQ (patternChangedCalls, callsBefore + 1);   // index 0 before and after, new content
+    EXPECT_TRUE (settings->uiSync.isRaised (UiSync::patternListChanged));
+    EXPECT_EQ (current().steps, 3);
+}
+
+//==============================================================================
+TEST_F (SongDocumentTest, valuesOutsideTheModelsRangesAreClampedWhenRead)
+{
+    read ("<zelk-song bpm=\"0\" globalNotePriority=\"7\" globalNoteNotFound=\"5\" globalShuffle=\"-4\""
+          " globalGateAdjust=\"900\" offlineDelaySteps=\"-5\" startPos=\"9\" windowWidth=\"-5\">"
+          "<pattern steps=\"40\" notePriority=\"9\" noteNotFound=\"0\" shuffle=\"300\" gateAdjust=\"-500\" lastCC=\"300\">"
+          "<row no=\"15\" vel=\"-7\" gate=\"99999\" repeat=\"99\" startOffset=\"80\">"
+          "<col no=\"0\" note=\"1000\" trans=\"500\" fixedNote=\"200\"/><col no=\"1\" trans=\"5\"/>"
+          "<cc cc=\"300\" value=\"-5\"/></row>"
+          "<row no=\"0\" gate=\"0\" repeat=\"-3\" startOffset=\"-9\"><col no=\"0\" note=\"-4\" trans=\"-500\"/></row>"
+          "</pattern><pattern steps=\"99999999999999999999\"/><pattern steps=\"-99999999999999999999\"/>"
+          "<trigger note=\"500\"><heldNote note=\"300\"/></trigger><trigger note=\"-9\"/></zelk-song>");
+
+    EXPECT_EQ (song.bpm.load(), 125.0);
+    EXPECT_EQ (song.globalNotePriority, 1);
+    EXPECT_EQ (song.globalNoteNotFound, 1);
+    EXPECT_EQ (song.globalShuffle, 0);
+    EXPECT_EQ (song.globalGateAdjust, 100);
+    EXPECT_EQ (song.offlineDelaySteps, 0);
+    EXPECT_EQ (song.startPos, 4);
+    EXPECT_EQ (song.windowWidth, 0);
+
+    const auto& p = pattern (0);
+    EXPECT_EQ (p.steps, 16);
+    EXPECT_EQ (p.notePriority, 1);
+    EXPECT_EQ (p.noteNotFound, 1);
+    EXPECT_EQ (p.shuffle, 100);
+    EXPECT_EQ (p.gateAdjust, -100);
+    EXPECT_EQ (p.lastCC, 127);
+    EXPECT_EQ (pattern (1).steps, 16);
+    EXPECT_EQ (pattern (2).steps, 1);
+
+    const auto& last = *p.rows[15];
+    EXPECT_EQ (last.vel, 0);
+    EXPECT_EQ (last.gate, 1600);
+    EXPECT_EQ (last.repeat, 3);
+    EXPECT_EQ (last.startOffset, 67);
+    EXPECT_EQ (last.columns[0].note, 99);
+    EXPECT_EQ (last.columns[0].trans, 99);
+    EXPECT_EQ (last.columns[0].fixedNote, 127);
+    EXPECT_EQ (last.columns[1].trans, 0);   // an empty cell has no transposition
+    ASSERT_EQ (last.ccEvents.size(), 1);
+    EXPECT_EQ (last.ccEvents[0].cc, 127);
+    EXPECT_EQ (last.ccEvents[0].value, 0);
+
+    const auto& first = *p.rows[0];
+    EXPECT_EQ (first.gate, 1);
+    EXPECT_EQ (first.repeat, 1);
+    EXPECT_EQ (first.startOffset, 0);
+    EXPECT_EQ (first.columns[0].note, 0);
+    EXPECT_EQ (first.columns[0].trans, 0);
+
+    EXPECT_EQ (song.triggers[0]->note, 127);
+    EXPECT_EQ (song.triggers[0]->heldNotes, juce::Array<int> ({ 127 }));
+    EXPECT_EQ (song.triggers[1]->note, -1);
+
+    // What the engine asks of such a song stays inside the rows.
+    EXPECT_EQ (p.getLengthWithTails(), 48);   // gate 1600 doubled by gate adjust -100
+    EXPECT_EQ (song.getChainSteps (0), 16);
+}
+
+TEST_F (SongDocumentTest, aTempoThatIsNoTempoTakesTheDefault)
+{
+    struct Case { const char* text; double bpm; };
+    const Case cases[] = { { "0", 125.0 }, { "0.4", 125.0 }, { "nan", 125.0 }, { "inf", 125.0 }, { "1e400", 125.0 },
+                           { "abc", 125.0 }, { "-20", 1.0 }, { "5000", 999.0 }, { "999.9", 999.0 }, { "60", 60.0 } };
+
+    for (const auto& c : cases)
+    {
+        read (juce::String ("<zelk-song bpm=\"") + c.text + "\"/>");
+        EXPECT_EQ (song.bpm.load(), c.bpm) << c.text;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    class ProcessorStateTest : public testing::Test
+    {
+    protected:
+        ProcessorStateTest()
+        {
+            processor.setRateAndBufferSizeDetails (48000, 512);
+        }
+
+        void restore (const juce::MemoryBlock& block)
+        {
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        void restore (const juce::String& text)
+        {
+            restore (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        }
+
+        juce::MemoryBlock state()
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            return block;
+        }
+
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+        AppSettings& settings = processor.getAppSettings();
+    };
+
+    juce::MemoryBlock randomBytes()
+    {
+        juce::Random random (1234);
+        juce::MemoryBlock block (4096);
+
+        for (size_t i = 0; i < block.getSize(); ++i)
+            block[i] = (char) random.nextInt (256);
+
+        return block;
+    }
+}
+
+TEST_F (ProcessorStateTest, theStateIsTheDocumentsTextWithDeclarationAndCrLf)
+{
+    juce::MemoryBlock block (100000, true);   // longer than the state: it is overwritten, not appended to
+    block.fillWith (1);
+    processor.getStateInformation (block);
+
+    const auto text = block.toString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<zelk-song "));
+    EXPECT_EQ (block.getSize(), (size_t) text.getNumBytesAsUTF8());
+    EXPECT_NE (static_cast<const char*> (block.getData())[block.getSize() - 1], 0);
+    EXPECT_FALSE (text.containsChar (1));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1);   // every line ends in CR LF
+    EXPECT_TRUE (text.trimEnd().endsWith ("</zelk-song>") || text.trimEnd().endsWith ("/>"));
+
+    const auto document = juce::parseXML (text);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("zelk-song"));
+}
+
+TEST_F (ProcessorStateTest, aRestoredStateSavesTheSameState)
+{
+    fillSong (settings);
+    settings.patternChanged();   // the parameters take the current pattern's values, as after any change
+    const auto saved = state();
+
+    restore (saved);
+    EXPECT_EQ (state(), saved);
+    EXPECT_EQ (settings.song.patterns.size(), 2);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+}
+
+TEST_F (ProcessorStateTest, aStateThatIsNoSongLeavesTheResetSong)
+{
+    struct Case { const char* what; juce::MemoryBlock block; };
+    const juce::String foreign ("<other currentPattern=\"0\"><pattern name=\"X\"/></other>");
+    const Case cases[] = { { "random bytes", randomBytes() },
+                           { "no bytes", juce::MemoryBlock() },
+                           { "text", juce::MemoryBlock ("not a document", 14) },
+                           { "foreign root", juce::MemoryBlock (foreign.toRawUTF8(), foreign.getNumBytesAsUTF8()) } };
+
+    for (const auto& c : cases)
+    {
+        fillSong (settings);
+        ASSERT_EQ (processor.getCurrentProgram(), 1);
+        settings.uiSync.clear (UiSync::patternListChanged);
+
+        restore (c.block);
+
+        const auto& song = settings.song;
+        ASSERT_EQ (song.patterns.size(), 1) << c.what;
+        EXPECT_EQ (song.patterns[0]->name, "New Pattern") << c.what;
+        ASSERT_EQ (song.triggers.size(), 1) << c.what;
+        EXPECT_TRUE (song.triggers[0]->isEmpty()) << c.what;
+        EXPECT_EQ (processor.getCurrentProgram(), 0) << c.what;
+        EXPECT_TRUE (settings.uiSync.isRaised (UiSync::patternListChanged)) << c.what;
+    }
+}
+
+TEST_F (ProcessorStateTest, aRestoredSongPushesItsCurrentPatternToTheParameters)
+{
+    restore ("<zelk-song currentPattern=\"0\"><pattern steps=\"40\" shuffle=\"70\"/></zelk-song>");
+
+    EXPECT_EQ (processor.steps->get(), 16);
+    EXPECT_EQ (processor.shuffle->get(), 70);
+
+    restore ("<zelk-song currentPattern=\"0\" globalPatternSettings=\"1\" globalShuffle=\"10\">"
+             "<pattern steps=\"5\" shuffle=\"70\"/></zelk-song>");
+
+    EXPECT_EQ (processor.steps->get(), 5);
+    EXPECT_EQ (processor.shuffle->get(), 10);
+}
+
+TEST_F (ProcessorStateTest, theDemoSongReplacesTheSong)
+{
+    settings.uiSync.clear (UiSync::patternListChanged);
+    settings.loadDemoSong();
+
+    EXPECT_GE (settings.song.patterns.size(), 1);
+    EXPECT_GE (settings.song.triggers.size(), 1);
+    EXPECT_TRUE (settings.uiSync.isRaised (UiSync::patternListChanged));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "TestSupport.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <vector>
+
+/** A model root of its own, built under a temporary HOME, that counts the pushes of the current
+    pattern to the host parameters. */
+class SongModelTest : public testing::Test
+{
+protected:
+    SongModelTest()
+    {
+        settings->onPatternChanged = [this]
+        {
+            // The host's parameter notifications must never run under the engine lock.
+            EXPECT_FALSE (settings->engine.engineLock.isHeldByCurrentThread());
+            ++patternChangedCalls;
+        };
+    }
+
+    Pattern& current() const              { return *settings->engine.getCurrentPattern(); }
+    int currentIndex() const              { return settings->engine.getCurrentPatternIndex(); }
+    Pattern& pattern (int index) const    { return *song.patterns[index]; }
+
+    /** Patterns named "A", "B", ... with the given chain flags; the first becomes current. */
+    void makePatterns (const std::vector<bool>& chained)
+    {
+        const AppSettings::ModelLock lock (*settings);
+        song.patterns.clear();
+        char letter = 'A';
+
+        for (auto flag : chained)
+        {
+            auto* added = song.patterns.add (new Pattern (song));
+            added->reset (true);
+            added->name = juce::String::charToString (letter++);
+            added->chainAfterPreviousPattern = flag;
+        }
+
+        select (0);
+    }
+
+    void select (int index)
+    {
+        settings->engine.setCurrentPatternIndex (index, true);
+    }
+
+    juce::StringArray patternNames() const
+    {
+        juce::StringArray names;
+
+        for (auto* p : song.patterns)
+            names.add (p->name);
+
+        return names;
+    }
+
+    ScopedTemporaryHome home;
+    std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>();
+    Song& song = settings->song;
+    int patternChangedCalls = 0;
+};

@@ -1,0 +1,155 @@
+#include "SongTestFixture.h"
+
+namespace
+{
+    class TriggerTest : public SongModelTest
+    {
+    protected:
+        Trigger& addTrigger()
+        {
+            return *song.triggers.add (new Trigger (song));
+        }
+    };
+
+    struct EmptyCase
+    {
+        int note;
+        juce::Array<int> heldNotes;
+        bool withPattern;
+        bool empty;
+    };
+
+    class TriggerEmpty : public TriggerTest, public testing::WithParamInterface<EmptyCase> {};
+}
+
+TEST_P (TriggerEmpty, aTriggerIsEmptyWithoutKeyPatternAndHeldNote)
+{
+    const auto& c = GetParam();
+    auto& trigger = addTrigger();
+    trigger.note = c.note;
+    trigger.setHeldNotes (c.heldNotes);
+
+    if (c.withPattern)
+        trigger.setPatternByIndex (0);
+
+    EXPECT_EQ (trigger.isEmpty(), c.empty);
+    EXPECT_EQ (trigger.createXml() == nullptr, c.empty);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TriggerEmpty, testing::Values (
+    EmptyCase { -1, {}, false, true },
+    EmptyCase { -1, { -1, -1 }, false, true },
+    EmptyCase { -1, { 60 }, false, false },
+    EmptyCase { -1, {}, true, false },
+    EmptyCase { 0, {}, false, false }));
+
+TEST_F (TriggerTest, aKeyIsTakenOnlyOnceAndOnlyWithinTheNoteRange)
+{
+    auto& first = *song.triggers[0];
+    auto& second = addTrigger();
+    ASSERT_TRUE (first.setNote (60));
+
+    struct Case { int note; bool stored; int after; };
+    const Case cases[] = { { 60, false, -1 }, { 128, false, -1 }, { -2, false, -1 },
+                           { 61, true, 61 }, { 61, false, 61 }, { -1, true, -1 }, { 0, true, 0 } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (second.setNote (c.note), c.stored) << c.note;
+        EXPECT_EQ (second.note, c.after) << c.note;
+    }
+
+    EXPECT_EQ (song.findTriggerByNote (60), &first);
+    EXPECT_EQ (song.findTriggerByNote (0), &second);
+    EXPECT_EQ (song.findTriggerByNote (5), nullptr);
+    EXPECT_EQ (second.getIndex(), 1);
+}
+
+TEST_F (TriggerTest, aTriggerSelectsItsPatternById)
+{
+    makePatterns ({ false, false, false });
+    auto& trigger = addTrigger();
+
+    EXPECT_EQ (trigger.getPatternIndex(), -1);
+    EXPECT_FALSE (trigger.hasPattern());
+
+    EXPECT_TRUE (trigger.setPatternByIndex (2));
+    EXPECT_EQ (trigger.getPatternId(), pattern (2).id);
+    EXPECT_EQ (trigger.getPatternIndex(), 2);
+
+    EXPECT_FALSE (trigger.setPatternByIndex (3));
+    EXPECT_FALSE (trigger.setPatternByIndex (-1));
+    EXPECT_EQ (trigger.getPatternIndex(), 2);
+
+    song.removePattern (2);
+    EXPECT_FALSE (trigger.hasPattern());
+    EXPECT_EQ (trigger.getPatternIndex(), -1);
+
+    trigger.patternId = "names no pattern";
+    EXPECT_EQ (trigger.getPatternIndex(), 0);
+
+    trigger.clearPattern();
+    EXPECT_FALSE (trigger.hasPattern());
+}
+
+namespace
+{
+    struct TransposeCase
+    {
+        juce::Array<int> chord;
+        int delta;
+        bool possible;
+        juce::Array<int> after;
+    };
+
+    class TriggerTranspose : public TriggerTest, public testing::WithParamInterface<TransposeCase> {};
+}
+
+TEST_P (TriggerTranspose, aChordMovesWholeOrNotAtAll)
+{
+    const auto& c = GetParam();
+    auto& trigger = addTrigger();
+    trigger.setHeldNotes (c.chord);
+
+    EXPECT_EQ (trigger.canTransposeHeldNotes (c.delta), c.possible);
+    trigger.transposeHeldNotes (c.delta);
+    EXPECT_EQ (trigger.getHeldNotes(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TriggerTranspose, testing::Values (
+    TransposeCase { { 60, 64, 127 }, 1, false, { 60, 64, 127 } },
+    TransposeCase { { 60, 64, 127 }, -12, true, { 48, 52, 115 } },
+    TransposeCase { { 0, 12 }, -1, false, { 0, 12 } },
+    TransposeCase { {}, 1, false, {} },
+    TransposeCase { { -1, 60 }, 12, true, { -1, 72 } },
+    TransposeCase { { -1 }, 1, false, { -1 } }));
+
+TEST_F (TriggerTest, heldNotesAreCopiedInAndOut)
+{
+    auto& trigger = addTrigger();
+    juce::Array<int> chord { 50, 62 };
+    trigger.setHeldNotes (chord);
+    chord.add (70);
+
+    auto copy = trigger.getHeldNotes();
+    copy.clear();
+
+    EXPECT_EQ (trigger.heldNotes, juce::Array<int> ({ 50, 62 }));
+    EXPECT_TRUE (trigger.hasHeldNotes());
+
+    trigger.clearHeldNotes();
+    EXPECT_FALSE (trigger.hasHeldNotes());
+}
+
+TEST_F (TriggerTest, removingATriggerOutsideTheListChangesNothing)
+{
+    addTrigger().note = 5;
+
+    song.removeTriggerAt (2);
+    song.removeTriggerAt (-1);
+    EXPECT_EQ (song.triggers.size(), 2);
+
+    song.removeTriggerAt (0);
+    ASSERT_EQ (song.triggers.size(), 1);
+    EXPECT_EQ (song.triggers[0]->note, 5);
+}
