@@ -193,7 +193,10 @@ void ArpEngine::processPendingMessages (EventList& events)
         return e.message.isController() && e.message.getControllerNumber() == 123;
     };
 
-    if (settings.allNotesOffRequested.exchange (false) | anyOf (events, isAllNotesOff))
+    // The request is taken in every block, whether or not the input also asks for it.
+    const auto requested = settings.allNotesOffRequested.exchange (false);
+
+    if (requested || anyOf (events, isAllNotesOff))
     {
         clearHeldNotes();
         settings.uiSync.raise (UiSync::heldNotesChanged);

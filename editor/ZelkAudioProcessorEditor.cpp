@@ -3,7 +3,6 @@
 
 ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
     : AudioProcessorEditor (owner),
-      processor (&owner),
       appSettings (&owner.getAppSettings()),
       parameterView (owner)
 {

@@ -16,7 +16,6 @@ public:
     void resized() override;
 
 private:
-    ZelkAudioProcessor* processor;
     AppSettings* appSettings;
     juce::GenericAudioProcessorEditor parameterView;
 
