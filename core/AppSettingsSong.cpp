@@ -22,12 +22,22 @@ namespace
         pattern->reset (true);
         return pattern;
     }
+
+    /** A copy of the current pattern, taken under the lock: the audio thread writes pattern
+        settings too, whenever a host parameter changes there (automation, or the parameters
+        following a pattern that a chain or a trigger selected). */
+    std::unique_ptr<Pattern> copyOfCurrentPattern (AppSettings& settings, Pattern*& original)
+    {
+        const AppSettings::ModelLock lock (settings);
+        original = settings.engine.getCurrentPattern();
+        return std::make_unique<Pattern> (*original);
+    }
 }
 
 void AppSettings::copyCurrentPattern()
 {
-    // Copying only reads the song, so the audio thread may go on meanwhile.
-    patternClipboard = std::make_unique<Pattern> (*engine.getCurrentPattern());
+    Pattern* original = nullptr;
+    patternClipboard = copyOfCurrentPattern (*this, original);
 }
 
 void AppSettings::pastePattern()
@@ -59,8 +69,8 @@ void AppSettings::addNewPattern (bool afterCurrent)
 
 void AppSettings::duplicateCurrentPattern (bool chain)
 {
-    auto* original = engine.getCurrentPattern();
-    patternClipboard = std::make_unique<Pattern> (*original);
+    Pattern* original = nullptr;
+    patternClipboard = copyOfCurrentPattern (*this, original);
     auto duplicate = std::make_unique<Pattern> (*patternClipboard);
     duplicate->assignNewId();
     duplicate->chainAfterPreviousPattern = chain;
