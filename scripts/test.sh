@@ -1,13 +1,45 @@
 #!/usr/bin/env bash
-# Builds the plug-in, its tools and every test, then runs the tests.
+# Builds the plug-in, its tools, the benchmarks (built only, so they keep compiling) and every
+# test, then runs the tests. Then, with clang: the unit, end-to-end and stress tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a fixed number of inputs,
+# and the stress test under ThreadSanitizer. Each build folder is reused, and each sanitizer
+# phase builds only the targets it runs.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 "$repo_root/scripts/deps.sh"
 
-build="$repo_root/build-tests"
-configure "$build" Debug -DZELK_BUILD_TESTS=ON
-cmake --build "$build" -j "$jobs"
+phase_start=$SECONDS
+phase() {
+    echo "== $1 (after $((SECONDS - phase_start)) s)"
+}
 
-cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs"
+# Inputs each fuzz target runs in CI (the seed corpus included), from a fixed seed so that a run
+# is repeatable.
+fuzz_runs=${ZELK_FUZZ_RUNS:-4000}
+display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+
+phase "Debug build and all tests"
+build="$repo_root/build-tests"
+configure "$build" Debug -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=ON
+cmake --build "$build" -j "$jobs"
+(cd "$build" && "${display[@]}" ctest --output-on-failure -j "$jobs")
+
+# The real-time tests replace the global operator new, which the address sanitizer owns: they
+# run in the Debug build only.
+phase "AddressSanitizer and UndefinedBehaviorSanitizer: unit, end-to-end and stress tests"
+asan="$repo_root/build-asan"
+configure_sanitized "$asan" address,undefined -DZELK_BUILD_FUZZERS=ON
+cmake --build "$asan" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_tests
+(cd "$asan" && "${display[@]}" ctest --output-on-failure -j "$jobs" -L 'unit|e2e|stress')
+
+phase "Fuzz targets, $fuzz_runs inputs each"
+"$repo_root/scripts/fuzz.sh" -runs="$fuzz_runs" -seed=1
+
+phase "ThreadSanitizer: stress test"
+tsan="$repo_root/build-tsan"
+configure_sanitized "$tsan" thread
+cmake --build "$tsan" -j "$jobs" --target zelk_stress_tests
+(cd "$tsan" && ctest --output-on-failure -L stress)
+
+phase "Done"

@@ -1,70 +1,11 @@
 #include "RealtimeProbe.h"
 #include "unit/TestSupport.h"
+#include "unit/Workload.h"
 #include "core/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
 
 namespace
 {
-    /** A host transport that plays from the start at a fixed tempo. */
-    class PlayingHost : public juce::AudioPlayHead
-    {
-    public:
-        explicit PlayingHost (double tempo) : bpm (tempo) {}
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setIsPlaying (true);
-            info.setTimeInSamples (samplesPlayed);
-            info.setPpqPosition ((double) samplesPlayed / sampleRate * bpm / 60.0);
-            return info;
-        }
-
-        double bpm;
-        double sampleRate = 48000.0;
-        juce::int64 samplesPlayed = 0;
-    };
-
-    struct Workload
-    {
-        const char* name;
-        double bpm;
-        float speed;
-        int heldNotes;
-        int columns;
-        int repeat;
-        bool ccOnEveryRow;
-        int shuffle;
-    };
-
-    void PrintTo (const Workload& w, std::ostream* os) { *os << w.name; }
-
-    void shapeCurrentPattern (AppSettings& model, const Workload& w)
-    {
-        auto& song = model.song;
-        song.speed = w.speed;
-        song.globalShuffle = w.shuffle;
-        auto& pattern = *model.engine.getCurrentPattern();
-        pattern.shuffle = w.shuffle;
-
-        for (int r = 0; r < Pattern::numRows; ++r)
-        {
-            auto& row = *pattern.rows[r];
-            row.repeat = w.repeat;
-            row.gate = r % 3 == 0 ? 150 : 60;
-
-            for (int c = 0; c < w.columns; ++c)
-            {
-                row.columns[(size_t) c].note = (r + c) % juce::jmax (1, w.heldNotes) + 1;
-                row.columns[(size_t) c].trans = c == 0 ? 0 : 12;
-            }
-
-            if (w.ccOnEveryRow)
-                row.ccEvents.add ({ 74, (r * 8) & 127 });
-        }
-    }
-
     class Realtime : public testing::TestWithParam<std::tuple<Workload, int>>
     {
     protected:
@@ -98,8 +39,7 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
         midi.clear();
 
         if (host.samplesPlayed == 0)
-            for (int n = 0; n < workload.heldNotes; ++n)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 5 * n, (juce::uint8) 100), n);
+            addHeldNoteOns (midi, workload);
 
         const bool measured = host.samplesPlayed >= warmUp;
 
@@ -134,7 +74,5 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
 }
 
 INSTANTIATE_TEST_SUITE_P (Workloads, Realtime, testing::Combine (
-    testing::Values (Workload { "idle", 120.0, 1.0f, 0, 0, 1, false, 0 },
-                     Workload { "chord", 120.0, 1.0f, 3, 3, 1, false, 0 },
-                     Workload { "heavy", 300.0, 2.0f, 8, 8, 3, true, 40 }),
+    testing::Values (Workloads::idle, Workloads::chord, Workloads::heavy),
     testing::Values (32, 512, 2048)));

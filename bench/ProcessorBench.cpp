@@ -1,0 +1,112 @@
+#include "unit/Workload.h"
+#include "core/ZelkAudioProcessor.h"
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+
+    /** A processor inside a playing host, holding the workload's notes and warmed up for two
+        bars, so that what is measured is the steady state. */
+    class PlayingProcessor
+    {
+    public:
+        PlayingProcessor (const Workload& workload, int samplesPerBlock)
+            : host (workload.bpm), blockSize (samplesPerBlock), audio (2, samplesPerBlock)
+        {
+            shapeCurrentPattern (processor.getAppSettings(), workload);
+            host.sampleRate = sampleRate;
+            processor.setPlayHead (&host);
+            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+            midi.ensureSize (65536);
+            addHeldNoteOns (midi, workload);
+
+            const auto samplesPerBar = (juce::int64) (sampleRate * 240.0 / workload.bpm);
+
+            while (host.samplesPlayed < 2 * samplesPerBar)
+                processNextBlock();
+        }
+
+        ~PlayingProcessor()
+        {
+            processor.setPlayHead (nullptr);
+        }
+
+        void processNextBlock()
+        {
+            processor.processBlock (audio, midi);
+            midi.clear();
+            host.samplesPlayed += blockSize;
+        }
+
+    private:
+        ZelkAudioProcessor processor;
+        PlayingHost host;
+        int blockSize;
+        juce::AudioBuffer<float> audio;
+        juce::MidiBuffer midi;
+
+        JUCE_DECLARE_NON_COPYABLE (PlayingProcessor)
+    };
+
+    void processBlocks (benchmark::State& state, const Workload& workload)
+    {
+        const auto blockSize = (int) state.range (0);
+        PlayingProcessor player (workload, blockSize);
+
+        for (auto _ : state)
+            player.processNextBlock();
+
+        // Both are rates over the measured wall-clock time: seconds per block, scaled to
+        // nanoseconds, and seconds of audio per second of processing.
+        const auto blocks = (double) state.iterations();
+        state.counters["ns_per_block"] = benchmark::Counter (blocks * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["realtime_factor"] = benchmark::Counter (blocks * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    }
+
+    void applyBlockSizes (benchmark::internal::Benchmark* b)
+    {
+        b->ArgName ("samples")->Arg (32)->Arg (128)->Arg (512)->Arg (2048)->UseRealTime();
+    }
+
+    /** The demo song's state document, as a host stores it. */
+    juce::MemoryBlock demoSongState (ZelkAudioProcessor& processor)
+    {
+        processor.getAppSettings().loadDemoSong();
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    void saveDemoSongState (benchmark::State& state)
+    {
+        ZelkAudioProcessor processor;
+        const auto size = demoSongState (processor).getSize();
+
+        for (auto _ : state)
+        {
+            juce::MemoryBlock data;
+            processor.getStateInformation (data);
+            benchmark::DoNotOptimize (data.getData());
+        }
+
+        state.SetBytesProcessed (state.iterations() * (int64_t) size);
+    }
+
+    void restoreDemoSongState (benchmark::State& state)
+    {
+        ZelkAudioProcessor processor;
+        const auto data = demoSongState (processor);
+
+        for (auto _ : state)
+            processor.setStateInformation (data.getData(), (int) data.getSize());
+
+        state.SetBytesProcessed (state.iterations() * (int64_t) data.getSize());
+    }
+}
+
+BENCHMARK_CAPTURE (processBlocks, idle, Workloads::idle)->Apply (applyBlockSizes);
+BENCHMARK_CAPTURE (processBlocks, chord, Workloads::chord)->Apply (applyBlockSizes);
+BENCHMARK_CAPTURE (processBlocks, heavy, Workloads::heavy)->Apply (applyBlockSizes);
+BENCHMARK (saveDemoSongState)->Unit (benchmark::kMicrosecond);
+BENCHMARK (restoreDemoSongState)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,75 @@
+// The texts a user types into the cells of the pattern grid. The first byte picks the cell and
+// the view, the rest is the text. Whatever is typed, the row keeps its values in their ranges,
+// and typing a cell's shown text back into it shows the same text.
+
+#include "FuzzEnvironment.h"
+#include "core/AppSettings.h"
+
+namespace
+{
+    /** The bytes as the text a text editor would hand over: UTF-8 when they are valid UTF-8,
+        else one character per byte. */
+    juce::String textOf (const uint8_t* data, size_t size)
+    {
+        const auto* bytes = reinterpret_cast<const char*> (data);
+
+        if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+            return juce::String::fromUTF8 (bytes, (int) size);
+
+        juce::String text;
+
+        for (size_t i = 0; i < size; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) data[i]);
+
+        return text;
+    }
+
+    void checkRanges (const PatternRow& row)
+    {
+        using Check = FuzzEnvironment;
+
+        for (const auto& cell : row.columns)
+        {
+            Check::check (cell.note >= 0 && cell.note <= NoteColumn::maxNoteIndex, "note index in 0..99");
+            Check::check (std::abs (cell.trans) <= NoteColumn::maxTranspose, "transposition in -99..99");
+            Check::check (cell.note > 0 || cell.trans == 0, "an empty cell has no transposition");
+        }
+
+        Check::check (row.vel >= 0 && row.vel <= PatternRow::maxVelocity, "velocity in 0..127");
+        Check::check (row.gate >= PatternRow::minGate && row.gate <= PatternRow::maxGate, "gate in 1..1600");
+        Check::check (row.startOffset >= 0 && row.startOffset <= PatternRow::maxStartOffset, "start offset in 0..67");
+        Check::check (row.repeat >= 1 && row.repeat <= PatternRow::maxRepeat, "repeat in 1..3");
+
+        for (const auto& event : row.ccEvents)
+            Check::check (event.value >= 0 && event.value <= PatternRow::maxCcValue, "controller value in 0..127");
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    FuzzEnvironment::get();
+
+    if (size == 0)
+        return 0;
+
+    // Selector bits: 0-3 the column (note cells 2 to 9, gate, velocity, offset, CC),
+    // 4 the repeat view, 5 an odd row, 6 a shuffled pattern, 7 controller 74 for the CC column.
+    const auto selector = data[0];
+    const auto column = PatternRow::firstNoteColumn + selector % 12;
+
+    AppSettings model;
+    model.repeatView = (selector & 0x10) != 0;
+    auto& pattern = *model.engine.getCurrentPattern();
+    pattern.shuffle = (selector & 0x40) != 0 ? 40 : 0;
+    pattern.lastCC = (selector & 0x80) != 0 ? 74 : 0;
+    auto& row = *pattern.rows[(selector & 0x20) != 0 ? 5 : 4];
+
+    row.setValueFromText (textOf (data + 1, size - 1), column);
+    checkRanges (row);
+
+    const auto shown = row.getCellText (column);
+    row.setValueFromText (shown, column);
+    FuzzEnvironment::check (row.getCellText (column) == shown, "typing the shown text back shows the same text");
+    checkRanges (row);
+    return 0;
+}

@@ -1,0 +1,154 @@
+// The message thread and the audio thread at work on one processor at once, as in a live set
+// where the user edits while the host plays. Under ThreadSanitizer any unguarded access between
+// the two is reported; in every build a deadlock hangs the test and an event outside its block
+// fails it.
+
+#include "unit/TestSupport.h"
+#include "unit/Workload.h"
+#include "core/ZelkAudioProcessor.h"
+#include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
+
+namespace
+{
+    constexpr int blockSize = 128;
+    constexpr int editRounds = 300;
+    constexpr int minimumBlocks = 3000;
+    /** The held chord is released and pressed again on this cycle of blocks. */
+    constexpr int chordCycle = 64;
+    constexpr int chordReleaseBlock = 48;
+
+    struct AudioThreadReport
+    {
+        int blocks = 0;
+        int eventsOutsideTheirBlock = 0;
+    };
+
+    void addHeldNoteOffs (juce::MidiBuffer& midi, const Workload& w)
+    {
+        for (int n = 0; n < w.heldNotes; ++n)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + 5 * n), n);
+    }
+
+    /** Plays blocks until the editing is done and at least minimumBlocks have been played,
+        pressing and releasing the workload's chord as it goes. */
+    AudioThreadReport play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<bool>& editingDone)
+    {
+        AudioThreadReport report;
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (65536);
+
+        for (; report.blocks < minimumBlocks || ! editingDone.load(); ++report.blocks)
+        {
+            midi.clear();
+
+            if (report.blocks % chordCycle == 0)
+                addHeldNoteOns (midi, Workloads::heavy);
+            else if (report.blocks % chordCycle == chordReleaseBlock)
+                addHeldNoteOffs (midi, Workloads::heavy);
+
+            processor.processBlock (audio, midi);
+
+            for (const auto metadata : midi)
+                if (! juce::isPositiveAndBelow (metadata.samplePosition, blockSize))
+                    ++report.eventsOutsideTheirBlock;
+
+            host.samplesPlayed += blockSize;
+        }
+
+        return report;
+    }
+
+    /** Typed cell texts, valid and invalid ones. */
+    const char* const cellTexts[] = { "3", "5+12", "2-7", "-", "", "0", "99", "1+99", "x", "127", "1600" };
+
+    /** One edit of a row of the current pattern, the way the grid makes it. */
+    void editCells (AppSettings& model, int round)
+    {
+        const AppSettings::ModelLock lock (model);
+        auto& row = *model.engine.getCurrentPattern()->rows[round % Pattern::numRows];
+        const auto text = cellTexts[(size_t) round % std::size (cellTexts)];
+
+        row.setValueFromText (text, PatternRow::firstNoteColumn + round % PatternRow::numColumns);
+        row.setValueFromText (text, PatternRow::gateColumn + round % 4);
+        row.setVelocity ((round * 7) % 128);
+        row.setGate (1 + (round * 37) % PatternRow::maxGate);
+        row.setStartOffset (round % (PatternRow::maxStartOffset + 1));
+        row.setRepeat (1 + round % PatternRow::maxRepeat);
+        row.setCcValue (74, round % 3 == 0 ? -1 : round % 128);
+    }
+
+    /** Every parameter to a value that moves with the round. */
+    void setParameters (ZelkAudioProcessor& processor, int round)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost ((float) ((round * 13 + parameter->getParameterIndex() * 5) % 17) / 16.0f);
+    }
+
+    /** What the editor reads while the song plays. */
+    void readLikeTheEditor (ZelkAudioProcessor& processor)
+    {
+        auto& model = processor.getAppSettings();
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        const AppSettings::ModelLock lock (model);
+        [[maybe_unused]] const auto held = model.engine.getHeldNoteNumbers (true);
+        [[maybe_unused]] const auto cc = model.engine.getCurrentPattern()->getUsedCcNumbers();
+    }
+
+    class Stress : public testing::Test
+    {
+    protected:
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+    };
+}
+
+TEST_F (Stress, editingRestoringAndSwitchingPatternsWhileTheHostPlaysIsSafe)
+{
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, Workloads::heavy);
+
+    juce::MemoryBlock shapedState, demoState;
+    processor.getStateInformation (shapedState);
+    model.loadDemoSong();
+    processor.getStateInformation (demoState);
+    processor.setStateInformation (shapedState.getData(), (int) shapedState.getSize());
+
+    PlayingHost host (Workloads::heavy.bpm);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+
+    std::atomic<bool> editingDone { false };
+    AudioThreadReport report;
+    std::thread audioThread ([&] { report = play (processor, host, editingDone); });
+
+    for (int round = 0; round < editRounds; ++round)
+    {
+        if (round % 10 == 0)
+            processor.setStateInformation (demoState.getData(), (int) demoState.getSize());
+        else if (round % 10 == 5)
+            processor.setStateInformation (shapedState.getData(), (int) shapedState.getSize());
+
+        editCells (model, round);
+        processor.setCurrentProgram (round % processor.getNumPrograms());
+        setParameters (processor, round);
+
+        if (round % 4 == 0)
+            model.duplicateCurrentPattern (round % 8 == 0);
+        else if (round % 4 == 2)
+            model.deleteCurrentPattern();
+
+        readLikeTheEditor (processor);
+    }
+
+    editingDone = true;
+    audioThread.join();
+    processor.setPlayHead (nullptr);
+
+    EXPECT_GE (report.blocks, minimumBlocks);
+    EXPECT_EQ (report.eventsOutsideTheirBlock, 0);
+}

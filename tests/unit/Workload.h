@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/AppSettings.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <ostream>
+
+/** A host transport that plays from the start at a fixed tempo; whoever processes the blocks
+    advances samplesPlayed after each one. */
+class PlayingHost : public juce::AudioPlayHead
+{
+public:
+    explicit PlayingHost (double tempo) : bpm (tempo) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samplesPlayed);
+        info.setPpqPosition ((double) samplesPlayed / sampleRate * bpm / 60.0);
+        return info;
+    }
+
+    double bpm;
+    double sampleRate = 48000.0;
+    juce::int64 samplesPlayed = 0;
+};
+
+/** How hard a player works the engine: the host tempo, the notes held and how much of the
+    current pattern is filled. */
+struct Workload
+{
+    const char* name;
+    double bpm;
+    float speed;
+    int heldNotes;
+    int columns;
+    int repeat;
+    bool ccOnEveryRow;
+    int shuffle;
+};
+
+/** Test names and failure messages show a workload by its name. */
+inline void PrintTo (const Workload& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
+namespace Workloads
+{
+    /** Nothing held. */
+    inline constexpr Workload idle { "idle", 120.0, 1.0f, 0, 0, 1, false, 0 };
+    /** A three-note chord through the 16 steps at 120 bpm. */
+    inline constexpr Workload chord { "chord", 120.0, 1.0f, 3, 3, 1, false, 0 };
+    /** Eight notes, all eight columns, three note-ons a row, a controller value on every row,
+        double speed at 300 bpm, shuffled. */
+    inline constexpr Workload heavy { "heavy", 300.0, 2.0f, 8, 8, 3, true, 40 };
+}
+
+/** Fills the current pattern's rows for the workload: the columns cycle through the held notes,
+    every column but the first an octave up, long and short gates in turn. */
+inline void shapeCurrentPattern (AppSettings& model, const Workload& w)
+{
+    auto& song = model.song;
+    song.speed = w.speed;
+    song.globalShuffle = w.shuffle;
+    auto& pattern = *model.engine.getCurrentPattern();
+    pattern.shuffle = w.shuffle;
+
+    for (int r = 0; r < Pattern::numRows; ++r)
+    {
+        auto& row = *pattern.rows[r];
+        row.repeat = w.repeat;
+        row.gate = r % 3 == 0 ? 150 : 60;
+
+        for (int c = 0; c < w.columns; ++c)
+        {
+            row.columns[(size_t) c].note = (r + c) % juce::jmax (1, w.heldNotes) + 1;
+            row.columns[(size_t) c].trans = c == 0 ? 0 : 12;
+        }
+
+        if (w.ccOnEveryRow)
+            row.ccEvents.add ({ 74, (r * 8) & 127 });
+    }
+}
+
+/** The note-ons of the workload's held notes, a fourth apart from C2. */
+inline void addHeldNoteOns (juce::MidiBuffer& midi, const Workload& w)
+{
+    for (int n = 0; n < w.heldNotes; ++n)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 5 * n, (juce::uint8) 100), n);
+}
