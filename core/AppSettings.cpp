@@ -75,9 +75,14 @@ AppSettings::ModelLock::ModelLock (AppSettings& owner) noexcept : settings (owne
 
 AppSettings::ModelLock::~ModelLock()
 {
-    settings.engine.engineLock.exit();
+    // The outermost holder takes the deferred change while it still holds the lock, so that the
+    // change is pushed by the thread that made it: once the lock is free, the next holder could
+    // be the audio thread, which must not push the message thread's changes to the host.
+    auto& lock = settings.engine.engineLock;
+    const auto push = lock.isHeldOnceByCurrentThread() && settings.patternChangePending.exchange (false);
+    lock.exit();
 
-    if (! settings.engine.engineLock.isHeldByCurrentThread() && settings.patternChangePending.exchange (false))
+    if (push)
         settings.patternChanged();
 }
 

@@ -20,3 +20,9 @@ bool EngineLock::isHeldByCurrentThread() const noexcept
 {
     return owner.load() == juce::Thread::getCurrentThreadId();
 }
+
+bool EngineLock::isHeldOnceByCurrentThread() const noexcept
+{
+    // depth only changes under the lock, so its holder may read it.
+    return isHeldByCurrentThread() && depth == 1;
+}

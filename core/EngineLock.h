@@ -27,6 +27,8 @@ public:
     void exit() const noexcept;
 
     bool isHeldByCurrentThread() const noexcept;
+    /** True when the calling thread holds it and its next exit releases it. */
+    bool isHeldOnceByCurrentThread() const noexcept;
 
     using ScopedLockType = juce::GenericScopedLock<EngineLock>;
 

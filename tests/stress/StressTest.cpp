@@ -152,3 +152,35 @@ TEST_F (Stress, editingRestoringAndSwitchingPatternsWhileTheHostPlaysIsSafe)
     EXPECT_GE (report.blocks, minimumBlocks);
     EXPECT_EQ (report.eventsOutsideTheirBlock, 0);
 }
+
+TEST (ModelLockStress, aPatternChangeMadeUnderTheLockIsPushedByTheThreadThatMadeIt)
+{
+    // The push reaches the host parameters, so the message thread's changes must never be pushed
+    // from the audio thread, however the two threads interleave on the lock.
+    ScopedTemporaryHome home;
+    AppSettings model;
+    const auto madeHere = std::this_thread::get_id();
+    std::atomic<int> pushedHere { 0 }, pushedElsewhere { 0 };
+    model.onPatternChanged = [&] { ++(std::this_thread::get_id() == madeHere ? pushedHere : pushedElsewhere); };
+
+    std::atomic<bool> done { false };
+    std::thread other ([&]
+    {
+        while (! done)
+            const AppSettings::ModelLock lock (model);
+    });
+
+    constexpr int changes = 100000;
+
+    for (int i = 0; i < changes; ++i)
+    {
+        const AppSettings::ModelLock lock (model);
+        model.patternChanged();
+    }
+
+    done = true;
+    other.join();
+
+    EXPECT_EQ (pushedElsewhere.load(), 0);
+    EXPECT_EQ (pushedHere.load(), changes);
+}
