@@ -29,7 +29,9 @@ juce::String AppSettings::getMidiNoteName (int note, const juce::String& fallbac
         return {};
 
     static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[note % 12]) + juce::String (note / 12 + middleC - 5);
+    // The settings file may hold any octave number for middle C: the sum is taken in 64 bits,
+    // where none overflows.
+    return juce::String (names[note % 12]) + juce::String ((juce::int64) (note / 12) + middleC - 5);
 }
 
 juce::String AppSettings::getNoteListText (const juce::Array<int>& notes) const

@@ -34,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P (Table, NoteNames, testing::Values (
     NoteNameCase { 61, 3, "C#3" },
     NoteNameCase { -1, 3, "none" },
     NoteNameCase { -2, 3, "" },
-    NoteNameCase { 128, 3, "" }));
+    NoteNameCase { 128, 3, "" },
+    // Whatever octave number a settings file holds, the name still counts from it.
+    NoteNameCase { 127, std::numeric_limits<int>::max(), "G2147483652" },
+    NoteNameCase { 0, std::numeric_limits<int>::min(), "C-2147483653" }));
 
 TEST_F (AppSettingsTest, noteListTextNamesEachNoteAndDashesTheGaps)
 {
