@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "TextToInt.h"
+#include "XmlInput.h"
 
 std::atomic<juce::int64> AppSettings::processSettingsFileTime { 0 };
 
@@ -26,10 +27,32 @@ namespace
     {
         return on ? "1" : "0";
     }
+
+    /** The framework's reader of the settings file takes its bytes as UTF-8 without checking
+        them and never returns from some malformed documents (see XmlInput). A file that is not
+        UTF-8, or that holds such a document, is rewritten before the framework reads it: each
+        stray byte as the Windows-1252 character it stands for, without the processing
+        instructions that our files never hold, so the rest of the user's settings still load. */
+    void repairForTheReader (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes) || bytes.isEmpty())
+            return;
+
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto size = (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max());
+        const auto text = juce::String::createStringFromData (data, size);
+        const auto repaired = XmlInput::withoutInnerProcessingInstructions (text);
+
+        if (repaired != text || ! juce::CharPointer_UTF8::isValidString (data, size))
+            file.replaceWithText (repaired, false, false, nullptr);
+    }
 }
 
 bool AppSettings::load (bool onlyIfChanged)
 {
+    repairForTheReader (properties.getStorageParameters().getDefaultFile());
     auto* file = properties.getUserSettings();
 
     if (onlyIfChanged && settingsFileTime == processSettingsFileTime.load())

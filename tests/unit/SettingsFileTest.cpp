@@ -148,3 +148,19 @@ TEST_F (SettingsFileTest, aBrokenFileGivesTheDefaults)
     EXPECT_EQ (settings.middleC, 3);
     EXPECT_EQ (settings.themeName, "Dark");
 }
+
+TEST_F (SettingsFileTest, aFileTheFrameworksReaderWouldNeverFinishStillLoadsItsValues)
+{
+    // A processing instruction followed by text inside the document, and a byte that is not
+    // UTF-8: the framework's reader alone never returns from the first and misreads the second.
+    const char bytes[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                         "  <VALUE name=\"middleC\" val=\"4\"/>\n<?x?>b\n"
+                         "  <VALUE name=\"themeName\" val=\"Caf\xe9\"/>\n</PROPERTIES>\n";
+    home.getSettingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (home.getSettingsFile().replaceWithData (bytes, sizeof (bytes) - 1));
+
+    AppSettings settings;
+
+    EXPECT_EQ (settings.middleC, 4);
+    EXPECT_EQ (settings.themeName, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+}
