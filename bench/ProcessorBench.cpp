@@ -1,6 +1,7 @@
 #include "unit/Workload.h"
 #include "core/ZelkAudioProcessor.h"
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace
 {
@@ -54,14 +55,16 @@ namespace
         const auto blockSize = (int) state.range (0);
         PlayingProcessor player (workload, blockSize);
 
+        const auto start = std::chrono::steady_clock::now();
+
         for (auto _ : state)
             player.processNextBlock();
 
-        // Both are rates over the measured wall-clock time: seconds per block, scaled to
-        // nanoseconds, and seconds of audio per second of processing.
-        const auto blocks = (double) state.iterations();
-        state.counters["ns_per_block"] = benchmark::Counter (blocks * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["realtime_factor"] = benchmark::Counter (blocks * blockSize / sampleRate, benchmark::Counter::kIsRate);
+        const auto secondsPerBlock = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count()
+                                   / (double) state.iterations();
+        state.counters["ns_per_block"] = secondsPerBlock * 1e9;
+        // How many times faster than real time: the block's duration over its processing time.
+        state.counters["realtime_factor"] = blockSize / sampleRate / secondsPerBlock;
     }
 
     void applyBlockSizes (benchmark::internal::Benchmark* b)
