@@ -2,8 +2,8 @@
 # Builds the plug-in, its tools, the benchmarks (built only, so they keep compiling) and every
 # test, then runs the tests. Then, with clang: the unit, end-to-end and stress tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a fixed number of inputs,
-# and the stress test under ThreadSanitizer. Each build folder is reused, and each sanitizer
-# phase builds only the targets it runs.
+# and the stress and unit tests under ThreadSanitizer. Each build folder is reused, and each
+# sanitizer phase builds only the targets it runs.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -16,7 +16,7 @@ phase() {
 
 # Inputs each fuzz target runs in CI (the seed corpus included), from a fixed seed so that a run
 # is repeatable.
-fuzz_runs=${ZELK_FUZZ_RUNS:-4000}
+fuzz_runs=${ZELK_FUZZ_RUNS:-8000}
 display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 phase "Debug build and all tests"
@@ -36,10 +36,10 @@ cmake --build "$asan" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_
 phase "Fuzz targets, $fuzz_runs inputs each"
 "$repo_root/scripts/fuzz.sh" -runs="$fuzz_runs" -seed=1
 
-phase "ThreadSanitizer: stress test"
+phase "ThreadSanitizer: stress and unit tests"
 tsan="$repo_root/build-tsan"
 configure_sanitized "$tsan" thread
-cmake --build "$tsan" -j "$jobs" --target zelk_stress_tests
-(cd "$tsan" && ctest --output-on-failure -L stress)
+cmake --build "$tsan" -j "$jobs" --target zelk_stress_tests zelk_tests
+(cd "$tsan" && ctest --output-on-failure -j "$jobs" -L 'stress|unit')
 
 phase "Done"
