@@ -1,15 +1,19 @@
 #include "TestSupport.h"
 #include "core/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace
 {
-    const std::vector<juce::String> parameterIds { "holdMode", "moveNotesLeft", "notePriority", "notFound",
-                                                   "steps", "gateAdjust", "shuffle" };
+    constexpr const char* parameterIds[] { "holdMode", "moveNotesLeft", "notePriority", "notFound",
+                                           "steps", "gateAdjust", "shuffle" };
     constexpr int numParameters = 7;
 
     /** What the host hears about the plug-in's parameters: counts each notification, notes
