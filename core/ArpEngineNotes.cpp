@@ -46,7 +46,7 @@ namespace
 void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowStartsNow,
                                int sampleOffset, EventList& events)
 {
-    const auto& pattern = *getCurrentPattern();
+    const auto* pattern = getCurrentPattern();
     const auto tickTime = getTickTime (step, hundredth, getSong().speed);
 
     tickOutput.clear();
@@ -55,8 +55,8 @@ void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowS
     sendDueNoteOffs (step, hundredth, tickTime, sampleOffset);
     sendDueRepeats (step, hundredth, tickTime, sampleOffset);
 
-    if (rowStartsNow && notesEnabled && juce::isPositiveAndBelow (localStep, pattern.rows.size()))
-        playRow (pattern, *pattern.rows.getUnchecked (localStep), step, hundredth, tickTime, sampleOffset);
+    if (rowStartsNow && notesEnabled && pattern != nullptr && juce::isPositiveAndBelow (localStep, pattern->rows.size()))
+        playRow (*pattern, *pattern->rows.getUnchecked (localStep), step, hundredth, tickTime, sampleOffset);
 
     for (const auto& message : tickOutput)
     {

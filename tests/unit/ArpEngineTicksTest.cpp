@@ -137,7 +137,7 @@ TEST_F (Ticks, aRowWithAStartOffsetTakesTheInputWhereItStarts)
 //==============================================================================================
 namespace
 {
-    struct TriggerSpec
+    struct TriggerSetup
     {
         int note;
         int pattern;    // -1: none
@@ -154,7 +154,7 @@ namespace
     struct TriggerCase
     {
         const char* name;
-        std::vector<TriggerSpec> triggers;
+        std::vector<TriggerSetup> triggers;
         std::vector<Key> keys;
         int lastStep;
         const char* expectedFromStep4;
@@ -185,14 +185,14 @@ namespace
             press (baseKey, 0);
         }
 
-        void addTrigger (const TriggerSpec& spec)
+        void addTrigger (const TriggerSetup& setup)
         {
             auto* trigger = song.triggers.add (new Trigger (song));
-            trigger->note = spec.note;
-            trigger->heldNotes.addArray (spec.chord.data(), (int) spec.chord.size());
+            trigger->note = setup.note;
+            trigger->heldNotes.addArray (setup.chord.data(), (int) setup.chord.size());
 
-            if (spec.pattern >= 0)
-                trigger->setPatternByIndex (spec.pattern);
+            if (setup.pattern >= 0)
+                trigger->setPatternByIndex (setup.pattern);
         }
     };
 }
@@ -201,8 +201,8 @@ TEST_P (Triggers, aTriggerKeySwitchesAtItsStepAndStandsForItsChord)
 {
     const auto& c = GetParam();
 
-    for (const auto& spec : c.triggers)
-        addTrigger (spec);
+    for (const auto& setup : c.triggers)
+        addTrigger (setup);
 
     for (const auto& key : c.keys)
     {

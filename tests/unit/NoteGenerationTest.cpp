@@ -309,6 +309,21 @@ TEST_F (NoteGeneration, tickTimesAreSinglePrecisionMidiTicksOfTheSongsSpeed)
     }
 }
 
+TEST_F (NoteGeneration, aRowIndexOutsideThePatternPlaysNothing)
+{
+    for (auto* row : current().rows)
+        row->columns[0].note = 1;
+
+    engine().setHeldNotes ({ 60 });
+
+    for (const auto localStep : { -1, Pattern::numRows, 1000 })
+    {
+        EventList events;
+        engine().generateNotes (localStep, 0, 0, true, 0, events);
+        EXPECT_TRUE (events.empty()) << localStep;
+    }
+}
+
 TEST_F (NoteGeneration, removingScheduledMessagesByIdKeepsTheOthersInOrder)
 {
     std::vector<juce::Uuid> ids { juce::Uuid(), juce::Uuid(), juce::Uuid() };
