@@ -48,6 +48,10 @@ ArpEngine::ArpEngine (AppSettings& owner, bool offline)
     heldNotes.reserve (heldNoteCapacity);
     heldNoteSnapshot.reserve (heldNoteCapacity);
     savedSetCopy.reserve (heldNoteCapacity);
+    heldNotesAtTickStart.reserve (heldNoteCapacity);
+    heldNotesAtTickEnd.reserve (heldNoteCapacity);
+    sentNoteOffIds.reserve (messageListCapacity);
+    tickOutput.reserve (messageListCapacity);
 
     for (auto& set : savedHeldNotes)
         set.reserve (heldNoteCapacity);

@@ -92,6 +92,7 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
     const auto end = warmUp + 16 * samplesPerBar;
     long allocations = 0;
     std::vector<const void*> lockedMutexes;
+    long noteOns = 0, controllerValues = 0;
 
     for (; host.samplesPlayed < end; host.samplesPlayed += blockSize)
     {
@@ -114,12 +115,26 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
             allocations += report.allocations;
             lockedMutexes.insert (lockedMutexes.end(), report.mutexes.begin(), report.mutexes.begin() + (long) report.numMutexes);
             ASSERT_EQ (report.otherMutexes, 0);
+
+            for (const auto metadata : midi)
+            {
+                noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+                controllerValues += metadata.getMessage().isController() ? 1 : 0;
+            }
         }
     }
 
     processor.setPlayHead (nullptr);
 
     EXPECT_EQ (allocations, 0);
+
+    // The measured blocks did the work: every step starts a note per column and repeat, and
+    // sends its controller value.
+    const auto samplesPerStep = host.sampleRate * 15.0 / (workload.bpm * workload.speed);
+    const auto measuredSteps = (long) ((double) (end - warmUp) / samplesPerStep);
+    const auto notesPerStep = workload.heldNotes > 0 ? workload.columns * workload.repeat : 0;
+    EXPECT_GE (noteOns, (measuredSteps - 1) * notesPerStep);
+    EXPECT_GE (controllerValues, workload.ccOnEveryRow ? measuredSteps - 1 : 0);
 
     // The engine's lock, or the display queue's lock inside UiSync.
     const auto isAllowed = [&model] (const void* mutex)

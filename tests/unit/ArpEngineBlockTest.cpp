@@ -238,3 +238,41 @@ TEST_F (BlockEntryTest, hostTempoReachesTheSongOnlyWhenItIsUsable)
         EXPECT_EQ (settings.song.bpm, 140.0);
     }
 }
+
+TEST_F (BlockEntryTest, runArpPedalStartsTheArpeggiatorAndIsConsumed)
+{
+    settings.sustainPedal = 1;
+
+    EXPECT_TRUE (run ({ { pedal (127), 0 } }).empty());
+    EXPECT_TRUE (engine().isArpRunning());
+
+    for (int block = 0; block < 40; ++block)
+        run ({});
+
+    EXPECT_TRUE (engine().isArpRunning());
+
+    EXPECT_TRUE (run ({ { pedal (0), 0 } }).empty());
+
+    for (int block = 0; block < 40; ++block)
+        run ({});
+
+    EXPECT_FALSE (engine().isArpRunning());
+}
+
+TEST_F (BlockEntryTest, newChordInHoldModeReplacesTheLatchedOne)
+{
+    settings.song.setHoldMode (true);
+    run ({ { noteOn (60), 0 }, { noteOn (64), 0 } });
+    run ({ { noteOff (60), 0 }, { noteOff (64), 0 } });
+
+    for (int block = 0; block < 20; ++block)
+        run ({});
+
+    ASSERT_TRUE (engine().quantisedNotes.empty());
+    ASSERT_TRUE (engine().isArpRunning());
+
+    run ({ { noteOn (67), 0 } });
+
+    EXPECT_FALSE (engine().containsHeldNote (60));
+    EXPECT_FALSE (engine().containsHeldNote (64));
+}
