@@ -549,3 +549,158 @@ TEST_P (PlantedPathTest, isNeverWrittenThrough)
 INSTANTIATE_TEST_SUITE_P (MidiExport, PlantedPathTest,
                           testing::Values (Planted::linkToFolder, Planted::linkToMissingFolder, Planted::openFolder,
                                            Planted::plainFile, Planted::foreignFolder));
+
+//==============================================================================
+// The current chain played by the export's own engine
+
+namespace
+{
+    struct PatternCase
+    {
+        const char* name;
+        int exportSteps;
+        int offlineDelay;
+        float speed;
+        int lastRowGate;
+    };
+
+    // A 16-step pattern whose row r plays held note 1 with velocity 10 + r for a whole step.
+    const std::vector<PatternCase> patternCases {
+        { "sixteenSteps", 16, 25, 1.0f, 100 },
+        { "thirtyTwoStepsPlayThePatternTwice", 32, 25, 1.0f, 100 },
+        { "longStartWaitKeepsTheLastRows", 16, 400, 1.0f, 100 },
+        { "noStartWait", 16, 0, 1.0f, 100 },
+        { "speedTwoHalvesTheTicks", 16, 25, 2.0f, 100 },
+        { "speedHalfDoublesTheTicks", 32, 400, 0.5f, 100 },
+        { "lastRowRingsPastTheEnd", 16, 25, 1.0f, 400 },
+    };
+
+    class PatternExportTest : public MidiExportTest, public testing::WithParamInterface<PatternCase>
+    {
+    protected:
+        /** Row r plays the given held note with velocity 10 + r, a step long. */
+        void fillRows (int patternIndex, int noteIndex)
+        {
+            const AppSettings::ModelLock lock (*settings);
+
+            for (auto* row : pattern (patternIndex).rows)
+            {
+                row->columns[0].note = noteIndex;
+                row->vel = 10 + row->getIndex();
+                row->gate = 100;
+            }
+        }
+    };
+}
+
+TEST_P (PatternExportTest, everyRowPlaysAndEveryNoteEnds)
+{
+    const auto& c = GetParam();
+    fillRows (0, 1);
+    {
+        const AppSettings::ModelLock lock (*settings);
+        pattern (0).rows[15]->gate = c.lastRowGate;
+    }
+    song.offlineDelaySteps = c.offlineDelay;
+    song.speed = c.speed;
+    setChord ({ 60 });
+    settings->midiExportSource = 2;
+    settings->midiExportSteps = c.exportSteps;
+
+    const auto tick = [&c] (double steps) { return steps * 120.0 / c.speed; };
+    std::vector<TrackEvent> expected { nameEvent ("A") };
+
+    for (int s = 0; s < c.exportSteps; ++s)
+    {
+        if (s > 0)
+            expected.push_back (at (tick (s), 0x80, 60, 0));
+
+        expected.push_back (at (tick (s), 0x90, 60, 10 + s % 16));
+    }
+
+    expected.push_back (at (tick (c.exportSteps - 1 + c.lastRowGate / 100.0), 0x80, 60, 0));
+
+    EXPECT_EQ (exportTrack(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (MidiExport, PatternExportTest, testing::ValuesIn (patternCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PatternExportTest, unusableTempoPlaysAsAUsableOne)
+{
+    fillRows (0, 1);
+    setChord ({ 60, 64 });
+    settings->midiExportSource = 2;
+    song.bpm = 120.0;
+    const auto reference = midiFileBytes (settings->renderMidiExport());
+    ASSERT_GT (reference.size(), 100u);
+
+    for (auto bpm : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e9, 1.0e-9 })
+    {
+        SCOPED_TRACE (bpm);
+        song.bpm = bpm;
+        EXPECT_EQ (midiFileBytes (settings->renderMidiExport()), reference);
+    }
+}
+
+TEST_F (PatternExportTest, nothingPlaysWhenTheEngineCannotRun)
+{
+    fillRows (0, 1);
+    setChord ({ 60 });
+    settings->midiExportSource = 2;
+
+    struct Case { const char* name; float speed; bool runSwitch; bool capture; };
+
+    for (const auto& c : { Case { "zero speed", 0.0f, true, false }, Case { "negative speed", -1.0f, true, false },
+                           Case { "run switch off", 1.0f, false, false }, Case { "capture on", 1.0f, true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        song.speed = c.speed;
+        settings->runSwitch = c.runSwitch;
+        settings->midiCaptureActive = c.capture;
+
+        EXPECT_EQ (exportTrack(), std::vector<TrackEvent> { nameEvent ("A") });
+        EXPECT_FALSE (settings->allNotesOffRequested.load());
+    }
+}
+
+TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
+{
+    makeChain ({ false, true }, { 8, 8 });
+    fillRows (0, 1);
+    fillRows (1, 2);
+    select (1);
+    setChord ({ 60, 64 });
+    settings->midiExportSource = 2;
+    settings->midiExportSteps = 0;
+
+    auto& live = settings->engine;
+    auto& uiSync = settings->uiSync;
+    record (juce::MidiMessage (0x90, 50, 100), 0, 0, 0.0);
+    {
+        const AppSettings::ModelLock lock (*settings);
+        settings->pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 7, 100));
+    }
+    uiSync.playingStep = 3;
+    const auto callsBefore = patternChangedCalls;
+
+    const auto track = exportTrack();
+
+    // Pattern A's rows play held note 1, then B's play held note 2; the name is B's.
+    ASSERT_EQ (track.size(), 33u);
+    EXPECT_EQ (track[0], nameEvent ("B"));
+
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (track[(size_t) (2 * s + 1)].bytes, (Bytes { 0x90, s < 8 ? 60 : 64, 10 + s % 8 })) << s;
+
+    EXPECT_EQ (currentIndex(), 1);
+    EXPECT_EQ (live.recordedMessages.size(), 1u);
+    EXPECT_EQ (settings->pendingOutput.size(), 1u);
+    EXPECT_FALSE (settings->allNotesOffRequested.load());
+    EXPECT_EQ (uiSync.playingStep.load(), 3);
+    EXPECT_EQ (uiSync.getNumEvents(), 0);
+    EXPECT_EQ (live.savedHeldNotes[0], (std::vector<int> { 60, 64 }));
+    EXPECT_TRUE (live.heldNotes.empty());
+    EXPECT_EQ (song.bpm.load(), 125.0);
+    EXPECT_GT (patternChangedCalls, callsBefore);
+}
