@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "MidiExportPlan.h"
 #include "PrivateTempFolder.h"
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
