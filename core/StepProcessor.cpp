@@ -116,7 +116,7 @@ void StepProcessor::processSteps (const juce::Optional<juce::AudioPlayHead::Posi
         ++blockCounter;
     }
 
-    placeBlock();
+    placeBlock (sampleRate);
 
     if (hasClockInput (events, sustainRunArp))
     {
@@ -129,6 +129,7 @@ void StepProcessor::processSteps (const juce::Optional<juce::AudioPlayHead::Posi
 
     samplePosition += numSamples;
     previousTempo = tempo;
+    previousSampleRate = sampleRate;
 }
 
 void StepProcessor::resetClock() noexcept
@@ -140,6 +141,7 @@ void StepProcessor::resetClock() noexcept
     lastTickStep = INT_MIN;
     lastTickHundredth = INT_MIN;
     previousTempo = noPreviousTempo;
+    previousSampleRate = 0;
 }
 
 int StepProcessor::getTickCap (int blockLength) noexcept
@@ -221,11 +223,13 @@ double StepProcessor::getLoopStartWait (double hostSixteenths) const noexcept
     return loopEnd >= hostSixteenths ? loopEnd - hostSixteenths : 0.0;
 }
 
-void StepProcessor::placeBlock() noexcept
+void StepProcessor::placeBlock (int sampleRate) noexcept
 {
-    // After a tempo change the sample count no longer matches the steps already played, so the
-    // block goes on from where the previous one ended.
-    if (previousTempo != noPreviousTempo && previousTempo != tempo)
+    // After a change of tempo or sample rate the sample count no longer matches the steps
+    // already played, so the block goes on from where the previous one ended: counted afresh,
+    // the position would jump, passing over ticks (and the note-offs due on them) or repeating
+    // time already played.
+    if (previousTempo != noPreviousTempo && (previousTempo != tempo || previousSampleRate != sampleRate))
     {
         blockStartStep = blockEndStep;
         samplePosition = truncateToInt64 (samplesPerStep * blockStartStep);

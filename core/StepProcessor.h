@@ -91,6 +91,8 @@ public:
     double samplesPerMs = 0.0;
     double samplesPerStep = 0.0;
     double previousTempo = noPreviousTempo;
+    /** The sample rate of the previous block; 0 after a restart. */
+    int previousSampleRate = 0;
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     int numSamples = 0;
     bool sustainRunArp = false;
@@ -116,7 +118,7 @@ private:
     double getStartWait() const noexcept;
     double getHostStartWait (double hostSixteenths) const noexcept;
     double getLoopStartWait (double hostSixteenths) const noexcept;
-    void placeBlock() noexcept;
+    void placeBlock (int sampleRate) noexcept;
     static bool hasClockInput (const EventList& events, bool pedalRunsArp) noexcept;
     void processTicks (EventList& events);
     void processTickAt (juce::int64 tickIndex, EventList& events);
