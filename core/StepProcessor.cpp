@@ -272,14 +272,38 @@ void StepProcessor::processTicks (EventList& events)
     if (first > last)
         return;
 
-    const auto capped = juce::jmin (last, first + getTickCap (numSamples) - 1);
+    // Ticks beyond the cap are passed over for good. The clock stops before a step's first tick,
+    // so that a step it enters it also finishes, row start included; input waiting for a step
+    // it passes over moves on to the first step ahead.
+    auto processedUpTo = last;
 
-    for (auto tick = first; tick <= capped; ++tick)
+    if (last - first >= getTickCap (numSamples))
+        processedUpTo = juce::jmax (first - 1, floorDivideBy100 (first + getTickCap (numSamples)) * 100 - 1);
+
+    for (auto tick = first; tick <= processedUpTo; ++tick)
         processTickAt (tick, events);
 
-    // Ticks beyond the cap are passed over for good.
+    if (processedUpTo < last)
+        moveInputPassedOver (processedUpTo, last);
+
     lastTickStep = (int) (last / 100);
     lastTickHundredth = (int) (last - 100 * (juce::int64) lastTickStep);
+}
+
+void StepProcessor::moveInputPassedOver (juce::int64 lastProcessedTick, juce::int64 lastPassedOverTick) noexcept
+{
+    // Without this, such input would never take effect nor be pruned: a note pressed would not
+    // play, a release would keep the arpeggiator running for ever, and the list would grow.
+    const auto nextStep = (int) juce::jmin (floorDivideBy100 (lastPassedOverTick) + 1, (juce::int64) INT_MAX);
+    const auto stepZeroPassedOver = lastProcessedTick < 0 && lastPassedOverTick >= 0;
+
+    for (auto& entry : quantisedNotes)
+    {
+        const auto start = (juce::int64) entry.step * 100;
+
+        if ((start > lastProcessedTick && start <= lastPassedOverTick) || (stepZeroPassedOver && entry.step < 0))
+            entry.step = nextStep;
+    }
 }
 
 void StepProcessor::processTickAt (juce::int64 tickIndex, EventList& events)

@@ -429,7 +429,8 @@ TEST_P (HostConformance, everyEventLiesInItsBlockAndEveryNoteEnds)
     run.renderFor (c.holdSeconds, action);
     ASSERT_GT (run.countArpeggioNoteOns(), 8) << "the arpeggio did not play";
 
-    run.releaseChord (run.renderer.getRenderedSamples());
+    // Late in a block, where at an absurd tempo the clock has passed over the step it falls on.
+    run.releaseChord (run.renderer.getRenderedSamples() + 300);
     run.renderFor (1.5, action);
 
     // By now the arpeggiator has taken the releases and stopped: nothing sounds, nothing follows.

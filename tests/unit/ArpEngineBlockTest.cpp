@@ -307,3 +307,21 @@ TEST_F (BlockEntryTest, aStopInABlockWithoutSamplesGoesOutWithTheNextBlock)
     EXPECT_TRUE (run ({}, playing (120.0, 0.0), 0).empty());
     EXPECT_EQ (run ({}), (std::vector<Out> { { 0, { 0x80, 60, 0 }, false }, { 0, { 0xb0, 0x7b, 0 }, true } }));
 }
+
+TEST_F (BlockEntryTest, beyondTheClocksTickCapAReleasedKeyStillStopsTheArpeggiator)
+{
+    // A step lasts 0.72 samples: a release late in a block falls on a step the clock passes over.
+    const auto absurd = playing (1.0e6, 0.0);
+    run ({ { noteOn (60), 0 } }, absurd);
+
+    for (int block = 0; block < 10; ++block)
+        run ({}, absurd);
+
+    run ({ { noteOff (60), 300 } }, absurd);
+
+    for (int block = 0; block < 3; ++block)
+        run ({}, absurd);
+
+    EXPECT_FALSE (engine().isArpRunning());
+    EXPECT_TRUE (engine().quantisedNotes.empty());
+}

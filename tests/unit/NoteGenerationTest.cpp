@@ -414,16 +414,18 @@ INSTANTIATE_TEST_SUITE_P (Rows, PassedOverTicks, testing::Values (
 
 TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
 {
+    // Every note ends halfway through the next step, so the clock's last step in a block
+    // leaves a note-off on a tick it passes over.
     for (auto* row : current().rows)
     {
         row->columns[0].note = 1;
-        row->gate = 50;
-        row->repeat = 3;
+        row->gate = 150;
     }
 
     engine().setHeldNotes ({ 60 });
 
-    // A step lasts 0.72 samples: a block spans about 70000 ticks and the clock hands on 612.
+    // A step lasts 0.72 samples: a block spans about 70000 ticks and the clock hands on about
+    // 600.
     juce::AudioPlayHead::PositionInfo position;
     position.setBpm (1.0e6);
     position.setIsPlaying (true);
@@ -447,8 +449,8 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
         mostScheduled = juce::jmax (mostScheduled, engine().scheduledMessages.size());
     }
 
-    // No more than the last row's three notes wait at a block's end.
-    EXPECT_LE (mostScheduled, 6u);
+    // No more than the last row's note waits at a block's end.
+    EXPECT_LE (mostScheduled, 2u);
 }
 
 TEST_F (NoteGeneration, turningTheRunSwitchOffBeforeARepeatEndsOnlyTheNoteThatSounded)

@@ -543,7 +543,8 @@ TEST_P (AbsurdTempo, TicksPerBlockStayWithinTheCap)
 {
     const auto& c = GetParam();
     StepClockRecorder clock;
-    // One tick a sample plus a step's worth, never more than 65536.
+    // One tick a sample plus a step's worth, never more than 65536; the clock stops before the
+    // first tick of a step, so up to a step's worth less.
     const auto cap = (size_t) juce::jmin (c.blockLength + 100, 65536);
     size_t mostInABlock = 0;
 
@@ -555,9 +556,15 @@ TEST_P (AbsurdTempo, TicksPerBlockStayWithinTheCap)
 
         for (auto i = before; i < clock.ticks.size(); ++i)
             ASSERT_TRUE (juce::isPositiveAndBelow (clock.ticks[i].sampleOffset, c.blockLength));
+
+        if (clock.ticks.size() > before)
+        {
+            EXPECT_EQ (clock.ticks.back().hundredth, 99) << "a step the clock entered is finished, block " << block;
+        }
     }
 
-    EXPECT_EQ (mostInABlock, cap);
+    EXPECT_LE (mostInABlock, cap);
+    EXPECT_GT (mostInABlock + 100, cap);
 
     for (size_t i = 1; i < clock.ticks.size(); ++i)
         ASSERT_GT (clock.ticks[i].index(), clock.ticks[i - 1].index());
