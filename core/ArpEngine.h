@@ -132,6 +132,9 @@ private:
     void applyToChordNote (int note, bool isNoteOn);
     void updateLastPressedNotes();
     void sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset);
+    /** Whether the note-on of a scheduled note-off has gone out; a repeat waiting for its tick
+        has not. */
+    bool hasNoteStarted (const MidiMessageEx& noteOff) const noexcept;
     void sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset);
     void playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
                   double tickTime, int sampleOffset);
@@ -169,11 +172,15 @@ protected:
     void quantisedNotesAdded (int, int) override {}
 
 private:
+    void holdBackEmptyBlock (EventList& events);
+    void takeHeldBackEvents (EventList& events);
     void handleRunSwitchEdges (bool runSwitch, EventList& events);
     void toggleHoldByPedal (const EventList& events);
     bool decideWhetherToRun (bool runSwitch, const EventList& events);
     void holdInputNotes (const EventList& events);
 
+    /** The input of blocks without samples, waiting for the next block that has some. */
+    EventList heldBackEvents;
     AppSettings* appSettings;
     std::atomic<int> currentPatternIndex { -1 };
     bool wasRunSwitchOn = true;

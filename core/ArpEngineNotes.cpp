@@ -36,6 +36,27 @@ namespace
         return message.step == step && message.hundredth == hundredth;
     }
 
+    bool isAtOrPast (const MidiMessageEx& message, int step, int hundredth) noexcept
+    {
+        return (juce::int64) message.step * 100 + message.hundredth <= (juce::int64) step * 100 + hundredth;
+    }
+
+    // Every note ends with an 8n message of its own; a note-on of velocity 0 (a row of velocity
+    // 0) is scheduled as a note-on like any other.
+    bool isScheduledNoteOff (const MidiMessageEx& message) noexcept
+    {
+        return message.message.isNoteOff (false);
+    }
+
+    bool isScheduledNoteOn (const MidiMessageEx& message) noexcept
+    {
+        return message.message.isNoteOn (true);
+    }
+
+    // A scheduled note-on that has not gone out yet (a repeat waiting for its tick) has no
+    // sample in any block.
+    constexpr int notSentYet = -1;
+
     void placeAt (MidiMessageEx& message, double tickTime, int sampleOffset) noexcept
     {
         message.tickTime = tickTime;
@@ -83,26 +104,42 @@ void ArpEngine::sendDueNoteOffs (int step, int hundredth, double tickTime, int s
 {
     sentNoteOffIds.clear();
 
+    // A note-off is due on the first tick at or past its own: the clock passes over the ticks
+    // beyond its cap per block, and a note-off waiting for exactly one of those would never go
+    // out. A repeat whose tick was passed over never started, so its note-off is dropped unsent.
     for (auto& scheduled : scheduledMessages)
     {
-        if (! MidiMessageEx::isRelease (scheduled.message) || ! isDueAt (scheduled, step, hundredth))
+        if (! isScheduledNoteOff (scheduled) || ! isAtOrPast (scheduled, step, hundredth))
             continue;
 
-        placeAt (scheduled, tickTime, sampleOffset);
-        tickOutput.push_back (scheduled);
+        if (hasNoteStarted (scheduled))
+        {
+            placeAt (scheduled, tickTime, sampleOffset);
+            tickOutput.push_back (scheduled);
+        }
+
         sentNoteOffIds.push_back (scheduled.id);
     }
 
-    // A sent note-off takes its note-on with it: they share the id.
+    // An ended note leaves the list with its note-on: they share the id.
     if (! sentNoteOffIds.empty())
         removeScheduledById (sentNoteOffIds);
+}
+
+bool ArpEngine::hasNoteStarted (const MidiMessageEx& noteOff) const noexcept
+{
+    for (const auto& scheduled : scheduledMessages)
+        if (scheduled.id == noteOff.id && isScheduledNoteOn (scheduled))
+            return scheduled.samplePosition != notSentYet;
+
+    return true;
 }
 
 void ArpEngine::sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset)
 {
     for (auto& scheduled : scheduledMessages)
     {
-        if (! MidiMessageEx::isNoteOn (scheduled.message) || ! isDueAt (scheduled, step, hundredth))
+        if (! isScheduledNoteOn (scheduled) || ! isDueAt (scheduled, step, hundredth))
             continue;
 
         placeAt (scheduled, tickTime, sampleOffset);
@@ -183,6 +220,10 @@ void ArpEngine::playColumn (const Pattern& pattern, const PatternRow& row, const
         {
             placeAt (noteOn, tickTime, sampleOffset);
             tickOutput.push_back (noteOn);
+        }
+        else
+        {
+            noteOn.samplePosition = notSentYet;
         }
 
         auto noteOff = makeMessage (0x80, note, 0);

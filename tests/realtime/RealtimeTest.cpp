@@ -153,3 +153,68 @@ INSTANTIATE_TEST_SUITE_P (Workloads, Realtime, testing::Combine (
                      Workload { "chord", 120.0, 1.0f, 3, 3, 1, false, 0 },
                      Workload { "heavy", 300.0, 2.0f, 8, 8, 3, true, 40 }),
     testing::Values (32, 512, 2048)));
+
+// What hosts do at the edges: blocks without samples (whose input waits for the next block) and
+// a tempo far beyond one tick a sample (the clock passes over ticks, and the note-offs due on
+// them still go out). Neither makes the engine's lists grow on the audio thread.
+TEST (RealtimeEdges, emptyBlocksAndAnAbsurdTempoNeitherAllocateNorGrowTheEnginesLists)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, { "heavy", 1.0e6, 1.0f, 8, 8, 3, true, 40 });
+
+    PlayingHost host (1.0e6);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, 512);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    long allocations = 0, noteOns = 0;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        // Every other block is empty and brings four keys, which the next block releases late,
+        // on steps that the clock passes over.
+        const auto numSamples = block % 2 == 0 ? 0 : 512;
+        juce::AudioBuffer<float> blockAudio (audio.getArrayOfWritePointers(), 2, numSamples);
+        midi.clear();
+
+        for (int key = 0; key < 4; ++key)
+        {
+            if (block < 2)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 4 * block + key, (juce::uint8) 100), 0);
+            else if (numSamples == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 90 + key, (juce::uint8) 100), 0);
+            else
+                midi.addEvent (juce::MidiMessage::noteOff (1, 90 + key), 100 + 100 * key);
+        }
+
+        const bool measured = block >= 100;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (blockAudio, midi);
+
+        if (measured)
+        {
+            const auto report = RealtimeProbe::disarm();
+            allocations += report.allocations;
+
+            for (const auto metadata : midi)
+                noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+        }
+
+        host.samplesPlayed += numSamples;
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (noteOns, 1000) << "the measured blocks played";
+    EXPECT_LE (model.engine.scheduledMessages.size(), 2u * 8 * 3);
+    // The eight keys held throughout, and the last four pressed with their releases.
+    EXPECT_LE (model.engine.quantisedNotes.size(), 16u);
+}

@@ -341,3 +341,129 @@ TEST_F (NoteGeneration, removingScheduledMessagesByIdKeepsTheOthersInOrder)
     EXPECT_EQ (engine().scheduledMessages[1].message.getNoteNumber(), 64);
     EXPECT_EQ (engine().removeScheduledById ({ juce::Uuid() }), 0);
 }
+
+//==============================================================================================
+// Ticks the clock passes over (beyond its cap per block, at absurd tempos). Row 0 plays held
+// note 1 twice: (0, 0) to (0, 25) and a repeat from (0, 25) to (0, 50). Each tick is handed
+// its hundredth as its sample offset.
+namespace
+{
+    struct PassedOverCase
+    {
+        const char* name;
+        std::vector<int> ticks;   // the hundredths of step 0 that are processed
+        std::vector<EngineOutput> expected;
+    };
+
+    void PrintTo (const PassedOverCase& c, std::ostream* os)    { *os << c.name; }
+
+    std::vector<int> hundredths (int first, int last)
+    {
+        std::vector<int> ticks;
+
+        for (int h = first; h <= last; ++h)
+            ticks.push_back (h);
+
+        return ticks;
+    }
+
+    std::vector<int> joined (std::vector<int> a, const std::vector<int>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    class PassedOverTicks : public EngineRunTest,
+                            public testing::WithParamInterface<PassedOverCase> {};
+}
+
+TEST_P (PassedOverTicks, aNoteOffGoesOutOnTheFirstTickAtOrPastItsOwnAndAPassedOverRepeatNeverSounds)
+{
+    const auto& c = GetParam();
+    auto& row = *current().rows[0];
+    row.columns[0].note = 1;
+    row.gate = 50;
+    row.repeat = 2;
+    engine().setHeldNotes ({ 60 });
+
+    std::vector<EngineOutput> out;
+
+    for (const auto h : c.ticks)
+    {
+        EventList events;
+        engine().generateNotes (0, 0, h, h == 0, h, events);
+
+        for (const auto& e : events)
+            out.push_back ({ e.samplePosition, { e.message.getRawData()[0], e.message.getRawData()[1], e.message.getRawData()[2] } });
+    }
+
+    EXPECT_EQ (out, c.expected);
+    EXPECT_TRUE (engine().scheduledMessages.empty()) << "every note has left the list";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PassedOverTicks, testing::Values (
+    PassedOverCase { "everyTick", hundredths (0, 99),
+                     { E::on (0, 60, 100), E::off (25, 60), E::on (25, 60, 100), E::off (50, 60) } },
+    PassedOverCase { "bothNoteOffTicksPassedOver", { 0, 30, 60 },
+                     { E::on (0, 60, 100), E::off (30, 60) } },
+    PassedOverCase { "theRepeatsNoteOffTickPassedOver", joined (hundredths (0, 49), { 55 }),
+                     { E::on (0, 60, 100), E::off (25, 60), E::on (25, 60, 100), E::off (55, 60) } },
+    PassedOverCase { "theWholeStepPassedOver", { 0, 99 },
+                     { E::on (0, 60, 100), E::off (99, 60) } }),
+    [] (const testing::TestParamInfo<PassedOverCase>& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
+{
+    // Every note ends halfway through the next step, so the clock's last step in a block
+    // leaves a note-off on a tick it passes over.
+    for (auto* row : current().rows)
+    {
+        row->columns[0].note = 1;
+        row->gate = 150;
+    }
+
+    engine().setHeldNotes ({ 60 });
+
+    // A step lasts 0.72 samples: a block spans about 70000 ticks and the clock hands on about
+    // 600.
+    juce::AudioPlayHead::PositionInfo position;
+    position.setBpm (1.0e6);
+    position.setIsPlaying (true);
+    position.setPpqPosition (0.0);
+
+    int sounding = 0;
+    size_t mostScheduled = 0;
+
+    for (int block = 0; block < 100; ++block)
+    {
+        EventList events;
+        engine().processBlock (position, sampleRate, blockSize, events);
+
+        for (const auto& e : events)
+        {
+            sounding += e.message.isNoteOn() ? 1 : e.message.isNoteOff() ? -1 : 0;
+            ASSERT_GE (sounding, 0) << "a note-off before its note-on in block " << block;
+        }
+
+        ASSERT_LE (sounding, 1) << "notes left sounding after block " << block;
+        mostScheduled = juce::jmax (mostScheduled, engine().scheduledMessages.size());
+    }
+
+    // No more than the last row's note waits at a block's end.
+    EXPECT_LE (mostScheduled, 2u);
+}
+
+TEST_F (NoteGeneration, turningTheRunSwitchOffBeforeARepeatEndsOnlyTheNoteThatSounded)
+{
+    auto& row = *current().rows[0];
+    row.columns[0].note = 1;
+    row.gate = 50;
+    row.repeat = 2;
+    engine().setHeldNotes ({ 60 });
+
+    EXPECT_EQ (playUntil (at (0, 10)), (std::vector<EngineOutput> { on (0, 60, 100) }));
+
+    settings->runSwitch = false;
+
+    EXPECT_EQ (playUntil (at (1)), (std::vector<EngineOutput> { off (at (0, 10), 60), cc (at (0, 10), 0x7b, 0) }));
+}
