@@ -79,7 +79,7 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
 
     auto& settings = *appSettings;
     auto& song = settings.song;
-    const bool runSwitch = settings.runSwitch;
+    const bool runSwitch = settings.runSwitch && ! hostBypassed;
 
     handleRunSwitchEdges (runSwitch, events);
     toggleHoldByPedal (events);

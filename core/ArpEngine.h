@@ -152,6 +152,11 @@ private:
     juce::Random random;
 
 public:
+    /** Set by the processor for the blocks that the host bypasses: the arpeggiator then stops as
+        if switched off (its notes end, its input passes), and starts again with the keys still
+        down when the bypass ends. */
+    bool hostBypassed = false;
+
     bool notesEnabled = true;
     int stepOffset = 0;
     std::vector<ArpHeldNote> heldNotes;

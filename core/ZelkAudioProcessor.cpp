@@ -132,6 +132,18 @@ bool ZelkAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 void ZelkAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    process (buffer, midi, false);
+}
+
+// The framework's own bypass would pass the input straight on and leave the arpeggio's notes
+// sounding for ever; a bypassed block instead stops the arpeggiator as its run switch does.
+void ZelkAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, true);
+}
+
+void ZelkAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
     const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
@@ -145,6 +157,7 @@ void ZelkAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     AppSettings::ModelLock lock (appSettings);
 
     collectInputEvents (midi);
+    appSettings.engine.hostBypassed = bypassed;
     appSettings.engine.processBlock (position, (int) getSampleRate(), numSamples, blockEvents);
     writeOutputEvents (midi, numSamples);
 }
