@@ -63,6 +63,15 @@ public:
     /** Replaces the song by the built-in demo song. */
     void loadDemoSong();
 
+    // MIDI export (defined in MidiExport.cpp) -------------------------------------------------
+    /** The export as a MIDI file in memory: the current pattern's name, then what
+        midiExportSource picks. Copies what it needs of the live engine under the engine lock and
+        changes nothing of it. Runs on the message thread. */
+    juce::MidiFile renderMidiExport();
+    /** Writes the export as "Zelk.mid" into a folder of this user's own under the temporary
+        folder and returns its full path; empty when it cannot be written. */
+    juce::String exportMidiFile();
+
     // Model changes and the host parameters --------------------------------------------------
     /** Holds the engine lock for a change of the model. A change of the current pattern made
         while it is held reaches onPatternChanged when the outermost holder releases the lock,

@@ -48,6 +48,11 @@ ArpEngine::ArpEngine (AppSettings& owner, bool offline)
     heldNotes.reserve (heldNoteCapacity);
     heldNoteSnapshot.reserve (heldNoteCapacity);
     savedSetCopy.reserve (heldNoteCapacity);
+    heldNotesAtTickStart.reserve (heldNoteCapacity);
+    heldNotesAtTickEnd.reserve (heldNoteCapacity);
+    sentNoteOffIds.reserve (messageListCapacity);
+    heldBackEvents.reserve (messageListCapacity);
+    tickOutput.reserve (messageListCapacity);
 
     for (auto& set : savedHeldNotes)
         set.reserve (heldNoteCapacity);
@@ -64,9 +69,17 @@ Song& ArpEngine::getSong() const
 void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition,
                               int sampleRate, int blockLength, EventList& events)
 {
+    if (blockLength <= 0)
+    {
+        holdBackEmptyBlock (events);
+        return;
+    }
+
+    takeHeldBackEvents (events);
+
     auto& settings = *appSettings;
     auto& song = settings.song;
-    const bool runSwitch = settings.runSwitch;
+    const bool runSwitch = settings.runSwitch && ! hostBypassed;
 
     handleRunSwitchEdges (runSwitch, events);
     toggleHoldByPedal (events);
@@ -103,6 +116,34 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
 
     wasRunSwitchOn = runSwitch;
     wasRunning = runs;
+}
+
+void ArpEngine::holdBackEmptyBlock (EventList& events)
+{
+    // A block without samples has none for an event to go out on, and hosts drop or misplace
+    // what comes back in one. Its input waits, and everything the block would have started
+    // (the clock's ticks, a stop, the queued output) happens in the next block that has samples.
+    // The list does not grow on the audio thread: input beyond its room is lost.
+    for (auto& event : events)
+    {
+        if (heldBackEvents.size() >= heldBackEvents.capacity())
+            break;
+
+        event.message.setTimeStamp (0.0);
+        event.samplePosition = 0;
+        heldBackEvents.push_back (event);
+    }
+
+    events.clear();
+}
+
+void ArpEngine::takeHeldBackEvents (EventList& events)
+{
+    if (heldBackEvents.empty())
+        return;
+
+    events.insert (events.begin(), heldBackEvents.begin(), heldBackEvents.end());
+    heldBackEvents.clear();
 }
 
 void ArpEngine::handleRunSwitchEdges (bool runSwitch, EventList& events)
@@ -222,9 +263,10 @@ void ArpEngine::stopSoundingNotes (EventList& events)
 {
     stepOffset = 0;
 
+    // Only notes that began end here: a repeat still waiting for its tick never sounded.
     for (const auto& scheduled : scheduledMessages)
     {
-        if (MidiMessageEx::isRelease (scheduled.message))
+        if (scheduled.message.isNoteOff (false) && hasNoteStarted (scheduled))
         {
             auto noteOff = scheduled;
             noteOff.samplePosition = 0;

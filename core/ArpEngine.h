@@ -3,6 +3,7 @@
 #include "ArpHeldNote.h"
 #include "BoundedHistory.h"
 #include "EngineLock.h"
+#include "PatternRow.h"
 #include "StepProcessor.h"
 #include <array>
 #include <atomic>
@@ -38,24 +39,41 @@ public:
     bool isLive() const noexcept           { return live; }
 
     // Current pattern, chains and triggers -----------------------------------------------------
+    // Chain look-ups and moves start from the current pattern's real position in the list, so a
+    // stored index beyond the list behaves as the first pattern it stands for.
     /** The song's pattern at the current index, or the first pattern when the index lies outside. */
     Pattern* getCurrentPattern() const;
     /** The position of the current pattern in the song's list, -1 when it is not there. */
     int getCurrentPatternIndex() const;
+    /** A negative index or the current one does nothing; with notify the live engine raises the
+        change flags. The host parameters follow once the engine lock is released. */
     void setCurrentPatternIndex (int index, bool notify);
+    /** Plain: the pattern before; chain-aware: the one before inside the chain, cycling. False
+        when there is no such pattern. */
     bool selectPreviousPattern (bool chainAware);
+    /** Plain: the pattern after, the first after the last; chain-aware: the next one inside the
+        chain, cycling. False when that is the current pattern. */
     bool selectNextPattern (bool chainAware);
+    /** Swap the current pattern with its neighbour; it stays current, and the song's first
+        pattern is never left chained. Nothing at either end of the list. */
     void moveCurrentPatternUp();
     void moveCurrentPatternDown();
     void advanceToNextPatternInChain();
     void selectChainStart();
+    /** The first pressed trigger key of the step that names a pattern selects that pattern. */
     void applyPatternTriggers (int step);
+    /** Whether a trigger key other than the note itself is still down with the note in its chord. */
     bool isNoteHeldByTrigger (int note) const;
     Song& getSong() const;
 
     // Note generation --------------------------------------------------------------------------
+    /** One tick of the current pattern at localStep: the due note-offs, then the due repeats,
+        then, when the row starts now, its controller values and its notes. Every message goes
+        into events at sampleOffset and into recordedMessages. */
     void generateNotes (int localStep, int step, int hundredth, bool rowStartsNow,
                         int sampleOffset, EventList& events);
+    /** Removes every scheduled message with one of the ids; returns how many. */
+    int removeScheduledById (const std::vector<juce::Uuid>& ids);
 
     // Held notes ------------------------------------------------------------------------------
     /** The editor shows, latches and lights only the first entries; latched entries lie among them. */
@@ -107,7 +125,38 @@ private:
     std::vector<ArpHeldNote> heldNoteSnapshot;
     std::vector<int> savedSetCopy;
 
+    // Tick processing and note generation: reserved lists, so that a tick never allocates.
+    void changeToPattern (int index);
+    void applyQuantisedInput (int step);
+    void applyToChord (int key, bool isNoteOn);
+    void applyToChordNote (int note, bool isNoteOn);
+    void updateLastPressedNotes();
+    void sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset);
+    /** Whether the note-on of a scheduled note-off has gone out; a repeat waiting for its tick
+        has not. */
+    bool hasNoteStarted (const MidiMessageEx& noteOff) const noexcept;
+    void sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset);
+    void playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
+                  double tickTime, int sampleOffset);
+    void playColumn (const Pattern& pattern, const PatternRow& row, const NoteColumn& column,
+                     int step, int hundredth, double tickTime, int sampleOffset);
+    int findHeldEntry (int index, int noteNotFound) const noexcept;
+    bool holdsNoteAt (int index) const noexcept;
+    juce::Uuid makeNoteId() noexcept;
+
+    std::vector<int> heldNotesAtTickStart, heldNotesAtTickEnd;
+    std::vector<juce::Uuid> sentNoteOffIds;
+    EventList tickOutput;
+    std::array<int, PatternRow::numColumns> notesStartedInRow {};
+    size_t numNotesStartedInRow = 0;
+    juce::Random random;
+
 public:
+    /** Set by the processor for the blocks that the host bypasses: the arpeggiator then stops as
+        if switched off (its notes end, its input passes), and starts again with the keys still
+        down when the bypass ends. */
+    bool hostBypassed = false;
+
     bool notesEnabled = true;
     int stepOffset = 0;
     std::vector<ArpHeldNote> heldNotes;
@@ -128,11 +177,15 @@ protected:
     void quantisedNotesAdded (int, int) override {}
 
 private:
+    void holdBackEmptyBlock (EventList& events);
+    void takeHeldBackEvents (EventList& events);
     void handleRunSwitchEdges (bool runSwitch, EventList& events);
     void toggleHoldByPedal (const EventList& events);
     bool decideWhetherToRun (bool runSwitch, const EventList& events);
     void holdInputNotes (const EventList& events);
 
+    /** The input of blocks without samples, waiting for the next block that has some. */
+    EventList heldBackEvents;
     AppSettings* appSettings;
     std::atomic<int> currentPatternIndex { -1 };
     bool wasRunSwitchOn = true;

@@ -116,7 +116,7 @@ void StepProcessor::processSteps (const juce::Optional<juce::AudioPlayHead::Posi
         ++blockCounter;
     }
 
-    placeBlock();
+    placeBlock (sampleRate);
 
     if (hasClockInput (events, sustainRunArp))
     {
@@ -129,6 +129,7 @@ void StepProcessor::processSteps (const juce::Optional<juce::AudioPlayHead::Posi
 
     samplePosition += numSamples;
     previousTempo = tempo;
+    previousSampleRate = sampleRate;
 }
 
 void StepProcessor::resetClock() noexcept
@@ -140,6 +141,7 @@ void StepProcessor::resetClock() noexcept
     lastTickStep = INT_MIN;
     lastTickHundredth = INT_MIN;
     previousTempo = noPreviousTempo;
+    previousSampleRate = 0;
 }
 
 int StepProcessor::getTickCap (int blockLength) noexcept
@@ -221,11 +223,13 @@ double StepProcessor::getLoopStartWait (double hostSixteenths) const noexcept
     return loopEnd >= hostSixteenths ? loopEnd - hostSixteenths : 0.0;
 }
 
-void StepProcessor::placeBlock() noexcept
+void StepProcessor::placeBlock (int sampleRate) noexcept
 {
-    // After a tempo change the sample count no longer matches the steps already played, so the
-    // block goes on from where the previous one ended.
-    if (previousTempo != noPreviousTempo && previousTempo != tempo)
+    // After a change of tempo or sample rate the sample count no longer matches the steps
+    // already played, so the block goes on from where the previous one ended: counted afresh,
+    // the position would jump, passing over ticks (and the note-offs due on them) or repeating
+    // time already played.
+    if (previousTempo != noPreviousTempo && (previousTempo != tempo || previousSampleRate != sampleRate))
     {
         blockStartStep = blockEndStep;
         samplePosition = truncateToInt64 (samplesPerStep * blockStartStep);
@@ -268,14 +272,38 @@ void StepProcessor::processTicks (EventList& events)
     if (first > last)
         return;
 
-    const auto capped = juce::jmin (last, first + getTickCap (numSamples) - 1);
+    // Ticks beyond the cap are passed over for good. The clock stops before a step's first tick,
+    // so that a step it enters it also finishes, row start included; input waiting for a step
+    // it passes over moves on to the first step ahead.
+    auto processedUpTo = last;
 
-    for (auto tick = first; tick <= capped; ++tick)
+    if (last - first >= getTickCap (numSamples))
+        processedUpTo = juce::jmax (first - 1, floorDivideBy100 (first + getTickCap (numSamples)) * 100 - 1);
+
+    for (auto tick = first; tick <= processedUpTo; ++tick)
         processTickAt (tick, events);
 
-    // Ticks beyond the cap are passed over for good.
+    if (processedUpTo < last)
+        moveInputPassedOver (processedUpTo, last);
+
     lastTickStep = (int) (last / 100);
     lastTickHundredth = (int) (last - 100 * (juce::int64) lastTickStep);
+}
+
+void StepProcessor::moveInputPassedOver (juce::int64 lastProcessedTick, juce::int64 lastPassedOverTick) noexcept
+{
+    // Without this, such input would never take effect nor be pruned: a note pressed would not
+    // play, a release would keep the arpeggiator running for ever, and the list would grow.
+    const auto nextStep = (int) juce::jmin (floorDivideBy100 (lastPassedOverTick) + 1, (juce::int64) INT_MAX);
+    const auto stepZeroPassedOver = lastProcessedTick < 0 && lastPassedOverTick >= 0;
+
+    for (auto& entry : quantisedNotes)
+    {
+        const auto start = (juce::int64) entry.step * 100;
+
+        if ((start > lastProcessedTick && start <= lastPassedOverTick) || (stepZeroPassedOver && entry.step < 0))
+            entry.step = nextStep;
+    }
 }
 
 void StepProcessor::processTickAt (juce::int64 tickIndex, EventList& events)

@@ -45,8 +45,10 @@ public:
 
     /** The most ticks one block hands on: one a sample of the block plus one step's worth, and
         never more than maxTicksPerBlock. At musical tempos ticks lie more than a sample apart, so
-        only an absurd tempo or an absurdly long block meets the cap; the ticks beyond it are
-        passed over for good, and the work per block stays proportional to its length. */
+        only an absurd tempo or an absurdly long block meets the cap; the clock then stops before
+        the first tick of a step, passes over the rest of the block's ticks for good and moves
+        the input waiting for a step it passed over to the first step ahead. The work per block
+        stays proportional to its length. */
     static int getTickCap (int blockLength) noexcept;
     static constexpr int maxTicksPerBlock = 65536;
 
@@ -91,6 +93,8 @@ public:
     double samplesPerMs = 0.0;
     double samplesPerStep = 0.0;
     double previousTempo = noPreviousTempo;
+    /** The sample rate of the previous block; 0 after a restart. */
+    int previousSampleRate = 0;
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     int numSamples = 0;
     bool sustainRunArp = false;
@@ -116,10 +120,11 @@ private:
     double getStartWait() const noexcept;
     double getHostStartWait (double hostSixteenths) const noexcept;
     double getLoopStartWait (double hostSixteenths) const noexcept;
-    void placeBlock() noexcept;
+    void placeBlock (int sampleRate) noexcept;
     static bool hasClockInput (const EventList& events, bool pedalRunsArp) noexcept;
     void processTicks (EventList& events);
     void processTickAt (juce::int64 tickIndex, EventList& events);
+    void moveInputPassedOver (juce::int64 lastProcessedTick, juce::int64 lastPassedOverTick) noexcept;
     int getSampleOffset (juce::int64 tickIndex) const noexcept;
 
     bool hasLastTick() const noexcept     { return lastTickHundredth != INT_MIN; }

@@ -1,5 +1,6 @@
 #include "ZelkAudioProcessor.h"
 #include "editor/ZelkAudioProcessorEditor.h"
+#include <array>
 
 namespace
 {
@@ -26,6 +27,56 @@ namespace
     int codeAt (const int (&codes)[size], int index)
     {
         return juce::isPositiveAndBelow (index, (int) size) ? codes[index] : -1;
+    }
+
+    // The parameters' indexes in the processor's list, which is their order of creation.
+    enum ParameterIndex { holdIndex, moveLeftIndex, priorityIndex, notFoundIndex, stepsIndex, gateIndex, shuffleIndex,
+                          numParameters };
+
+    /** The model values behind the parameters, by parameter index: Booleans as 0 or 1, the
+        choices as model codes, the numbers as the model holds them, in range or not. */
+    using ModelValues = std::array<int, numParameters>;
+
+    ModelValues readModelValues (const AppSettings& settings)
+    {
+        const auto& pattern = *settings.engine.getCurrentPattern();
+        return { settings.song.holdMode.load() ? 1 : 0,
+                 pattern.getMoveLeftWhenNoteReleased() ? 1 : 0,
+                 pattern.getNotePriority(),
+                 pattern.getNoteNotFound(),
+                 pattern.steps,
+                 pattern.getGateAdjust(),
+                 pattern.getShuffle() };
+    }
+
+    /** A push of model values into the parameters, running on this thread. Each value it sets
+        comes straight back through the processor's listener; when the model no longer holds the
+        value that the push read (another thread or a listener changed it meanwhile), writing it
+        back would undo that newer change, so it is skipped and the push starts again. */
+    struct Push
+    {
+        const ZelkAudioProcessor* processor;
+        const ModelValues* values;
+        bool stale;
+    };
+
+    thread_local Push* pushOnThisThread = nullptr;
+
+    /** Call with the engine lock held. */
+    bool isStaleWriteBack (const ZelkAudioProcessor& processor, const AppSettings& settings, int parameterIndex)
+    {
+        auto* push = pushOnThisThread;
+
+        if (push == nullptr || push->processor != &processor || ! juce::isPositiveAndBelow (parameterIndex, (int) numParameters))
+            return false;
+
+        const auto index = (size_t) parameterIndex;
+
+        if (readModelValues (settings)[index] == (*push->values)[index])
+            return false;
+
+        push->stale = true;
+        return true;
     }
 }
 
@@ -81,6 +132,18 @@ bool ZelkAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 void ZelkAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    process (buffer, midi, false);
+}
+
+// The framework's own bypass would pass the input straight on and leave the arpeggio's notes
+// sounding for ever; a bypassed block instead stops the arpeggiator as its run switch does.
+void ZelkAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, true);
+}
+
+void ZelkAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
     const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
@@ -94,6 +157,7 @@ void ZelkAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     AppSettings::ModelLock lock (appSettings);
 
     collectInputEvents (midi);
+    appSettings.engine.hostBypassed = bypassed;
     appSettings.engine.processBlock (position, (int) getSampleRate(), numSamples, blockEvents);
     writeOutputEvents (midi, numSamples);
 }
@@ -203,6 +267,9 @@ void ZelkAudioProcessor::applyParameterToPattern (juce::AudioProcessorParameter*
 
     AppSettings::ModelLock lock (appSettings);
 
+    if (isStaleWriteBack (*this, appSettings, parameter->getParameterIndex()))
+        return;
+
     auto& song = appSettings.song;
     auto& pattern = *appSettings.engine.getCurrentPattern();
     const auto shared = song.globalPatternSettings;
@@ -265,35 +332,41 @@ void ZelkAudioProcessor::applyParameterToPattern (juce::AudioProcessorParameter*
 
 void ZelkAudioProcessor::updateParametersFromPattern()
 {
-    struct Values { bool hold, moveLeft; int priorityIndex, notFoundIndex, steps, gateAdjust, shuffle; };
-    Values values;
-
-    {
-        AppSettings::ModelLock lock (appSettings);
-        const auto& pattern = *appSettings.engine.getCurrentPattern();
-        values = { appSettings.song.holdMode.load(),
-                   pattern.getMoveLeftWhenNoteReleased(),
-                   indexOfCode (notePriorityCodes, pattern.getNotePriority()),
-                   indexOfCode (notFoundCodes, pattern.getNoteNotFound()),
-                   pattern.steps,
-                   pattern.getGateAdjust(),
-                   pattern.getShuffle() };
-    }
-
     // Each assignment notifies the host and this processor's own listener only when the value
-    // differs; the parameter clamps it, and the listener writes the clamped value back.
-    *holdMode = values.hold;
-    *moveNotesLeft = values.moveLeft;
+    // differs; the parameter clamps it, and the listener writes the clamped value back. False
+    // when the model changed while the values were on their way.
+    const auto pushed = [this] (const ModelValues& values)
+    {
+        Push push { this, &values, false };
+        const juce::ScopedValueSetter<Push*> onThisThread (pushOnThisThread, &push);
+        const auto assign = [&push] (auto& parameter, auto value) { parameter = value; return ! push.stale; };
 
-    if (values.priorityIndex >= 0)
-        *notePriority = values.priorityIndex;
+        const auto priority = indexOfCode (notePriorityCodes, values[priorityIndex]);
+        const auto mode = indexOfCode (notFoundCodes, values[notFoundIndex]);
 
-    if (values.notFoundIndex >= 0)
-        *notFound = values.notFoundIndex;
+        return assign (*holdMode, values[holdIndex] != 0)
+            && assign (*moveNotesLeft, values[moveLeftIndex] != 0)
+            && (priority < 0 || assign (*notePriority, priority))
+            && (mode < 0 || assign (*notFound, mode))
+            && assign (*steps, values[stepsIndex])
+            && assign (*gateAdjust, values[gateIndex])
+            && assign (*shuffle, values[shuffleIndex]);
+    };
 
-    *steps = values.steps;
-    *gateAdjust = values.gateAdjust;
-    *shuffle = values.shuffle;
+    for (;;)
+    {
+        ModelValues values;
+
+        {
+            // The bare engine lock, not a ModelLock: releasing that could take over a pattern
+            // change that another thread has just made and is about to push itself.
+            const EngineLock::ScopedLockType lock (appSettings.engine.engineLock);
+            values = readModelValues (appSettings);
+        }
+
+        if (pushed (values))
+            return;
+    }
 }
 
 //==============================================================================

@@ -101,3 +101,30 @@ TEST (StateCodec, aTrailerClaimingMoreThanTheStateHoldsLeavesTheStateAlone)
 
     EXPECT_EQ (Vst3StateCodec::removePrivateTrailer (state), state);
 }
+
+TEST (PluginStateAcrossInstances, aSongSavedByOneInstanceIsRestoredWhole)
+{
+    const auto demo = juce::File (ZELK_DEMO_SONG).loadFileAsString();
+    ASSERT_TRUE (demo.contains ("Trance Superstar"));
+
+    juce::String error;
+    auto first = HostedPlugin::load (ZelkPluginTest::bundle(), error);
+    auto second = HostedPlugin::load (ZelkPluginTest::bundle(), error);
+    ASSERT_NE (first, nullptr) << error;
+    ASSERT_NE (second, nullptr) << error;
+
+    first->setPluginState (bytesOf (demo));
+    const auto saved = first->getPluginState();
+    ASSERT_TRUE (saved.has_value());
+
+    second->setPluginState (*saved);
+    const auto restored = second->getPluginState();
+    ASSERT_TRUE (restored.has_value());
+
+    EXPECT_EQ (restored->toString(), saved->toString());
+
+    const auto document = juce::parseXML (saved->toString());
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getStringAttribute ("name"), "Demo Patterns");
+    EXPECT_EQ (document->getChildElement (17)->getStringAttribute ("name"), "Funky");
+}

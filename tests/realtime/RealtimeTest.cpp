@@ -33,6 +33,7 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
     const auto end = warmUp + 16 * samplesPerBar;
     long allocations = 0;
     std::vector<const void*> lockedMutexes;
+    long noteOns = 0, controllerValues = 0;
 
     for (; host.samplesPlayed < end; host.samplesPlayed += blockSize)
     {
@@ -54,12 +55,26 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
             allocations += report.allocations;
             lockedMutexes.insert (lockedMutexes.end(), report.mutexes.begin(), report.mutexes.begin() + (long) report.numMutexes);
             ASSERT_EQ (report.otherMutexes, 0);
+
+            for (const auto metadata : midi)
+            {
+                noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+                controllerValues += metadata.getMessage().isController() ? 1 : 0;
+            }
         }
     }
 
     processor.setPlayHead (nullptr);
 
     EXPECT_EQ (allocations, 0);
+
+    // The measured blocks did the work: every step starts a note per column and repeat, and
+    // sends its controller value.
+    const auto samplesPerStep = host.sampleRate * 15.0 / (workload.bpm * workload.speed);
+    const auto measuredSteps = (long) ((double) (end - warmUp) / samplesPerStep);
+    const auto notesPerStep = workload.heldNotes > 0 ? workload.columns * workload.repeat : 0;
+    EXPECT_GE (noteOns, (measuredSteps - 1) * notesPerStep);
+    EXPECT_GE (controllerValues, workload.ccOnEveryRow ? measuredSteps - 1 : 0);
 
     // The engine's lock, or the display queue's lock inside UiSync.
     const auto isAllowed = [&model] (const void* mutex)
@@ -76,3 +91,68 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
 INSTANTIATE_TEST_SUITE_P (Workloads, Realtime, testing::Combine (
     testing::Values (Workloads::idle, Workloads::chord, Workloads::heavy),
     testing::Values (32, 512, 2048)));
+
+// What hosts do at the edges: blocks without samples (whose input waits for the next block) and
+// a tempo far beyond one tick a sample (the clock passes over ticks, and the note-offs due on
+// them still go out). Neither makes the engine's lists grow on the audio thread.
+TEST (RealtimeEdges, emptyBlocksAndAnAbsurdTempoNeitherAllocateNorGrowTheEnginesLists)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, { "heavy", 1.0e6, 1.0f, 8, 8, 3, true, 40 });
+
+    PlayingHost host (1.0e6);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, 512);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    long allocations = 0, noteOns = 0;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        // Every other block is empty and brings four keys, which the next block releases late,
+        // on steps that the clock passes over.
+        const auto numSamples = block % 2 == 0 ? 0 : 512;
+        juce::AudioBuffer<float> blockAudio (audio.getArrayOfWritePointers(), 2, numSamples);
+        midi.clear();
+
+        for (int key = 0; key < 4; ++key)
+        {
+            if (block < 2)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 4 * block + key, (juce::uint8) 100), 0);
+            else if (numSamples == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 90 + key, (juce::uint8) 100), 0);
+            else
+                midi.addEvent (juce::MidiMessage::noteOff (1, 90 + key), 100 + 100 * key);
+        }
+
+        const bool measured = block >= 100;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (blockAudio, midi);
+
+        if (measured)
+        {
+            const auto report = RealtimeProbe::disarm();
+            allocations += report.allocations;
+
+            for (const auto metadata : midi)
+                noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+        }
+
+        host.samplesPlayed += numSamples;
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (noteOns, 1000) << "the measured blocks played";
+    EXPECT_LE (model.engine.scheduledMessages.size(), 2u * 8 * 3);
+    // The eight keys held throughout, and the last four pressed with their releases.
+    EXPECT_LE (model.engine.quantisedNotes.size(), 16u);
+}

@@ -238,3 +238,90 @@ TEST_F (BlockEntryTest, hostTempoReachesTheSongOnlyWhenItIsUsable)
         EXPECT_EQ (settings.song.bpm, 140.0);
     }
 }
+
+TEST_F (BlockEntryTest, runArpPedalStartsTheArpeggiatorAndIsConsumed)
+{
+    settings.sustainPedal = 1;
+
+    EXPECT_TRUE (run ({ { pedal (127), 0 } }).empty());
+    EXPECT_TRUE (engine().isArpRunning());
+
+    for (int block = 0; block < 40; ++block)
+        run ({});
+
+    EXPECT_TRUE (engine().isArpRunning());
+
+    EXPECT_TRUE (run ({ { pedal (0), 0 } }).empty());
+
+    for (int block = 0; block < 40; ++block)
+        run ({});
+
+    EXPECT_FALSE (engine().isArpRunning());
+}
+
+TEST_F (BlockEntryTest, newChordInHoldModeReplacesTheLatchedOne)
+{
+    settings.song.setHoldMode (true);
+    run ({ { noteOn (60), 0 }, { noteOn (64), 0 } });
+    run ({ { noteOff (60), 0 }, { noteOff (64), 0 } });
+
+    for (int block = 0; block < 20; ++block)
+        run ({});
+
+    ASSERT_TRUE (engine().quantisedNotes.empty());
+    ASSERT_TRUE (engine().isArpRunning());
+
+    run ({ { noteOn (67), 0 } });
+
+    EXPECT_FALSE (engine().containsHeldNote (60));
+    EXPECT_FALSE (engine().containsHeldNote (64));
+}
+
+// A block without samples has no sample for anything to go out on: what it brings and what it
+// would start wait for the next block that has samples, and go out at its first sample.
+TEST_F (BlockEntryTest, aBlockWithoutSamplesSendsNothingAndItsInputWaitsForTheNextBlock)
+{
+    settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 20, 5));
+
+    EXPECT_TRUE (run ({ { noteOn (60), 0 }, { juce::MidiMessage::controllerEvent (1, 1, 9), 0 } }, playing (120.0, 0.0), 0).empty());
+    EXPECT_FALSE (engine().isArpRunning());
+    EXPECT_EQ (settings.pendingOutput.size(), 1u);
+
+    const auto out = run ({ { noteOn (64), 100 } });
+
+    EXPECT_TRUE (engine().isArpRunning());
+    EXPECT_EQ (only (out, 0x90), std::vector<Out>()) << "both notes are the arpeggiator's input";
+    EXPECT_EQ (only (out, 0xb0), (std::vector<Out> { { 0, { 0xb0, 1, 9 }, false }, { 0, { 0xb0, 20, 5 }, true } }));
+    ASSERT_EQ (engine().quantisedNotes.size(), 2u);
+    EXPECT_EQ (engine().quantisedNotes[0].message.message.getNoteNumber(), 60);
+    EXPECT_EQ (engine().quantisedNotes[0].actualStep, 0);
+    EXPECT_EQ (engine().quantisedNotes[0].hundredth, 0);
+}
+
+TEST_F (BlockEntryTest, aStopInABlockWithoutSamplesGoesOutWithTheNextBlock)
+{
+    run ({ { noteOn (60), 0 } });
+    scheduleNote (60, 3);
+    settings.runSwitch = false;
+
+    EXPECT_TRUE (run ({}, playing (120.0, 0.0), 0).empty());
+    EXPECT_EQ (run ({}), (std::vector<Out> { { 0, { 0x80, 60, 0 }, false }, { 0, { 0xb0, 0x7b, 0 }, true } }));
+}
+
+TEST_F (BlockEntryTest, beyondTheClocksTickCapAReleasedKeyStillStopsTheArpeggiator)
+{
+    // A step lasts 0.72 samples: a release late in a block falls on a step the clock passes over.
+    const auto absurd = playing (1.0e6, 0.0);
+    run ({ { noteOn (60), 0 } }, absurd);
+
+    for (int block = 0; block < 10; ++block)
+        run ({}, absurd);
+
+    run ({ { noteOff (60), 300 } }, absurd);
+
+    for (int block = 0; block < 3; ++block)
+        run ({}, absurd);
+
+    EXPECT_FALSE (engine().isArpRunning());
+    EXPECT_TRUE (engine().quantisedNotes.empty());
+}

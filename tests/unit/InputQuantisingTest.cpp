@@ -476,3 +476,26 @@ TEST (InputQuantising, PressedKeysWithoutReleasesDoNotGrowWithoutBound)
     EXPECT_EQ (clock.pressedKeys.back().getNoteNumber(), 599 % 128);
     EXPECT_EQ (clock.pressedKeys.front().getNoteNumber(), (600 - 512) % 128);
 }
+
+TEST (InputQuantising, InputForAStepThatTheClockPassesOverWaitsForTheFirstStepAhead)
+{
+    // A step lasts 0.66 samples: the clock hands on the first steps of each block and passes
+    // over the rest.
+    const auto absurd = Clock::playingAt (0.0, 1.0e6);
+    Clock clock;
+    clock.runBlock (absurd, sampleRate, 512, bpm);
+    clock.runBlock (absurd, sampleRate, 512, bpm, 1.0, { Clock::noteOn (60, 0), Clock::noteOn (64, 100), Clock::noteOff (64, 300) });
+    const auto stepAhead = clock.lastTickStep + 1;
+
+    ASSERT_EQ (clock.quantisedNotes.size(), 3u);
+    EXPECT_LT (clock.quantisedNotes[0].step, stepAhead) << "a step the clock handed on keeps its input";
+    EXPECT_EQ (clock.quantisedNotes[1].step, stepAhead);
+    EXPECT_EQ (clock.quantisedNotes[2].step, stepAhead);
+
+    clock.runBlock (absurd, sampleRate, 512, bpm);
+
+    EXPECT_TRUE (std::any_of (clock.ticks.begin(), clock.ticks.end(), [stepAhead] (const Clock::Tick& tick)
+    {
+        return tick.step == stepAhead && tick.hundredth == 0;
+    }));
+}

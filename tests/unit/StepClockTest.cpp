@@ -180,31 +180,75 @@ TEST (StepClock, TicksBeforeStepZeroCarryNegativeValues)
     expectConsecutive (clock.ticks);
 }
 
-TEST (StepClock, TempoChangeGoesOnFromThePreviousBlockEnd)
+// A change of tempo or of sample rate between two blocks: the sample count no longer matches the
+// steps played, so the second block starts where the first one ended.
+struct ClockChange
 {
-    StepClockRecorder clock;
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 512, 125.0);
-    const auto firstEnd = clock.blockEndStep;
+    const char* name;
+    double bpm;
+    int sampleRate;
+};
 
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 97.3), 44100, 512, 125.0);
+void PrintTo (const ClockChange& c, std::ostream* os)    { *os << c.name; }
+
+class ClockChangeBetweenBlocks : public testing::TestWithParam<ClockChange> {};
+
+TEST_P (ClockChangeBetweenBlocks, GoesOnFromThePreviousBlockEnd)
+{
+    const auto& c = GetParam();
+    StepClockRecorder clock;
+
+    for (int block = 0; block < 30; ++block)
+        clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 512, 125.0);
+
+    const auto firstEnd = clock.blockEndStep;
+    clock.runBlock (StepClockRecorder::playingAt (0.0, c.bpm), c.sampleRate, 512, 125.0);
+
     EXPECT_EQ (clock.blockStartStep, firstEnd);
-    EXPECT_EQ (clock.tempo, 97.3);
+    EXPECT_EQ (clock.tempo, c.bpm);
+    EXPECT_DOUBLE_EQ (clock.samplesPerStep, c.sampleRate * 15.0 / c.bpm);
+    expectConsecutive (clock.ticks);
 }
 
-TEST (StepClock, TempoChangesLoseAndRepeatNoTick)
+INSTANTIATE_TEST_SUITE_P (StepClock, ClockChangeBetweenBlocks, testing::Values (
+    ClockChange { "Tempo",             97.3,  44100 },
+    ClockChange { "SampleRateUp",      125.0, 192000 },
+    ClockChange { "SampleRateDown",    125.0, 22050 },
+    ClockChange { "TempoAndRate",      140.0, 48000 }),
+    [] (const testing::TestParamInfo<ClockChange>& testInfo) { return std::string (testInfo.param.name); });
+
+// Random blocks with the tempo, the sample rate or both changing now and then.
+struct ChangingClock
 {
+    const char* name;
+    bool tempoChanges;
+    bool rateChanges;
+};
+
+void PrintTo (const ChangingClock& c, std::ostream* os)    { *os << c.name; }
+
+class ClockChanges : public testing::TestWithParam<ChangingClock> {};
+
+TEST_P (ClockChanges, LoseAndRepeatNoTick)
+{
+    const auto& c = GetParam();
     std::mt19937 random (4711);
     std::uniform_real_distribution<double> bpms (40.0, 300.0);
     std::uniform_int_distribution<int> lengths (1, 2048);
+    const int rates[] = { 44100, 48000, 96000, 192000 };
+    std::uniform_int_distribution<size_t> rateIndexes (0, std::size (rates) - 1);
     StepClockRecorder clock;
     clock.offlineDelay = 25.0;
+    auto bpm = 120.0;
+    auto rate = 44100;
 
     for (int block = 0; block < 3000; ++block)
     {
         const auto length = lengths (random);
-        const auto bpm = block % 3 == 0 ? bpms (random) : clock.tempo;
+        bpm = c.tempoChanges && block % 3 == 0 ? bpms (random) : bpm;
+        rate = c.rateChanges && block % 5 == 0 ? rates[rateIndexes (random)] : rate;
         const auto ticksBefore = clock.ticks.size();
-        clock.runBlock (StepClockRecorder::stoppedWithTempo (bpm), 44100, length, 120.0);
+        clock.runBlock (StepClockRecorder::stoppedWithTempo (bpm), rate, length, 120.0);
 
         for (auto i = ticksBefore; i < clock.ticks.size(); ++i)
             ASSERT_TRUE (juce::isPositiveAndBelow (clock.ticks[i].sampleOffset, length));
@@ -214,6 +258,12 @@ TEST (StepClock, TempoChangesLoseAndRepeatNoTick)
     EXPECT_EQ (clock.ticks.front().index(), -25);
     expectConsecutive (clock.ticks);
 }
+
+INSTANTIATE_TEST_SUITE_P (StepClock, ClockChanges, testing::Values (
+    ChangingClock { "Tempo", true, false },
+    ChangingClock { "SampleRate", false, true },
+    ChangingClock { "TempoAndSampleRate", true, true }),
+    [] (const testing::TestParamInfo<ChangingClock>& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (StepClock, TickWithHundredth99ReachedByTwoBlocksIsProcessedOnce)
 {
@@ -493,7 +543,8 @@ TEST_P (AbsurdTempo, TicksPerBlockStayWithinTheCap)
 {
     const auto& c = GetParam();
     StepClockRecorder clock;
-    // One tick a sample plus a step's worth, never more than 65536.
+    // One tick a sample plus a step's worth, never more than 65536; the clock stops before the
+    // first tick of a step, so up to a step's worth less.
     const auto cap = (size_t) juce::jmin (c.blockLength + 100, 65536);
     size_t mostInABlock = 0;
 
@@ -505,9 +556,15 @@ TEST_P (AbsurdTempo, TicksPerBlockStayWithinTheCap)
 
         for (auto i = before; i < clock.ticks.size(); ++i)
             ASSERT_TRUE (juce::isPositiveAndBelow (clock.ticks[i].sampleOffset, c.blockLength));
+
+        if (clock.ticks.size() > before)
+        {
+            EXPECT_EQ (clock.ticks.back().hundredth, 99) << "a step the clock entered is finished, block " << block;
+        }
     }
 
-    EXPECT_EQ (mostInABlock, cap);
+    EXPECT_LE (mostInABlock, cap);
+    EXPECT_GT (mostInABlock + 100, cap);
 
     for (size_t i = 1; i < clock.ticks.size(); ++i)
         ASSERT_GT (clock.ticks[i].index(), clock.ticks[i - 1].index());

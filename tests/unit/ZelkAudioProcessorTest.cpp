@@ -232,3 +232,91 @@ TEST_F (ProcessorTest, stateIsTheSongDocumentAsUtf8Text)
     EXPECT_NE (state[state.getSize() - 1], 0);
     EXPECT_EQ (juce::parseXML (text)->getTagName(), "zelk-song");
 }
+
+TEST_F (ProcessorTest, aBypassedBlockStopsTheArpeggioAndItsEndResumesWithTheKeysStillDown)
+{
+    auto& pattern = *model().song.patterns[0];
+    pattern.steps = 4;
+
+    for (int r = 0; r < 4; ++r)
+        pattern.rows[r]->columns[0].note = r % 3 + 1;
+
+    const auto noteMessages = [] (const juce::MidiBuffer& midi, bool on)
+    {
+        std::vector<int> notes;
+
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOnOrOff() && metadata.getMessage().isNoteOn() == on)
+                notes.push_back (metadata.getMessage().getNoteNumber());
+
+        return notes;
+    };
+
+    std::map<int, int> sounding;
+    const auto follow = [&] (const juce::MidiBuffer& midi)
+    {
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOnOrOff())
+                sounding[metadata.getMessage().getNoteNumber()] += metadata.getMessage().isNoteOn() ? 1 : -1;
+    };
+
+    const auto bypass = [this] (const juce::MidiBuffer& input)
+    {
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi (input);
+        processor.processBlockBypassed (audio, midi);
+        return midi;
+    };
+
+    follow (process (buffer ({ { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
+                               { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0 },
+                               { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0 } })));
+
+    int arpeggioNotes = 0;
+
+    for (int block = 0; block < 100; ++block)
+    {
+        const auto output = process ({});
+        arpeggioNotes += (int) noteMessages (output, true).size();
+        follow (output);
+    }
+
+    ASSERT_GT (arpeggioNotes, 4);
+
+    const auto firstBypassed = bypass ({});
+    follow (firstBypassed);
+    EXPECT_TRUE (std::all_of (sounding.begin(), sounding.end(), [] (const auto& entry) { return entry.second == 0; }))
+        << "the arpeggio's notes end when the bypass begins";
+    EXPECT_FALSE (model().isArpRunning());
+
+    for (int block = 0; block < 20; ++block)
+        EXPECT_TRUE (noteMessages (bypass ({}), true).empty());
+
+    EXPECT_EQ (noteMessages (bypass (buffer ({ { juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 5 } })), true),
+               std::vector<int> { 72 });
+
+    int resumedNotes = 0;
+
+    for (int block = 0; block < 100; ++block)
+        resumedNotes += (int) noteMessages (process ({}), true).size();
+
+    EXPECT_TRUE (model().isArpRunning());
+    EXPECT_GT (resumedNotes, 4);
+}
+
+TEST_F (ProcessorTest, keysReleasedDuringABypassLeaveNothingToPlayAfterIt)
+{
+    model().song.patterns[0]->rows[0]->columns[0].note = 1;
+
+    process (buffer ({ { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } }));
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::noteOff (1, 60), 3);
+    processor.processBlockBypassed (audio, release);
+
+    for (int block = 0; block < 10; ++block)
+        EXPECT_EQ (eventsOf (process ({})).size(), 0u);
+
+    EXPECT_FALSE (model().isArpRunning());
+}
