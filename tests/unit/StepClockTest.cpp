@@ -189,7 +189,7 @@ struct ClockChange
     int sampleRate;
 };
 
-void PrintTo (const ClockChange& c, std::ostream* os)    { *os << c.name; }
+static void PrintTo (const ClockChange& c, std::ostream* os)    { *os << c.name; }
 
 class ClockChangeBetweenBlocks : public testing::TestWithParam<ClockChange> {};
 
@@ -225,7 +225,7 @@ struct ChangingClock
     bool rateChanges;
 };
 
-void PrintTo (const ChangingClock& c, std::ostream* os)    { *os << c.name; }
+static void PrintTo (const ChangingClock& c, std::ostream* os)    { *os << c.name; }
 
 class ClockChanges : public testing::TestWithParam<ChangingClock> {};
 
