@@ -19,12 +19,30 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The targets run side by side; each is one process.
+pids=()
+
 for name in "${targets[@]}"; do
-    echo "== fuzz $name"
     mkdir -p "$work/$name"
     # New inputs go to the first folder, so the seed corpus in the repository stays as it is.
     "$build/tests/fuzz/zelk_fuzz_$name" "$work/$name" "$repo_root/tests/fuzz/corpus/$name" \
-        -artifact_prefix="$artifacts/$name-" -timeout=60 -print_final_stats=1 "$@" 2>"$work/$name.log" \
-        || { tail -n 80 "$work/$name.log"; echo "fuzz $name failed; the input is in $artifacts/"; exit 1; }
-    grep -E "^(#[0-9]+\s+DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/$name.log" || true
+        -artifact_prefix="$artifacts/$name-" -timeout=60 -print_final_stats=1 "$@" 2>"$work/$name.log" &
+    pids+=($!)
 done
+
+failed=0
+
+for i in "${!targets[@]}"; do
+    name=${targets[$i]}
+    echo "== fuzz $name"
+
+    if wait "${pids[$i]}"; then
+        grep -E "^(#[0-9]+\s+DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/$name.log" || true
+    else
+        tail -n 80 "$work/$name.log"
+        echo "fuzz $name failed; the input is in $artifacts/"
+        failed=1
+    fi
+done
+
+exit $failed
