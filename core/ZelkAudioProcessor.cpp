@@ -1,4 +1,5 @@
 #include "ZelkAudioProcessor.h"
+#include "XmlInput.h"
 #include "editor/ZelkAudioProcessorEditor.h"
 #include <array>
 
@@ -246,7 +247,7 @@ void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ZelkAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto text = juce::MemoryInputStream (data, (size_t) juce::jmax (0, sizeInBytes), false).readEntireStreamAsString();
-    const auto document = juce::parseXML (text);
+    const auto document = XmlInput::parse (text);
     appSettings.song.readFromXml (document.get());
 }
 

@@ -222,6 +222,18 @@ TEST_F (ProcessorTest, aStateBlockThatIsNotASongLeavesTheResetSong)
     }
 }
 
+TEST_F (ProcessorTest, aStateThatStopsTheFrameworksXmlReaderIsStillRead)
+{
+    // A processing instruction followed by text inside an element never returns from the
+    // framework's own reader; a project file or a host may hand such bytes in.
+    const juce::String state ("<zelk-song name=\"Kept\" currentPattern=\"0\"><?x?>b<pattern name=\"One\"/></zelk-song>");
+    processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
+
+    EXPECT_EQ (model().song.name, "Kept");
+    ASSERT_EQ (model().song.patterns.size(), 1);
+    EXPECT_EQ (model().song.patterns[0]->name, "One");
+}
+
 TEST_F (ProcessorTest, stateIsTheSongDocumentAsUtf8Text)
 {
     juce::MemoryBlock state ("leftover bytes that must be overwritten by the document", 54);
