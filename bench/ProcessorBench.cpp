@@ -106,6 +106,32 @@ namespace
 
         state.SetBytesProcessed (state.iterations() * (int64_t) data.getSize());
     }
+
+    /** The current chain of four 16-step demo patterns, played offline with a held chord. */
+    void exportPatternChain (benchmark::State& state)
+    {
+        ZelkAudioProcessor processor;
+        auto& settings = processor.getAppSettings();
+        settings.loadDemoSong();
+
+        {
+            const AppSettings::ModelLock lock (settings);
+
+            for (int i = 1; i < 4; ++i)
+                settings.song.patterns[i]->setChainAfterPrevious (true);
+
+            settings.song.patterns[2]->setSteps (16);
+            settings.engine.savedHeldNotes[0] = { 60, 64, 67 };
+        }
+
+        settings.midiExportSource = 2;
+        settings.midiExportSteps = 0;
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (settings.renderMidiExport().getNumTracks());
+
+        state.counters["chain_steps"] = settings.song.getChainSteps (0);
+    }
 }
 
 BENCHMARK_CAPTURE (processBlocks, idle, Workloads::idle)->Apply (applyBlockSizes);
@@ -113,3 +139,4 @@ BENCHMARK_CAPTURE (processBlocks, chord, Workloads::chord)->Apply (applyBlockSiz
 BENCHMARK_CAPTURE (processBlocks, heavy, Workloads::heavy)->Apply (applyBlockSizes);
 BENCHMARK (saveDemoSongState)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreDemoSongState)->Unit (benchmark::kMicrosecond);
+BENCHMARK (exportPatternChain)->Unit (benchmark::kMicrosecond);

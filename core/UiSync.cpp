@@ -45,6 +45,9 @@ void UiSync::raiseAllChangeFlags() noexcept
 
 void UiSync::postEvent (const UiNoteEvent& event) noexcept
 {
+    if (! displayShowing)
+        return;
+
     const juce::ScopedLock sl (eventLock);
 
     if (isQueued (event))
@@ -59,7 +62,7 @@ void UiSync::postEvent (const UiNoteEvent& event) noexcept
 
 void UiSync::postNoteEvents (const MidiMessageEx& noteOn, int sampleOffset) noexcept
 {
-    if (! MidiMessageEx::isNoteOn (noteOn.message))
+    if (! displayShowing || ! MidiMessageEx::isNoteOn (noteOn.message))
         return;
 
     const auto& clockValues = appSettings->engine;

@@ -112,6 +112,11 @@ public:
     /** The pattern row being played, -1 when nothing plays. */
     std::atomic<int> playingStep { -1 };
 
+    /** Raised by an editor for as long as it shows the display events. Nothing else takes them
+        out of the queue, so while no editor shows them none is posted: a long session with the
+        editor closed costs the audio thread nothing here. */
+    std::atomic<bool> displayShowing { false };
+
 private:
     void post (int type, double due, const MidiMessageEx& note) noexcept;
     PlayingRowChange startPlayingRow (int row) noexcept;

@@ -20,6 +20,9 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
     auto& model = processor.getAppSettings();
     shapeCurrentPattern (model, workload);
 
+    // As with an editor open, whose display events nobody takes out of the queue here.
+    model.uiSync.displayShowing = true;
+
     PlayingHost host (workload.bpm);
     processor.setPlayHead (&host);
     processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);

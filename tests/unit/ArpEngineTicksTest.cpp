@@ -105,6 +105,7 @@ TEST_F (Ticks, theWaitBeforeStepZeroStartsNoRowAndSelectsNoPattern)
 {
     // With the host stopped, the clock waits the song's 25 hundredths: step 0 starts at sample 1500.
     hostPlaying = false;
+    settings->uiSync.displayShowing = true;
     makePatterns ({ false, true });
     markRows (0);
     select (1);

@@ -682,6 +682,7 @@ TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
         settings->pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 7, 100));
     }
     uiSync.playingStep = 3;
+    uiSync.displayShowing = true;
     const auto callsBefore = patternChangedCalls;
 
     const auto track = exportTrack();

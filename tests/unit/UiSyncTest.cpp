@@ -1,8 +1,6 @@
-#include "core/AppSettings.h"
+#include "TestSupport.h"
 #include "core/MidiMessageEx.h"
-#include "core/UiSync.h"
 #include <gtest/gtest.h>
-#include <cstdlib>
 
 namespace
 {
@@ -12,33 +10,16 @@ namespace
     constexpr double startTime = 1000.0;
 
     /** Builds a model with HOME in a temporary folder, so the user's settings file is never
-        touched, and puts the display-event clock under the test's control. */
+        touched, shows the display events as an open editor does, and puts their clock under
+        the test's control. */
     class UiSyncTest : public testing::Test
     {
     protected:
         UiSyncTest()
         {
-            if (const auto* previous = std::getenv ("HOME"))
-                previousHome = previous;
-
-            home.createDirectory();
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            AppSettings::processSettingsFileTime = 0;
-            settings = std::make_unique<AppSettings>();
             sync().clock = fakeClock;
+            sync().displayShowing = true;
             fakeNow = startTime;
-        }
-
-        ~UiSyncTest() override
-        {
-            settings.reset();
-
-            if (previousHome.has_value())
-                setenv ("HOME", previousHome->c_str(), 1);
-            else
-                unsetenv ("HOME");
-
-            home.deleteRecursively();
         }
 
         UiSync& sync() { return settings->uiSync; }
@@ -75,10 +56,8 @@ namespace
             return taken;
         }
 
-        juce::File home { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("zelk-uisync-home", {}, false) };
-        std::optional<std::string> previousHome;
-        std::unique_ptr<AppSettings> settings;
+        ScopedTemporaryHome home;
+        std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>();
     };
 
     //==============================================================================================
@@ -180,6 +159,17 @@ INSTANTIATE_TEST_SUITE_P (Table, UiSyncDeduplication, testing::Values (
     DedupCase { "otherSlot", { 2, 1000.0, 3 }, { 2, 1000.0, 4 }, 2 },
     DedupCase { "otherRow", { 1, 0.0, 5 }, { 1, 0.0, 6 }, 2 }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST_F (UiSyncTest, nothingIsPostedWhileNoEditorShowsTheEvents)
+{
+    sync().displayShowing = false;
+    sync().postEvent ({ UiNoteEvent::stepStart, startTime, 3, false });
+    MidiMessageEx noteOn (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    noteOn.length = 100;
+    sync().postNoteEvents (noteOn, 0);
+
+    EXPECT_EQ (sync().getNumEvents(), 0);
+}
 
 TEST_F (UiSyncTest, anEventRemovedFromTheQueueCanBePostedAgain)
 {
