@@ -164,9 +164,9 @@ TEST_F (UiSyncTest, nothingIsPostedWhileNoEditorShowsTheEvents)
 {
     sync().displayShowing = false;
     sync().postEvent ({ UiNoteEvent::stepStart, startTime, 3, false });
-    MidiMessageEx noteOn (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    noteOn.length = 100;
-    sync().postNoteEvents (noteOn, 0);
+    MidiMessageEx note (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    note.length = 100;
+    sync().postNoteEvents (note, 0);
 
     EXPECT_EQ (sync().getNumEvents(), 0);
 }
