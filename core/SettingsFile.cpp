@@ -48,36 +48,43 @@ namespace
         if (repaired != text || ! juce::CharPointer_UTF8::isValidString (data, size))
             file.replaceWithText (repaired, false, false, nullptr);
     }
+
+    /** The settings file object. Opening it reads the file, and every load closes it again, so
+        a save reads it too: both repair it first. */
+    juce::PropertiesFile& openSettingsFile (juce::ApplicationProperties& properties)
+    {
+        repairForTheReader (properties.getStorageParameters().getDefaultFile());
+        return *properties.getUserSettings();
+    }
 }
 
 bool AppSettings::load (bool onlyIfChanged)
 {
-    repairForTheReader (properties.getStorageParameters().getDefaultFile());
-    auto* file = properties.getUserSettings();
+    auto& file = openSettingsFile (properties);
 
     if (onlyIfChanged && settingsFileTime == processSettingsFileTime.load())
         return false;
 
-    file->reload();
+    file.reload();
 
-    checkForUpdates      = readSwitch (*file, "checkForUpdates", "1");
-    gridNumbersFromZero  = readSwitch (*file, "gridNumbersFromZero", "1");
-    gridWrapping         = readSwitch (*file, "gridWrapping", "0");
-    gridWrappingChained  = readSwitch (*file, "gridWrappingChained", "0");
-    middleC              = readNumber (*file, "middleC", "3");
-    defaultVelocity      = readNumber (*file, "defaultVelocity", "100");
-    sendCCsWhileEditing  = readSwitch (*file, "sendCCsWhileEditing", "1");
-    useNumpad            = readSwitch (*file, "useNumpad", "1");
-    focusGridOnMouseOver = readSwitch (*file, "focusGridOnMouseOver", "1");
-    midiExportSteps      = readNumber (*file, "midiExportSteps", "16");
-    windowWidth          = readNumber (*file, "windowWidth", "-1");
-    windowHeight         = readNumber (*file, "windowHeight", "-1");
-    themeName            = file->getValue ("themeName", "Dark");
-    debugShowInfo        = readNumber (*file, "debugShowInfo", "0") != 0;
-    sustainPedal         = readNumber (*file, "sustainPedal", "0");
-    openGL               = readNumber (*file, "openGL", "1") != 0;
+    checkForUpdates      = readSwitch (file, "checkForUpdates", "1");
+    gridNumbersFromZero  = readSwitch (file, "gridNumbersFromZero", "1");
+    gridWrapping         = readSwitch (file, "gridWrapping", "0");
+    gridWrappingChained  = readSwitch (file, "gridWrappingChained", "0");
+    middleC              = readNumber (file, "middleC", "3");
+    defaultVelocity      = readNumber (file, "defaultVelocity", "100");
+    sendCCsWhileEditing  = readSwitch (file, "sendCCsWhileEditing", "1");
+    useNumpad            = readSwitch (file, "useNumpad", "1");
+    focusGridOnMouseOver = readSwitch (file, "focusGridOnMouseOver", "1");
+    midiExportSteps      = readNumber (file, "midiExportSteps", "16");
+    windowWidth          = readNumber (file, "windowWidth", "-1");
+    windowHeight         = readNumber (file, "windowHeight", "-1");
+    themeName            = file.getValue ("themeName", "Dark");
+    debugShowInfo        = readNumber (file, "debugShowInfo", "0") != 0;
+    sustainPedal         = readNumber (file, "sustainPedal", "0");
+    openGL               = readNumber (file, "openGL", "1") != 0;
 
-    settingsFileTime = modificationTimeOf (*file);
+    settingsFileTime = modificationTimeOf (file);
     processSettingsFileTime = settingsFileTime;
 
     properties.closeFiles();
@@ -86,29 +93,29 @@ bool AppSettings::load (bool onlyIfChanged)
 
 void AppSettings::save()
 {
-    auto* file = properties.getUserSettings();
+    auto& file = openSettingsFile (properties);
 
-    file->setValue ("checkForUpdates", switchText (checkForUpdates));
-    file->setValue ("gridNumbersFromZero", switchText (gridNumbersFromZero));
-    file->setValue ("gridWrapping", switchText (gridWrapping));
-    file->setValue ("gridWrappingChained", switchText (gridWrappingChained));
-    file->setValue ("middleC", middleC);
-    file->setValue ("sustainPedal", sustainPedal.load());
-    file->setValue ("defaultVelocity", defaultVelocity);
-    file->setValue ("sendCCsWhileEditing", switchText (sendCCsWhileEditing));
-    file->setValue ("useNumpad", switchText (useNumpad));
-    file->setValue ("focusGridOnMouseOver", switchText (focusGridOnMouseOver));
-    file->setValue ("midiExportSteps", midiExportSteps);
-    file->setValue ("themeName", themeName);
-    file->setValue ("openGL", switchText (openGL));
-    file->setValue ("debugShowInfo", switchText (debugShowInfo));
+    file.setValue ("checkForUpdates", switchText (checkForUpdates));
+    file.setValue ("gridNumbersFromZero", switchText (gridNumbersFromZero));
+    file.setValue ("gridWrapping", switchText (gridWrapping));
+    file.setValue ("gridWrappingChained", switchText (gridWrappingChained));
+    file.setValue ("middleC", middleC);
+    file.setValue ("sustainPedal", sustainPedal.load());
+    file.setValue ("defaultVelocity", defaultVelocity);
+    file.setValue ("sendCCsWhileEditing", switchText (sendCCsWhileEditing));
+    file.setValue ("useNumpad", switchText (useNumpad));
+    file.setValue ("focusGridOnMouseOver", switchText (focusGridOnMouseOver));
+    file.setValue ("midiExportSteps", midiExportSteps);
+    file.setValue ("themeName", themeName);
+    file.setValue ("openGL", switchText (openGL));
+    file.setValue ("debugShowInfo", switchText (debugShowInfo));
 
     if (hasWindowSize())
     {
-        file->setValue ("windowWidth", windowWidth);
-        file->setValue ("windowHeight", windowHeight);
+        file.setValue ("windowWidth", windowWidth);
+        file.setValue ("windowHeight", windowHeight);
     }
 
-    file->saveIfNeeded();
-    processSettingsFileTime = modificationTimeOf (*file);
+    file.saveIfNeeded();
+    processSettingsFileTime = modificationTimeOf (file);
 }

@@ -164,3 +164,20 @@ TEST_F (SettingsFileTest, aFileTheFrameworksReaderWouldNeverFinishStillLoadsItsV
     EXPECT_EQ (settings.middleC, 4);
     EXPECT_EQ (settings.themeName, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
 }
+
+TEST_F (SettingsFileTest, aSaveAfterTheFileWasDamagedStillFinishesAndKeepsItsValues)
+{
+    // The file is read again by a save that finds it closed, as every load leaves it; a file
+    // damaged since then must not stop the framework's reader there either.
+    AppSettings settings;
+    const char bytes[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                         "  <VALUE name=\"windowWidth\" val=\"900\"/>\n<?x?>b\n</PROPERTIES>\n";
+    home.getSettingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (home.getSettingsFile().replaceWithData (bytes, sizeof (bytes) - 1));
+
+    settings.middleC = 4;
+    settings.save();
+
+    EXPECT_EQ (storedValue ("middleC"), "4");
+    EXPECT_EQ (storedValue ("windowWidth"), "900");
+}
