@@ -27,15 +27,6 @@ namespace
         *os << std::dec << "]" << (out.passThrough ? " pass" : "");
     }
 
-    juce::AudioPlayHead::PositionInfo playing (double bpm, double ppq)
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-
     class BlockEntryTest : public testing::Test
     {
     protected:
@@ -43,7 +34,7 @@ namespace
 
         /** Runs one block of the live engine and tells what it leaves in the list. */
         std::vector<Out> run (std::initializer_list<std::pair<juce::MidiMessage, int>> input,
-                              juce::Optional<juce::AudioPlayHead::PositionInfo> position = playing (120.0, 0.0),
+                              juce::Optional<juce::AudioPlayHead::PositionInfo> position = playingAt (0.0, 120.0),
                               int numSamples = 512)
         {
             EventList events;
@@ -229,12 +220,12 @@ TEST_F (BlockEntryTest, hostTempoReachesTheSongOnlyWhenItIsUsable)
     run ({}, juce::nullopt);
     EXPECT_EQ (settings.song.bpm, 125.0);
 
-    run ({}, playing (140.0, 0.0));
+    run ({}, playingAt (0.0, 140.0));
     EXPECT_EQ (settings.song.bpm, 140.0);
 
     for (const auto bad : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
-        run ({}, playing (bad, 0.0));
+        run ({}, playingAt (0.0, bad));
         EXPECT_EQ (settings.song.bpm, 140.0);
     }
 }
@@ -283,7 +274,7 @@ TEST_F (BlockEntryTest, aBlockWithoutSamplesSendsNothingAndItsInputWaitsForTheNe
 {
     settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 20, 5));
 
-    EXPECT_TRUE (run ({ { noteOn (60), 0 }, { juce::MidiMessage::controllerEvent (1, 1, 9), 0 } }, playing (120.0, 0.0), 0).empty());
+    EXPECT_TRUE (run ({ { noteOn (60), 0 }, { juce::MidiMessage::controllerEvent (1, 1, 9), 0 } }, playingAt (0.0, 120.0), 0).empty());
     EXPECT_FALSE (engine().isArpRunning());
     EXPECT_EQ (settings.pendingOutput.size(), 1u);
 
@@ -304,14 +295,14 @@ TEST_F (BlockEntryTest, aStopInABlockWithoutSamplesGoesOutWithTheNextBlock)
     scheduleNote (60, 3);
     settings.runSwitch = false;
 
-    EXPECT_TRUE (run ({}, playing (120.0, 0.0), 0).empty());
+    EXPECT_TRUE (run ({}, playingAt (0.0, 120.0), 0).empty());
     EXPECT_EQ (run ({}), (std::vector<Out> { { 0, { 0x80, 60, 0 }, false }, { 0, { 0xb0, 0x7b, 0 }, true } }));
 }
 
 TEST_F (BlockEntryTest, beyondTheClocksTickCapAReleasedKeyStillStopsTheArpeggiator)
 {
     // A step lasts 0.72 samples: a release late in a block falls on a step the clock passes over.
-    const auto absurd = playing (1.0e6, 0.0);
+    const auto absurd = playingAt (0.0, 1.0e6);
     run ({ { noteOn (60), 0 } }, absurd);
 
     for (int block = 0; block < 10; ++block)

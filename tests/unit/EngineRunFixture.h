@@ -136,14 +136,7 @@ protected:
 private:
     juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition() const
     {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (hostPlaying);
-
-        if (hostPlaying)
-            info.setPpqPosition ((double) played / (sampleRate * 60.0 / bpm));
-
-        return info;
+        return hostPlaying ? playingAt ((double) played / (sampleRate * 60.0 / bpm), bpm) : stoppedWithTempo (bpm);
     }
 
     std::multimap<juce::int64, juce::MidiMessage> input;

@@ -9,7 +9,7 @@ namespace
     constexpr int sampleRate = 44100;
     constexpr double bpm = 125.0;
 
-    const Clock::Position hostAtZero = Clock::playingAt (0.0, bpm);
+    const Clock::Position hostAtZero = playingAt (0.0, bpm);
 
     enum class Kind { on, off, down, up };
 
@@ -108,7 +108,7 @@ TEST_P (InputPlacement, RoundsToTheNearestStepThatHasNotBegun)
     const auto& c = GetParam();
     Clock clock;
     clock.offlineDelay = c.offlineDelay;
-    const auto stopped = Clock::stoppedWithTempo (bpm);
+    const auto stopped = stoppedWithTempo (bpm);
 
     if (c.leadSamples > 0)
         clock.runBlock (stopped, sampleRate, c.leadSamples, bpm);
@@ -328,10 +328,10 @@ TEST (InputQuantising, InputAfterATempoChangeIsNotPlacedOnAStepAlreadyBegun)
     // whose pruning has passed: it would stay pending for ever.
     Clock clock;
     pruneOnStepStarts (clock);
-    clock.runBlock (Clock::playingAt (0.0, 125.0), sampleRate, 10037, bpm, 1.0, { Clock::noteOn (60, 100) });
-    clock.runBlock (Clock::playingAt (0.0, 133.7), sampleRate, 512, bpm);
+    clock.runBlock (playingAt (0.0, 125.0), sampleRate, 10037, bpm, 1.0, { Clock::noteOn (60, 100) });
+    clock.runBlock (playingAt (0.0, 133.7), sampleRate, 512, bpm);
     ASSERT_EQ (clock.ticks.back().index(), 200);
-    clock.runBlock (Clock::playingAt (0.0, 133.7), sampleRate, 512, bpm, 1.0, { Clock::noteOff (60, 1) });
+    clock.runBlock (playingAt (0.0, 133.7), sampleRate, 512, bpm, 1.0, { Clock::noteOff (60, 1) });
 
     ASSERT_LT (clock.blockStartStep, 2.0);
     ASSERT_EQ (clock.quantisedNotes.size(), 2u);
@@ -339,7 +339,7 @@ TEST (InputQuantising, InputAfterATempoChangeIsNotPlacedOnAStepAlreadyBegun)
     EXPECT_EQ (clock.quantisedNotes[1].step, 3);
 
     while (clock.blockStartSample < 20000)
-        clock.runBlock (Clock::playingAt (0.0, 133.7), sampleRate, 512, bpm);
+        clock.runBlock (playingAt (0.0, 133.7), sampleRate, 512, bpm);
 
     EXPECT_TRUE (clock.quantisedNotes.empty());
 }
@@ -481,7 +481,7 @@ TEST (InputQuantising, InputForAStepThatTheClockPassesOverWaitsForTheFirstStepAh
 {
     // A step lasts 0.66 samples: the clock hands on the first steps of each block and passes
     // over the rest.
-    const auto absurd = Clock::playingAt (0.0, 1.0e6);
+    const auto absurd = playingAt (0.0, 1.0e6);
     Clock clock;
     clock.runBlock (absurd, sampleRate, 512, bpm);
     clock.runBlock (absurd, sampleRate, 512, bpm, 1.0, { Clock::noteOn (60, 0), Clock::noteOn (64, 100), Clock::noteOff (64, 300) });

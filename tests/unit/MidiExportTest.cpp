@@ -74,47 +74,11 @@ namespace
         return events;
     }
 
-    /** Points TMPDIR at a fresh folder while it lives, so that each test has temporary space of
-        its own and the private export folder is made anew. */
-    class ScopedTemporaryFolder
+    /** Where the export's private folder belongs inside the temporary folder. */
+    juce::File privateFolderIn (const juce::File& folder)
     {
-    public:
-        ScopedTemporaryFolder()
-            : hadPrevious (std::getenv ("TMPDIR") != nullptr),
-              previous (hadPrevious ? std::getenv ("TMPDIR") : ""),
-              folder (juce::File::createTempFile ("zelk-tmp"))
-        {
-            folder.createDirectory();
-            point (folder);
-        }
-
-        ~ScopedTemporaryFolder()
-        {
-            if (hadPrevious)
-                setenv ("TMPDIR", previous.toRawUTF8(), 1);
-            else
-                unsetenv ("TMPDIR");
-
-            folder.deleteRecursively();
-        }
-
-        static void point (const juce::File& target)    { setenv ("TMPDIR", target.getFullPathName().toRawUTF8(), 1); }
-
-        const juce::File& get() const    { return folder; }
-
-        /** Where the export's private folder belongs. */
-        juce::File getPrivateFolderPath() const
-        {
-            return folder.getChildFile ("zelk-" + juce::String ((juce::int64) ::geteuid()));
-        }
-
-    private:
-        bool hadPrevious;
-        juce::String previous;
-        juce::File folder;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedTemporaryFolder)
-    };
+        return folder.getChildFile ("zelk-" + juce::String ((juce::int64) ::geteuid()));
+    }
 
     class MidiExportTest : public SongModelTest
     {
@@ -161,7 +125,8 @@ namespace
             return readTrack (juce::File (path));
         }
 
-        ScopedTemporaryFolder temporaryFolder;
+        /** Each test has temporary space of its own, so the private export folder is made anew. */
+        ScopedTemporaryFolder temporaryFolder { "TMPDIR" };
     };
 
     TrackEvent at (double tick, int status, int data1, int data2)
@@ -419,9 +384,7 @@ INSTANTIATE_TEST_SUITE_P (MidiExport, MidiExportPlanTest, testing::ValuesIn (pla
 
 TEST_F (MidiExportTest, offlineEngineLeavesTheSongTempoAlone)
 {
-    juce::AudioPlayHead::PositionInfo position;
-    position.setBpm (90.0);
-    const juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (position);
+    const juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (stoppedWithTempo (90.0));
 
     ArpEngine offline (*settings, true);
     offline.setHeldNotes ({ 60 });
@@ -445,7 +408,7 @@ TEST_F (MidiExportTest, fileLandsInAPrivateFolderUnderTheTemporaryFolder)
 
     const juce::File file (settings->exportMidiFile());
 
-    EXPECT_EQ (file, temporaryFolder.getPrivateFolderPath().getChildFile ("Zelk.mid"));
+    EXPECT_EQ (file, privateFolderIn (temporaryFolder.get()).getChildFile ("Zelk.mid"));
     EXPECT_TRUE (PrivateTempFolder::isPrivateFolder (file.getParentDirectory()));
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
                                                                 | juce::File::ignoreHiddenFiles), 1);
@@ -480,12 +443,12 @@ TEST_F (MidiExportTest, unwritableTemporaryFolderGivesAnEmptyPath)
     for (const auto& target : { temporaryFolder.get().getChildFile ("missing"), plainFile })
     {
         SCOPED_TRACE (target.getFullPathName());
-        ScopedTemporaryFolder::point (target);
+        temporaryFolder.pointAt (target);
         setChord ({ 60 });
         settings->midiExportSource = 3;
 
         EXPECT_EQ (settings->exportMidiFile(), juce::String());
-        EXPECT_FALSE (target.getChildFile ("zelk-" + juce::String ((juce::int64) ::geteuid())).exists());
+        EXPECT_FALSE (privateFolderIn (target).exists());
     }
 }
 
@@ -499,7 +462,7 @@ namespace
 
 TEST_P (PlantedPathTest, isNeverWrittenThrough)
 {
-    const auto path = temporaryFolder.getPrivateFolderPath();
+    const auto path = privateFolderIn (temporaryFolder.get());
     const auto decoy = temporaryFolder.get().getChildFile ("decoy");
     const auto pathText = path.getFullPathName().toStdString();
 

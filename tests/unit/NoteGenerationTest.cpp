@@ -426,10 +426,7 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
 
     // A step lasts 0.72 samples: a block spans about 70000 ticks and the clock hands on about
     // 600.
-    juce::AudioPlayHead::PositionInfo position;
-    position.setBpm (1.0e6);
-    position.setIsPlaying (true);
-    position.setPpqPosition (0.0);
+    const auto position = playingAt (0.0, 1.0e6);
 
     int sounding = 0;
     size_t mostScheduled = 0;

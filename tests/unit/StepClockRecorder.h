@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "core/StepProcessor.h"
 #include <functional>
 #include <string>
@@ -29,22 +30,6 @@ public:
         lastBlockEvents = std::move (events);
         processSteps (hostPosition, sampleRate, blockLength, true, songBpm, speed, pedalRunsArp, lastBlockEvents);
         blockStartSample += juce::jmax (0, blockLength);
-    }
-
-    static Position playingAt (double ppq, double bpm)
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        info.setBpm (bpm);
-        return info;
-    }
-
-    static Position stoppedWithTempo (double bpm)
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setBpm (bpm);
-        return info;
     }
 
     static MidiMessageEx event (const juce::MidiMessage& m, int sample)

@@ -14,7 +14,7 @@ namespace
 
     Position looping (double ppq, double loopStartPpq, double loopEndPpq, bool isLooping = true)
     {
-        auto info = *StepClockRecorder::playingAt (ppq, 120.0);
+        auto info = playingAt (ppq, 120.0);
         info.setIsLooping (isLooping);
         info.setLoopPoints (juce::AudioPlayHead::LoopPoints { loopStartPpq, loopEndPpq });
         return info;
@@ -22,14 +22,14 @@ namespace
 
     Position loopingWithoutPoints (double ppq)
     {
-        auto info = *StepClockRecorder::playingAt (ppq, 120.0);
+        auto info = playingAt (ppq, 120.0);
         info.setIsLooping (true);
         return info;
     }
 
     Position stoppedAt (double ppq)
     {
-        auto info = *StepClockRecorder::playingAt (ppq, 120.0);
+        auto info = playingAt (ppq, 120.0);
         info.setIsPlaying (false);
         return info;
     }
@@ -94,25 +94,25 @@ TEST_P (StartWait, TickZeroFallsWhereTheWaitEnds)
 
 INSTANTIATE_TEST_SUITE_P (StepClock, StartWait, testing::Values (
     // Host at ppq 3.3, sixteenth 13.2: C = 14, and 16 is a multiple of 4, 8 and 16.
-    StartWaitCase { "EverySixteenth",          StepClockRecorder::playingAt (3.3, 120.0), 1, 25.0, 1.0, 4800 },
-    StartWaitCase { "EveryFour",               StepClockRecorder::playingAt (3.3, 120.0), 2, 25.0, 1.0, 16800 },
-    StartWaitCase { "EveryEight",              StepClockRecorder::playingAt (3.3, 120.0), 3, 25.0, 1.0, 16800 },
-    StartWaitCase { "EverySixteen",            StepClockRecorder::playingAt (3.3, 120.0), 4, 25.0, 1.0, 16800 },
-    StartWaitCase { "Off",                     StepClockRecorder::playingAt (3.3, 120.0), 0, 25.0, 1.0, 0 },
-    StartWaitCase { "UnknownModeIsOff",        StepClockRecorder::playingAt (3.3, 120.0), 7, 25.0, 1.0, 0 },
+    StartWaitCase { "EverySixteenth",          playingAt (3.3, 120.0), 1, 25.0, 1.0, 4800 },
+    StartWaitCase { "EveryFour",               playingAt (3.3, 120.0), 2, 25.0, 1.0, 16800 },
+    StartWaitCase { "EveryEight",              playingAt (3.3, 120.0), 3, 25.0, 1.0, 16800 },
+    StartWaitCase { "EverySixteen",            playingAt (3.3, 120.0), 4, 25.0, 1.0, 16800 },
+    StartWaitCase { "Off",                     playingAt (3.3, 120.0), 0, 25.0, 1.0, 0 },
+    StartWaitCase { "UnknownModeIsOff",        playingAt (3.3, 120.0), 7, 25.0, 1.0, 0 },
     // On a beat, sixteenth 16: every mode starts at once.
-    StartWaitCase { "OnMultipleEverySixteenth", StepClockRecorder::playingAt (4.0, 120.0), 1, 25.0, 1.0, 0 },
-    StartWaitCase { "OnMultipleEveryFour",     StepClockRecorder::playingAt (4.0, 120.0), 2, 25.0, 1.0, 0 },
-    StartWaitCase { "OnMultipleEveryEight",    StepClockRecorder::playingAt (4.0, 120.0), 3, 25.0, 1.0, 0 },
-    StartWaitCase { "OnMultipleEverySixteen",  StepClockRecorder::playingAt (4.0, 120.0), 4, 25.0, 1.0, 0 },
+    StartWaitCase { "OnMultipleEverySixteenth", playingAt (4.0, 120.0), 1, 25.0, 1.0, 0 },
+    StartWaitCase { "OnMultipleEveryFour",     playingAt (4.0, 120.0), 2, 25.0, 1.0, 0 },
+    StartWaitCase { "OnMultipleEveryEight",    playingAt (4.0, 120.0), 3, 25.0, 1.0, 0 },
+    StartWaitCase { "OnMultipleEverySixteen",  playingAt (4.0, 120.0), 4, 25.0, 1.0, 0 },
     // Sixteenth 16.4: C = 17.
-    StartWaitCase { "PastMultipleEveryFour",   StepClockRecorder::playingAt (4.1, 120.0), 2, 25.0, 1.0, 21600 },
-    StartWaitCase { "PastMultipleEverySixteen", StepClockRecorder::playingAt (4.1, 120.0), 4, 25.0, 1.0, 93600 },
+    StartWaitCase { "PastMultipleEveryFour",   playingAt (4.1, 120.0), 2, 25.0, 1.0, 21600 },
+    StartWaitCase { "PastMultipleEverySixteen", playingAt (4.1, 120.0), 4, 25.0, 1.0, 93600 },
     // Sixteenth -5.2: C = -5; the multiples are those of the host timeline.
-    StartWaitCase { "NegativeEverySixteenth",  StepClockRecorder::playingAt (-1.3, 120.0), 1, 25.0, 1.0, 1200 },
-    StartWaitCase { "NegativeEveryFour",       StepClockRecorder::playingAt (-1.3, 120.0), 2, 25.0, 1.0, 7200 },
-    StartWaitCase { "NegativeEveryEight",      StepClockRecorder::playingAt (-1.3, 120.0), 3, 25.0, 1.0, 31200 },
-    StartWaitCase { "NegativeEverySixteen",    StepClockRecorder::playingAt (-1.3, 120.0), 4, 25.0, 1.0, 31200 },
+    StartWaitCase { "NegativeEverySixteenth",  playingAt (-1.3, 120.0), 1, 25.0, 1.0, 1200 },
+    StartWaitCase { "NegativeEveryFour",       playingAt (-1.3, 120.0), 2, 25.0, 1.0, 7200 },
+    StartWaitCase { "NegativeEveryEight",      playingAt (-1.3, 120.0), 3, 25.0, 1.0, 31200 },
+    StartWaitCase { "NegativeEverySixteen",    playingAt (-1.3, 120.0), 4, 25.0, 1.0, 31200 },
     // From the loop start; the loop runs from sixteenth 32 to 64.
     StartWaitCase { "LoopStartAhead",          looping (6.0, 8.0, 16.0), -1, 25.0, 1.0, 48000 },
     StartWaitCase { "LoopStartBehindEndAhead", looping (10.0, 8.0, 16.0), -1, 25.0, 1.0, 144000 },
@@ -125,11 +125,11 @@ INSTANTIATE_TEST_SUITE_P (StepClock, StartWait, testing::Values (
     StartWaitCase { "StoppedNegativeDelay",    stoppedAt (3.3), 2, -50.0, 1.0, 0 },
     StartWaitCase { "NoPosition",              Position(), 2, 25.0, 1.0, 1500 },
     StartWaitCase { "PlayingWithoutPpq",       playingWithoutPpq(), 2, 25.0, 1.0, 1500 },
-    StartWaitCase { "PlayingAtNanPpq",         StepClockRecorder::playingAt (notANumber, 120.0), 2, 25.0, 1.0, 1500 },
+    StartWaitCase { "PlayingAtNanPpq",         playingAt (notANumber, 120.0), 2, 25.0, 1.0, 1500 },
     // The wait counts sixteenths of the unscaled tempo, whatever the speed.
-    StartWaitCase { "DoubleSpeed",             StepClockRecorder::playingAt (3.3, 120.0), 2, 25.0, 2.0, 16800 },
-    StartWaitCase { "HalfSpeed",               StepClockRecorder::playingAt (3.3, 120.0), 2, 25.0, 0.5, 16800 },
-    StartWaitCase { "ThreeQuarterSpeed",       StepClockRecorder::playingAt (3.3, 120.0), 2, 25.0, 0.75, 16800 },
+    StartWaitCase { "DoubleSpeed",             playingAt (3.3, 120.0), 2, 25.0, 2.0, 16800 },
+    StartWaitCase { "HalfSpeed",               playingAt (3.3, 120.0), 2, 25.0, 0.5, 16800 },
+    StartWaitCase { "ThreeQuarterSpeed",       playingAt (3.3, 120.0), 2, 25.0, 0.75, 16800 },
     StartWaitCase { "DoubleSpeedOffline",      stoppedAt (3.3), 2, 25.0, 2.0, 1500 }),
     [] (const testing::TestParamInfo<StartWaitCase>& testInfo) { return std::string (testInfo.param.name); });
 
@@ -139,7 +139,7 @@ TEST (StepClock, FirstOfflineBlockEnumeratesTheWaitTicks)
     // 44.1 kHz at 125 bpm: 5292 samples a step; an offline delay of 25 waits 1323 samples.
     StepClockRecorder clock;
     clock.offlineDelay = 25.0;
-    clock.runBlock (StepClockRecorder::stoppedWithTempo (125.0), 44100, 512, 90.0);
+    clock.runBlock (stoppedWithTempo (125.0), 44100, 512, 90.0);
 
     EXPECT_DOUBLE_EQ (clock.blockStartStep, -0.25);
     EXPECT_NEAR (clock.blockEndStep, -0.25 + 512.0 / 5292.0, 1e-12);
@@ -154,7 +154,7 @@ TEST (StepClock, FirstOfflineBlockEnumeratesTheWaitTicks)
         EXPECT_EQ (clock.ticks[i].sampleOffset, offsets[i]);
     }
 
-    clock.runBlock (StepClockRecorder::stoppedWithTempo (125.0), 44100, 512, 90.0);
+    clock.runBlock (stoppedWithTempo (125.0), 44100, 512, 90.0);
     ASSERT_EQ (clock.ticks.size(), 20u);
     EXPECT_EQ (clock.ticks[10].hundredth, -15);
     EXPECT_EQ (clock.ticks[10].sampleOffset, 18);   // at 529.2 samples from the first block start
@@ -199,10 +199,10 @@ TEST_P (ClockChangeBetweenBlocks, GoesOnFromThePreviousBlockEnd)
     StepClockRecorder clock;
 
     for (int block = 0; block < 30; ++block)
-        clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 512, 125.0);
+        clock.runBlock (playingAt (0.0, 125.0), 44100, 512, 125.0);
 
     const auto firstEnd = clock.blockEndStep;
-    clock.runBlock (StepClockRecorder::playingAt (0.0, c.bpm), c.sampleRate, 512, 125.0);
+    clock.runBlock (playingAt (0.0, c.bpm), c.sampleRate, 512, 125.0);
 
     EXPECT_EQ (clock.blockStartStep, firstEnd);
     EXPECT_EQ (clock.tempo, c.bpm);
@@ -248,7 +248,7 @@ TEST_P (ClockChanges, LoseAndRepeatNoTick)
         bpm = c.tempoChanges && block % 3 == 0 ? bpms (random) : bpm;
         rate = c.rateChanges && block % 5 == 0 ? rates[rateIndexes (random)] : rate;
         const auto ticksBefore = clock.ticks.size();
-        clock.runBlock (StepClockRecorder::stoppedWithTempo (bpm), rate, length, 120.0);
+        clock.runBlock (stoppedWithTempo (bpm), rate, length, 120.0);
 
         for (auto i = ticksBefore; i < clock.ticks.size(); ++i)
             ASSERT_TRUE (juce::isPositiveAndBelow (clock.ticks[i].sampleOffset, length));
@@ -270,10 +270,10 @@ TEST (StepClock, TickWithHundredth99ReachedByTwoBlocksIsProcessedOnce)
     // After the tempo change the third block starts a fraction of a sample before the second
     // one ended (the carried sample count is truncated), so both reach tick (0, 99).
     StepClockRecorder clock;
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 4708, 125.0);
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 130.0), 44100, 512, 125.0);
+    clock.runBlock (playingAt (0.0, 125.0), 44100, 4708, 125.0);
+    clock.runBlock (playingAt (0.0, 130.0), 44100, 512, 125.0);
     const auto secondBlockLastTick = std::floor ((clock.blockEndStep - 0.0001) * 100.0);
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 130.0), 44100, 512, 125.0);
+    clock.runBlock (playingAt (0.0, 130.0), 44100, 512, 125.0);
     const auto thirdBlockFirstTick = std::ceil ((clock.blockStartStep - 0.0001) * 100.0);
 
     ASSERT_LE (thirdBlockFirstTick, 99.0);
@@ -296,10 +296,10 @@ TEST (StepClock, TickJustBeforeTheBlockStartGoesToSampleZero)
     // 192 kHz at 60 bpm: 48000 samples a step, so the tolerance of a ten-thousandth of a step
     // is 4.8 samples. Tick (0, 1) falls at sample 480; the second block starts at 482.
     StepClockRecorder clock;
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 60.0), 192000, 482, 60.0);
+    clock.runBlock (playingAt (0.0, 60.0), 192000, 482, 60.0);
     ASSERT_EQ (clock.ticks.size(), 1u);
 
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 60.0), 192000, 512, 60.0);
+    clock.runBlock (playingAt (0.0, 60.0), 192000, 512, 60.0);
     ASSERT_GE (clock.ticks.size(), 2u);
     EXPECT_EQ (clock.ticks[1].index(), 1);
     EXPECT_EQ (clock.ticks[1].sampleOffset, 0);
@@ -310,12 +310,12 @@ TEST (StepClock, TickLessThanASampleBeforeTheBlockEndGoesToTheLastSample)
     // 5292 samples a step: tick (0, 7) falls at sample 370.44, computed as offset 371 in a
     // block of 371 samples.
     StepClockRecorder clock;
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 371, 125.0);
+    clock.runBlock (playingAt (0.0, 125.0), 44100, 371, 125.0);
     ASSERT_EQ (clock.ticks.size(), 8u);
     EXPECT_EQ (clock.ticks.back().index(), 7);
     EXPECT_EQ (clock.ticks.back().sampleOffset, 370);
 
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 512, 125.0);
+    clock.runBlock (playingAt (0.0, 125.0), 44100, 512, 125.0);
     EXPECT_EQ (clock.ticks[8].index(), 8);
 }
 
@@ -336,7 +336,7 @@ namespace
         {
             const auto length = (int) juce::jmin ((juce::int64) nextBlockLength(), 10 * sampleRate - clock.blockStartSample);
             const auto ppq = 3.3 + (double) clock.blockStartSample / sampleRate * bpm / 60.0;
-            clock.runBlock (StepClockRecorder::playingAt (ppq, bpm), sampleRate, length, 120.0);
+            clock.runBlock (playingAt (ppq, bpm), sampleRate, length, 120.0);
         }
 
         return clock.ticks;
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P (StepClock, BlockSizeInvariance, testing::Values (1, 64
 TEST (StepClock, HooksRunAroundTheQuantisingBeforeTheTicks)
 {
     StepClockRecorder clock;
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 512, 125.0, 1.0,
+    clock.runBlock (playingAt (0.0, 125.0), 44100, 512, 125.0, 1.0,
                     { StepClockRecorder::event (juce::MidiMessage::controllerEvent (1, 7, 100), 5),
                       StepClockRecorder::noteOn (60, 10) });
 
@@ -405,7 +405,7 @@ TEST_P (ClockInput, QuantisingRunsOnlyForNoteOrRunArpPedalInput)
     for (const auto& m : c.messages)
         events.push_back (StepClockRecorder::event (m, 0));
 
-    clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 64, 125.0, 1.0, events);
+    clock.runBlock (playingAt (0.0, 125.0), 44100, 64, 125.0, 1.0, events);
 
     const auto ran = ! clock.hookCalls.empty() && clock.hookCalls.front() == "before";
     EXPECT_EQ (ran, c.quantisingRuns);
@@ -427,13 +427,13 @@ TEST (StepClock, ResetMakesTheNextBlockAFirstBlock)
     StepClockRecorder clock;
 
     for (int block = 0; block < 10; ++block)
-        clock.runBlock (StepClockRecorder::playingAt (0.0, 125.0), 44100, 512, 125.0);
+        clock.runBlock (playingAt (0.0, 125.0), 44100, 512, 125.0);
 
     EXPECT_EQ (clock.blockCounter, 9);
     clock.resetClock();
     clock.ticks.clear();
     clock.offlineDelay = 25.0;
-    clock.runBlock (StepClockRecorder::stoppedWithTempo (125.0), 44100, 512, 125.0);
+    clock.runBlock (stoppedWithTempo (125.0), 44100, 512, 125.0);
 
     EXPECT_EQ (clock.blockCounter, 0);
     ASSERT_FALSE (clock.ticks.empty());
@@ -488,17 +488,17 @@ TEST_P (BadClock, NeverReachesTheClockDivisions)
 }
 
 INSTANTIATE_TEST_SUITE_P (StepClock, BadClock, testing::Values (
-    BadClockCase { "HostBpmZero",        StepClockRecorder::playingAt (0.0, 0.0),  44100, 512, 120.0, 1.0, true },
-    BadClockCase { "HostBpmNegative",    StepClockRecorder::playingAt (0.0, -120.0), 44100, 512, 120.0, 1.0, true },
-    BadClockCase { "HostBpmNan",         StepClockRecorder::playingAt (0.0, notANumber),  44100, 512, 120.0, 1.0, true },
-    BadClockCase { "HostBpmInfinite",    StepClockRecorder::playingAt (0.0, infinity),  44100, 512, 120.0, 1.0, true },
-    BadClockCase { "HostBpmMinusInfinite", StepClockRecorder::playingAt (0.0, -infinity), 44100, 512, 120.0, 1.0, true },
+    BadClockCase { "HostBpmZero",        playingAt (0.0, 0.0),  44100, 512, 120.0, 1.0, true },
+    BadClockCase { "HostBpmNegative",    playingAt (0.0, -120.0), 44100, 512, 120.0, 1.0, true },
+    BadClockCase { "HostBpmNan",         playingAt (0.0, notANumber),  44100, 512, 120.0, 1.0, true },
+    BadClockCase { "HostBpmInfinite",    playingAt (0.0, infinity),  44100, 512, 120.0, 1.0, true },
+    BadClockCase { "HostBpmMinusInfinite", playingAt (0.0, -infinity), 44100, 512, 120.0, 1.0, true },
     BadClockCase { "SongBpmZero",        Position(), 44100, 512, 0.0, 1.0, false },
     BadClockCase { "SongBpmNegative",    Position(), 44100, 512, -120.0, 1.0, false },
     BadClockCase { "SongBpmNan",         Position(), 44100, 512, notANumber, 1.0, false },
     BadClockCase { "SongBpmInfinite",    Position(), 44100, 512, infinity, 1.0, false },
-    BadClockCase { "BothBpmsNan",        StepClockRecorder::playingAt (0.0, notANumber), 44100, 512, notANumber, 1.0, false },
-    BadClockCase { "HostBpmZeroSongNan", StepClockRecorder::playingAt (0.0, 0.0), 44100, 512, notANumber, 1.0, false },
+    BadClockCase { "BothBpmsNan",        playingAt (0.0, notANumber), 44100, 512, notANumber, 1.0, false },
+    BadClockCase { "HostBpmZeroSongNan", playingAt (0.0, 0.0), 44100, 512, notANumber, 1.0, false },
     BadClockCase { "SampleRateZero",     Position(), 0, 512, 120.0, 1.0, false },
     BadClockCase { "SampleRateNegative", Position(), -44100, 512, 120.0, 1.0, false },
     BadClockCase { "SpeedZero",          Position(), 44100, 512, 120.0, 0.0, false },
@@ -512,12 +512,12 @@ INSTANTIATE_TEST_SUITE_P (StepClock, BadClock, testing::Values (
 TEST (StepClock, UnusableBlocksLeaveTheClockWhereItWas)
 {
     StepClockRecorder clock;
-    const auto good = StepClockRecorder::playingAt (0.0, 125.0);
+    const auto good = playingAt (0.0, 125.0);
 
     for (int block = 0; block < 30; ++block)
     {
         const auto usable = block < 10 || block >= 15;
-        clock.runBlock (usable ? good : StepClockRecorder::playingAt (0.0, notANumber), 44100, 512, usable ? 125.0 : notANumber);
+        clock.runBlock (usable ? good : playingAt (0.0, notANumber), 44100, 512, usable ? 125.0 : notANumber);
     }
 
     // The clock stood still for five blocks, so its ticks after them come 2560 samples later.
@@ -551,7 +551,7 @@ TEST_P (AbsurdTempo, TicksPerBlockStayWithinTheCap)
     for (int block = 0; block < c.blocks; ++block)
     {
         const auto before = clock.ticks.size();
-        clock.runBlock (StepClockRecorder::playingAt (0.0, c.bpm), 44100, c.blockLength, 120.0);
+        clock.runBlock (playingAt (0.0, c.bpm), 44100, c.blockLength, 120.0);
         mostInABlock = juce::jmax (mostInABlock, clock.ticks.size() - before);
 
         for (auto i = before; i < clock.ticks.size(); ++i)
