@@ -91,12 +91,12 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
         return nullptr;
     }
 
-    plugin->description = *types.getFirst();
-    plugin->instance = plugin->format.createInstanceFromDescription (plugin->description, sampleRate, blockSize, error);
+    const auto& description = *types.getFirst();
+    plugin->instance = plugin->format.createInstanceFromDescription (description, sampleRate, blockSize, error);
 
     if (plugin->instance == nullptr)
     {
-        error = "Cannot create " + plugin->description.name + " from " + bundle.getFullPathName()
+        error = "Cannot create " + description.name + " from " + bundle.getFullPathName()
                 + (error.isNotEmpty() ? ": " + error : juce::String());
         return nullptr;
     }

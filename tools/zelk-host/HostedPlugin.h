@@ -52,8 +52,7 @@ public:
 
     ~HostedPlugin();
 
-    juce::AudioPluginInstance& getInstance() noexcept                  { return *instance; }
-    const juce::PluginDescription& getDescription() const noexcept     { return description; }
+    juce::AudioPluginInstance& getInstance() noexcept    { return *instance; }
 
     /** The VST3 parameter ID that JUCE's wrapper gives a parameter with this string ID, in the
         decimal form that a hosted parameter's getParameterID() returns. */
@@ -75,7 +74,6 @@ private:
     HostedPlugin() = default;
 
     juce::VST3PluginFormat format;
-    juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 
     JUCE_DECLARE_NON_COPYABLE (HostedPlugin)

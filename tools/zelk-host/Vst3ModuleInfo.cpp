@@ -72,28 +72,24 @@ namespace
         bool entered = false;
     };
 
-    Vst3ModuleInfo::ClassInfo readClass (const Steinberg::PClassInfo2& info)
+    /** The fields that both versions of a factory's class info hold. */
+    template <typename Info>
+    Vst3ModuleInfo::ClassInfo readClass (const Info& info)
     {
         Vst3ModuleInfo::ClassInfo result;
         std::memcpy (result.classId.data(), info.cid, result.classId.size());
-        result.cardinality = info.cardinality;
         result.category = fromFixedText (info.category);
         result.name = fromFixedText (info.name);
-        result.classFlags = info.classFlags;
+        return result;
+    }
+
+    Vst3ModuleInfo::ClassInfo readClass2 (const Steinberg::PClassInfo2& info)
+    {
+        auto result = readClass (info);
         result.subCategories = fromFixedText (info.subCategories);
         result.vendor = fromFixedText (info.vendor);
         result.version = fromFixedText (info.version);
         result.sdkVersion = fromFixedText (info.sdkVersion);
-        return result;
-    }
-
-    Vst3ModuleInfo::ClassInfo readClass (const Steinberg::PClassInfo& info)
-    {
-        Vst3ModuleInfo::ClassInfo result;
-        std::memcpy (result.classId.data(), info.cid, result.classId.size());
-        result.cardinality = info.cardinality;
-        result.category = fromFixedText (info.category);
-        result.name = fromFixedText (info.name);
         return result;
     }
 }
@@ -144,7 +140,7 @@ std::optional<Vst3ModuleInfo> Vst3ModuleInfo::read (const juce::File& bundle, ju
         Steinberg::PClassInfo info;
 
         if (factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == Steinberg::kResultOk)
-            result.classes.push_back (readClass (info2));
+            result.classes.push_back (readClass2 (info2));
         else if (module.factory->getClassInfo (i, &info) == Steinberg::kResultOk)
             result.classes.push_back (readClass (info));
     }

@@ -20,9 +20,7 @@ public:
     struct ClassInfo
     {
         std::array<juce::uint8, 16> classId {};
-        int cardinality = 0;
         juce::String category, name, subCategories, vendor, version, sdkVersion;
-        juce::uint32 classFlags = 0;
 
         /** The 16 bytes of the class ID as 32 upper-case hexadecimal digits, in memory order. */
         juce::String getClassIdText() const;
