@@ -3,6 +3,8 @@
 #include "core/AppSettings.h"
 #include <juce_core/juce_core.h>
 #include <cstdlib>
+#include <ostream>
+#include <vector>
 
 /** Points an environment variable at a fresh temporary folder while it lives, then gives the
     variable back its earlier value (or unsets it) and deletes the folder. */
@@ -77,4 +79,34 @@ inline juce::AudioPlayHead::PositionInfo stoppedWithTempo (double bpm)
     juce::AudioPlayHead::PositionInfo info;
     info.setBpm (bpm);
     return info;
+}
+
+/** A message's bytes, as numbers that compare and print. */
+inline std::vector<int> bytesOf (const juce::MidiMessage& message)
+{
+    return std::vector<int> (message.getRawData(), message.getRawData() + message.getRawDataSize());
+}
+
+/** Bytes in a failure message: "[90 3c 64 ]". */
+inline void printBytes (const std::vector<int>& bytes, std::ostream* os)
+{
+    *os << "[" << std::hex;
+
+    for (auto b : bytes)
+        *os << b << " ";
+
+    *os << std::dec << "]";
+}
+
+/** Only the events whose first byte is of one kind of channel message (0x80, 0x90, 0xb0). */
+template <typename Event>
+std::vector<Event> only (const std::vector<Event>& events, int status)
+{
+    std::vector<Event> matching;
+
+    for (const auto& e : events)
+        if ((e.bytes[0] & 0xf0) == status)
+            matching.push_back (e);
+
+    return matching;
 }
