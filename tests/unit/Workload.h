@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppSettings.h"
+#include "TestSupport.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <ostream>
 
@@ -13,11 +13,8 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override
     {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
+        auto info = playingAt ((double) samplesPlayed / sampleRate * bpm / 60.0, bpm);
         info.setTimeInSamples (samplesPlayed);
-        info.setPpqPosition ((double) samplesPlayed / sampleRate * bpm / 60.0);
         return info;
     }
 
