@@ -100,7 +100,7 @@ namespace
     protected:
         std::vector<TimedMidiMessage> renderHeldChord (int blockSize)
         {
-            plugin().setPluginState (juce::MemoryBlock (songDocument, strlen (songDocument)));
+            plugin().setPluginState (bytesOf (songDocument));
 
             auto renderer = createRenderer (Timeline(), BlockPlan::fixed (blockSize));
 

@@ -78,7 +78,7 @@ TEST_F (ZelkPluginTest, automationWritesIntoTheSelectedPatternOnly)
 {
     const juce::String document ("<zelk-song globalPatternSettings=\"0\" currentPattern=\"1\">"
                                  "<pattern steps=\"16\"/><pattern steps=\"16\"/></zelk-song>");
-    plugin().setPluginState ({ document.toRawUTF8(), document.getNumBytesAsUTF8() });
+    plugin().setPluginState (bytesOf (document));
 
     plugin().findParameter ("steps")->setValueNotifyingHost (4.0f / 15.0f);
 
@@ -109,7 +109,7 @@ TEST_P (StateRestoreMovesTheHostsParameters, toTheRestoredCurrentPattern)
     const auto& c = GetParam();
     const juce::String document (c.document);
 
-    plugin().setPluginState ({ document.toRawUTF8(), document.getNumBytesAsUTF8() });
+    plugin().setPluginState (bytesOf (document));
 
     for (size_t i = 0; i < c.normalised.size(); ++i)
     {

@@ -49,11 +49,6 @@ namespace
     // tempo and the lowest sample rate a run has seen.
     constexpr double songTempo = 130.0;
 
-    juce::MemoryBlock bytesOf (const juce::String& text)
-    {
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
-
     bool isUsableTempo (const juce::Optional<double>& bpm)
     {
         return bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0;

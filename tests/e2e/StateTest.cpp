@@ -3,11 +3,6 @@
 
 namespace
 {
-    juce::MemoryBlock bytesOf (const juce::String& text)
-    {
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
-
     juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& instance)
     {
         juce::MemoryBlock state;

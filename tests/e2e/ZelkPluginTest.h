@@ -26,3 +26,9 @@ protected:
 
     std::unique_ptr<HostedPlugin> hosted;
 };
+
+/** A text, such as a song document, as the bytes of a plug-in state. */
+inline juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}

@@ -25,12 +25,6 @@ namespace
         int eventsOutsideTheirBlock = 0;
     };
 
-    void addHeldNoteOffs (juce::MidiBuffer& midi, const Workload& w)
-    {
-        for (int n = 0; n < w.heldNotes; ++n)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 48 + 5 * n), n);
-    }
-
     /** Plays blocks until the editing is done and at least minimumBlocks have been played,
         pressing and releasing the workload's chord as it goes. */
     AudioThreadReport play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<bool>& editingDone)

@@ -19,12 +19,9 @@ namespace
 
     void PrintTo (const Out& out, std::ostream* os)
     {
-        *os << "@" << out.sample << " [";
-
-        for (auto b : out.bytes)
-            *os << std::hex << b << " ";
-
-        *os << std::dec << "]" << (out.passThrough ? " pass" : "");
+        *os << "@" << out.sample << " ";
+        printBytes (out.bytes, os);
+        *os << (out.passThrough ? " pass" : "");
     }
 
     class BlockEntryTest : public testing::Test
@@ -47,22 +44,9 @@ namespace
             std::vector<Out> out;
 
             for (const auto& e : events)
-                out.push_back ({ e.samplePosition,
-                                 Bytes (e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize()),
-                                 e.passThrough });
+                out.push_back ({ e.samplePosition, bytesOf (e.message), e.passThrough });
 
             return out;
-        }
-
-        static std::vector<Out> only (const std::vector<Out>& events, int status)
-        {
-            std::vector<Out> matching;
-
-            for (const auto& e : events)
-                if ((e.bytes[0] & 0xf0) == status)
-                    matching.push_back (e);
-
-            return matching;
         }
 
         void scheduleNote (int note, int offStep)

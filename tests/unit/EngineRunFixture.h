@@ -15,12 +15,8 @@ struct EngineOutput
 
 inline void PrintTo (const EngineOutput& out, std::ostream* os)
 {
-    *os << "@" << out.sample << " [" << std::hex;
-
-    for (auto b : out.bytes)
-        *os << b << " ";
-
-    *os << std::dec << "]";
+    *os << "@" << out.sample << " ";
+    printBytes (out.bytes, os);
 }
 
 /** Runs the live engine of a fresh model through its block entry, as the processor does: 48 kHz,
@@ -72,25 +68,12 @@ protected:
             engine().processBlock (hostPosition(), sampleRate, length, events);
 
             for (const auto& e : events)
-                out.push_back ({ played + e.samplePosition,
-                                 std::vector<int> (e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize()) });
+                out.push_back ({ played + e.samplePosition, bytesOf (e.message) });
 
             played += length;
         }
 
         return out;
-    }
-
-    /** Only the messages of one kind (0x80, 0x90, 0xb0). */
-    static std::vector<EngineOutput> only (const std::vector<EngineOutput>& events, int status)
-    {
-        std::vector<EngineOutput> matching;
-
-        for (const auto& e : events)
-            if ((e.bytes[0] & 0xf0) == status)
-                matching.push_back (e);
-
-        return matching;
     }
 
     /** Marks every row so that its note tells where it came from: column 1 plays held note 1

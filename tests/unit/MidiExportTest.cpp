@@ -21,17 +21,8 @@ namespace
 
     void PrintTo (const TrackEvent& event, std::ostream* os)
     {
-        *os << "@" << event.tick << " [";
-
-        for (auto b : event.bytes)
-            *os << std::hex << b << " ";
-
-        *os << std::dec << "]";
-    }
-
-    Bytes bytesOf (const juce::MidiMessage& m)
-    {
-        return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        *os << "@" << event.tick << " ";
+        printBytes (event.bytes, os);
     }
 
     TrackEvent nameEvent (const char* name)

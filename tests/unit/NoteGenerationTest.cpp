@@ -394,7 +394,7 @@ TEST_P (PassedOverTicks, aNoteOffGoesOutOnTheFirstTickAtOrPastItsOwnAndAPassedOv
         engine().generateNotes (0, 0, h, h == 0, h, events);
 
         for (const auto& e : events)
-            out.push_back ({ e.samplePosition, { e.message.getRawData()[0], e.message.getRawData()[1], e.message.getRawData()[2] } });
+            out.push_back ({ e.samplePosition, bytesOf (e.message) });
     }
 
     EXPECT_EQ (out, c.expected);

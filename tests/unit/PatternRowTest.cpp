@@ -426,8 +426,7 @@ TEST (PatternRowWhileRunning, nothingIsQueuedWhileTheArpeggiatorRuns)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     processor.processBlock (audio, midi);
 
-    if (! settings.isArpRunning())
-        GTEST_SKIP() << "the engine does not run the arpeggiator yet";
+    ASSERT_TRUE (settings.isArpRunning());
 
     settings.pendingOutput.clear();
     settings.engine.getCurrentPattern()->rows[0]->setCcValue (7, 64);

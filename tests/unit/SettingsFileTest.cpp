@@ -6,12 +6,18 @@ namespace
     class SettingsFileTest : public testing::Test
     {
     protected:
-        void writeSettingsFile (const juce::StringPairArray& values)
+        /** The settings file, read or written through the framework as the model does. */
+        juce::PropertiesFile openSettingsFile() const
         {
             juce::PropertiesFile::Options options;
             options.applicationName = "Zelk";
             options.storageFormat = juce::PropertiesFile::storeAsXML;
-            juce::PropertiesFile file (home.getSettingsFile(), options);
+            return { home.getSettingsFile(), options };
+        }
+
+        void writeSettingsFile (const juce::StringPairArray& values)
+        {
+            auto file = openSettingsFile();
 
             for (const auto& key : values.getAllKeys())
                 file.setValue (key, values[key]);
@@ -19,12 +25,17 @@ namespace
             ASSERT_TRUE (file.save());
         }
 
-        juce::String storedValue (const juce::String& key)
+        /** Puts these bytes in place of the settings file, as a damaged disk or another program
+            might; false if they could not be written. */
+        bool writeRawSettingsFile (const void* bytes, size_t size) const
         {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Zelk";
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            return juce::PropertiesFile (home.getSettingsFile(), options).getValue (key, "<missing>");
+            home.getSettingsFile().getParentDirectory().createDirectory();
+            return home.getSettingsFile().replaceWithData (bytes, size);
+        }
+
+        juce::String storedValue (const juce::String& key) const
+        {
+            return openSettingsFile().getValue (key, "<missing>");
         }
 
         ScopedTemporaryHome home;
@@ -140,8 +151,8 @@ TEST_F (SettingsFileTest, saveWritesEveryKeyAndKeepsTheWindowSizeUnlessOneIsSet)
 
 TEST_F (SettingsFileTest, aBrokenFileGivesTheDefaults)
 {
-    home.getSettingsFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE (home.getSettingsFile().replaceWithText ("middleC=4\n\x01\x02 {{ not a settings file"));
+    const char bytes[] = "middleC=4\n\x01\x02 {{ not a settings file";
+    ASSERT_TRUE (writeRawSettingsFile (bytes, sizeof (bytes) - 1));
 
     AppSettings settings;
 
@@ -156,8 +167,7 @@ TEST_F (SettingsFileTest, aFileTheFrameworksReaderWouldNeverFinishStillLoadsItsV
     const char bytes[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                          "  <VALUE name=\"middleC\" val=\"4\"/>\n<?x?>b\n"
                          "  <VALUE name=\"themeName\" val=\"Caf\xe9\"/>\n</PROPERTIES>\n";
-    home.getSettingsFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE (home.getSettingsFile().replaceWithData (bytes, sizeof (bytes) - 1));
+    ASSERT_TRUE (writeRawSettingsFile (bytes, sizeof (bytes) - 1));
 
     AppSettings settings;
 
@@ -172,8 +182,7 @@ TEST_F (SettingsFileTest, aSaveAfterTheFileWasDamagedStillFinishesAndKeepsItsVal
     AppSettings settings;
     const char bytes[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                          "  <VALUE name=\"windowWidth\" val=\"900\"/>\n<?x?>b\n</PROPERTIES>\n";
-    home.getSettingsFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE (home.getSettingsFile().replaceWithData (bytes, sizeof (bytes) - 1));
+    ASSERT_TRUE (writeRawSettingsFile (bytes, sizeof (bytes) - 1));
 
     settings.middleC = 4;
     settings.save();

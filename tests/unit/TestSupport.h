@@ -1,47 +1,9 @@
 #pragma once
 
+#include "ScopedTemporaryFolder.h"
 #include "core/AppSettings.h"
-#include <juce_core/juce_core.h>
-#include <cstdlib>
-
-/** Points an environment variable at a fresh temporary folder while it lives, then gives the
-    variable back its earlier value (or unsets it) and deletes the folder. */
-class ScopedTemporaryFolder
-{
-public:
-    explicit ScopedTemporaryFolder (const char* variableName)
-        : variable (variableName),
-          hadPrevious (std::getenv (variableName) != nullptr),
-          previous (hadPrevious ? std::getenv (variableName) : ""),
-          folder (juce::File::createTempFile ("zelk-" + juce::String (variableName).toLowerCase()))
-    {
-        folder.createDirectory();
-        pointAt (folder);
-    }
-
-    ~ScopedTemporaryFolder()
-    {
-        if (hadPrevious)
-            setenv (variable.toRawUTF8(), previous.toRawUTF8(), 1);
-        else
-            unsetenv (variable.toRawUTF8());
-
-        folder.deleteRecursively();
-    }
-
-    /** Points the variable somewhere else until this object dies. */
-    void pointAt (const juce::File& target) const    { setenv (variable.toRawUTF8(), target.getFullPathName().toRawUTF8(), 1); }
-
-    const juce::File& get() const    { return folder; }
-
-private:
-    juce::String variable;
-    bool hadPrevious;
-    juce::String previous;
-    juce::File folder;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedTemporaryFolder)
-};
+#include <ostream>
+#include <vector>
 
 /** Points HOME at a fresh temporary folder while it lives, so that the settings file of the
     model under test is private to the test, and starts the process-wide settings-file time
@@ -77,4 +39,34 @@ inline juce::AudioPlayHead::PositionInfo stoppedWithTempo (double bpm)
     juce::AudioPlayHead::PositionInfo info;
     info.setBpm (bpm);
     return info;
+}
+
+/** A message's bytes, as numbers that compare and print. */
+inline std::vector<int> bytesOf (const juce::MidiMessage& message)
+{
+    return std::vector<int> (message.getRawData(), message.getRawData() + message.getRawDataSize());
+}
+
+/** Bytes in a failure message: "[90 3c 64 ]". */
+inline void printBytes (const std::vector<int>& bytes, std::ostream* os)
+{
+    *os << "[" << std::hex;
+
+    for (auto b : bytes)
+        *os << b << " ";
+
+    *os << std::dec << "]";
+}
+
+/** Only the events whose first byte is of one kind of channel message (0x80, 0x90, 0xb0). */
+template <typename Event>
+std::vector<Event> only (const std::vector<Event>& events, int status)
+{
+    std::vector<Event> matching;
+
+    for (const auto& e : events)
+        if ((e.bytes[0] & 0xf0) == status)
+            matching.push_back (e);
+
+    return matching;
 }

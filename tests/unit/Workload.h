@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppSettings.h"
+#include "TestSupport.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <ostream>
 
@@ -13,11 +13,8 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override
     {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
+        auto info = playingAt ((double) samplesPlayed / sampleRate * bpm / 60.0, bpm);
         info.setTimeInSamples (samplesPlayed);
-        info.setPpqPosition ((double) samplesPlayed / sampleRate * bpm / 60.0);
         return info;
     }
 
@@ -84,9 +81,22 @@ inline void shapeCurrentPattern (AppSettings& model, const Workload& w)
     }
 }
 
-/** The note-ons of the workload's held notes, a fourth apart from C2. */
+/** The workload's held notes, a fourth apart from C2. */
+inline int heldNoteNumber (int index)
+{
+    return 48 + 5 * index;
+}
+
+/** The note-ons of the workload's held notes. */
 inline void addHeldNoteOns (juce::MidiBuffer& midi, const Workload& w)
 {
     for (int n = 0; n < w.heldNotes; ++n)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 5 * n, (juce::uint8) 100), n);
+        midi.addEvent (juce::MidiMessage::noteOn (1, heldNoteNumber (n), (juce::uint8) 100), n);
+}
+
+/** The note-offs of the workload's held notes. */
+inline void addHeldNoteOffs (juce::MidiBuffer& midi, const Workload& w)
+{
+    for (int n = 0; n < w.heldNotes; ++n)
+        midi.addEvent (juce::MidiMessage::noteOff (1, heldNoteNumber (n)), n);
 }
