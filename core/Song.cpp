@@ -41,11 +41,7 @@ void Song::selectFirstPattern()
     settings->engine.setCurrentPatternIndex (0, true);
 
     // The new pattern 0 replaces whatever was current, also when the index stays 0.
-    settings->patternChanged();
-    auto& uiSync = settings->uiSync;
-    uiSync.raiseAllChangeFlags();
-    uiSync.raise (UiSync::currentPatternChanged);
-    uiSync.raise (UiSync::patternListChanged);
+    settings->announcePatternChange();
 }
 
 void Song::reset()
