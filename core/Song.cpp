@@ -11,13 +11,6 @@ Song::Song (AppSettings& owner) : settings (&owner)
     settings->engine.setCurrentPatternIndex (0, true);
 }
 
-Song::~Song()
-{
-    undoHistory.clear();
-    triggers.clear();
-    patterns.clear();
-}
-
 void Song::assignNewId()
 {
     id = juce::Uuid().toDashedString();

@@ -19,7 +19,6 @@ public:
     static constexpr int maxUndoSnapshots = 100;
 
     explicit Song (AppSettings& owner);
-    ~Song();
 
     /** One new pattern and one empty trigger, a new id; pattern 0 becomes current. The
         song-wide values and the undo history stay. */
