@@ -158,7 +158,9 @@ int Song::getChainEnd (int index) const noexcept
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return index;
 
-    auto end = getChainStart (index);
+    // Every pattern between the chain's start and the index is chained, so the walk to the
+    // end can start at the index.
+    auto end = index;
 
     while (end + 1 < patterns.size() && patterns.getUnchecked (end + 1)->chainAfterPreviousPattern)
         ++end;
@@ -183,10 +185,9 @@ juce::Array<Pattern*> Song::getChainPatterns (int index, bool includeStart) cons
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return chain;
 
-    if (includeStart)
-        chain.add (patterns.getUnchecked (index));
+    const auto end = getChainEnd (index);
 
-    for (int i = index + 1; i < patterns.size() && patterns.getUnchecked (i)->chainAfterPreviousPattern; ++i)
+    for (int i = includeStart ? index : index + 1; i <= end; ++i)
         chain.add (patterns.getUnchecked (i));
 
     return chain;
@@ -197,9 +198,10 @@ int Song::getChainSteps (int index) const noexcept
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return 0;
 
-    auto total = patterns.getUnchecked (index)->steps;
+    const auto end = getChainEnd (index);
+    auto total = 0;
 
-    for (int i = index + 1; i < patterns.size() && patterns.getUnchecked (i)->chainAfterPreviousPattern; ++i)
+    for (int i = index; i <= end; ++i)
         total += patterns.getUnchecked (i)->steps;
 
     return total;
