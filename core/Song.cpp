@@ -280,8 +280,7 @@ void Song::undo()
 
     const auto target = redoPending ? undoIndex - 1 : undoIndex;
 
-    if (! juce::isPositiveAndBelow (target, undoHistory.size())
-        || undoHistory.getUnchecked (target)->id != settings->engine.getCurrentPattern()->id)
+    if (! isSnapshotOfCurrentPattern (target))
         return;
 
     restoreSnapshot (target);
@@ -293,13 +292,17 @@ void Song::redo()
 {
     const auto target = undoIndex + 1;
 
-    if (! redoPending
-        || ! juce::isPositiveAndBelow (target, undoHistory.size())
-        || undoHistory.getUnchecked (target)->id != settings->engine.getCurrentPattern()->id)
+    if (! redoPending || ! isSnapshotOfCurrentPattern (target))
         return;
 
     restoreSnapshot (target);
     undoIndex = target;
+}
+
+bool Song::isSnapshotOfCurrentPattern (int position) const
+{
+    return juce::isPositiveAndBelow (position, undoHistory.size())
+        && undoHistory.getUnchecked (position)->id == settings->engine.getCurrentPattern()->id;
 }
 
 void Song::restoreSnapshot (int position)

@@ -128,6 +128,8 @@ private:
     void addResetContent (Content& content);
     void swapContent (Content& content) noexcept;
     void selectFirstPattern();
+    /** True when the history has a snapshot at the position and it is of the current pattern. */
+    bool isSnapshotOfCurrentPattern (int position) const;
     void restoreSnapshot (int position);
     void readContent (const juce::XmlElement& element, Content& content);
     static Values readValues (const juce::XmlElement& element);
