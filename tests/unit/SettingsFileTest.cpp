@@ -6,12 +6,17 @@ namespace
     class SettingsFileTest : public testing::Test
     {
     protected:
-        void writeSettingsFile (const juce::StringPairArray& values)
+        static juce::PropertiesFile::Options fileOptions()
         {
             juce::PropertiesFile::Options options;
             options.applicationName = "Zelk";
             options.storageFormat = juce::PropertiesFile::storeAsXML;
-            juce::PropertiesFile file (home.getSettingsFile(), options);
+            return options;
+        }
+
+        void writeSettingsFile (const juce::StringPairArray& values)
+        {
+            juce::PropertiesFile file (home.getSettingsFile(), fileOptions());
 
             for (const auto& key : values.getAllKeys())
                 file.setValue (key, values[key]);
@@ -21,10 +26,7 @@ namespace
 
         juce::String storedValue (const juce::String& key)
         {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Zelk";
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            return juce::PropertiesFile (home.getSettingsFile(), options).getValue (key, "<missing>");
+            return juce::PropertiesFile (home.getSettingsFile(), fileOptions()).getValue (key, "<missing>");
         }
 
         ScopedTemporaryHome home;
