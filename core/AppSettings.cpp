@@ -95,3 +95,11 @@ void AppSettings::patternChanged()
     else if (onPatternChanged)
         onPatternChanged();
 }
+
+void AppSettings::announcePatternChange()
+{
+    patternChanged();
+    uiSync.raiseAllChangeFlags();
+    uiSync.raise (UiSync::currentPatternChanged);
+    uiSync.raise (UiSync::patternListChanged);
+}

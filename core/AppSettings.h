@@ -90,6 +90,9 @@ public:
     /** Every change of the current pattern index comes here: calls onPatternChanged now, or
         once the engine lock is released when the calling thread holds it. */
     void patternChanged();
+    /** The current pattern was replaced or another one selected: the host parameters follow
+        (once the lock is released) and the editor redraws the grid and the pattern list. */
+    void announcePatternChange();
 
     // Members ----------------------------------------------------------------------------------
     // Built first: the song's reset in this constructor already raises its change flags.

@@ -6,16 +6,6 @@
 
 namespace
 {
-    /** The current pattern was replaced or another one selected: the host parameters follow
-        (once the lock is released) and the editor redraws the grid and the pattern list. */
-    void announcePatternChange (AppSettings& settings)
-    {
-        settings.patternChanged();
-        settings.uiSync.raiseAllChangeFlags();
-        settings.uiSync.raise (UiSync::currentPatternChanged);
-        settings.uiSync.raise (UiSync::patternListChanged);
-    }
-
     std::unique_ptr<Pattern> makeEmptyPattern (Song& song)
     {
         auto pattern = std::make_unique<Pattern> (song);
@@ -52,7 +42,7 @@ void AppSettings::pastePattern()
     const auto index = engine.getCurrentPatternIndex();
     pasted->id = song.patterns.getUnchecked (index)->id;
     replaced = song.setPattern (index, std::move (pasted));
-    announcePatternChange (*this);
+    announcePatternChange();
 }
 
 void AppSettings::addNewPattern (bool afterCurrent)
@@ -64,7 +54,7 @@ void AppSettings::addNewPattern (bool afterCurrent)
     const auto index = afterCurrent ? juce::jmin (engine.getCurrentPatternIndex() + 1, count) : count;
     song.patterns.insert (index, added.release());
     engine.setCurrentPatternIndex (index, true);
-    announcePatternChange (*this);
+    announcePatternChange();
 }
 
 void AppSettings::duplicateCurrentPattern (bool chain)
@@ -81,7 +71,7 @@ void AppSettings::duplicateCurrentPattern (bool chain)
     song.patterns.insert (index, duplicate.release());
     song.unchainFirstPattern();
     engine.setCurrentPatternIndex (index, true);
-    announcePatternChange (*this);
+    announcePatternChange();
 }
 
 void AppSettings::clearCurrentPattern()
@@ -96,7 +86,7 @@ void AppSettings::clearCurrentPattern()
     cleared->chainAfterPreviousPattern = current.chainAfterPreviousPattern;
     cleared->lastCC = current.lastCC;
     replaced = song.setPattern (index, std::move (cleared));
-    announcePatternChange (*this);
+    announcePatternChange();
 }
 
 void AppSettings::deleteCurrentPattern()
@@ -110,7 +100,7 @@ void AppSettings::deleteCurrentPattern()
     const auto index = engine.getCurrentPatternIndex();
     removed = song.removePattern (index);
     engine.setCurrentPatternIndex (juce::jmax (index - 1, 0), true);
-    announcePatternChange (*this);
+    announcePatternChange();
 }
 
 bool AppSettings::hasMoreThanOnePattern() const noexcept

@@ -109,16 +109,12 @@ bool NoteColumn::setFromText (const juce::String& text)
     if (newNote == note && newTrans == trans && newFixedNote == fixedNote)
         return true;
 
-    // One typed text is one step of the undo history, however many fields it changes.
-    auto& song = *row->pattern->song;
+    // One typed text is one step of the undo history, however many fields it changes. The
+    // parsed values are already inside the cell's ranges, and a cleared cell has no
+    // transposition, so they go in as they are.
     recordUndoSnapshot();
-    const auto undoWasEnabled = song.undoEnabled;
-    song.undoEnabled = false;
-
-    setNoteIndex (newNote);
-    setTranspose (newTrans);
+    note = newNote;
+    trans = newTrans;
     fixedNote = newFixedNote;
-
-    song.undoEnabled = undoWasEnabled;
     return true;
 }

@@ -11,13 +11,6 @@ Song::Song (AppSettings& owner) : settings (&owner)
     settings->engine.setCurrentPatternIndex (0, true);
 }
 
-Song::~Song()
-{
-    undoHistory.clear();
-    triggers.clear();
-    patterns.clear();
-}
-
 void Song::assignNewId()
 {
     id = juce::Uuid().toDashedString();
@@ -41,11 +34,7 @@ void Song::selectFirstPattern()
     settings->engine.setCurrentPatternIndex (0, true);
 
     // The new pattern 0 replaces whatever was current, also when the index stays 0.
-    settings->patternChanged();
-    auto& uiSync = settings->uiSync;
-    uiSync.raiseAllChangeFlags();
-    uiSync.raise (UiSync::currentPatternChanged);
-    uiSync.raise (UiSync::patternListChanged);
+    settings->announcePatternChange();
 }
 
 void Song::reset()
@@ -169,7 +158,9 @@ int Song::getChainEnd (int index) const noexcept
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return index;
 
-    auto end = getChainStart (index);
+    // Every pattern between the chain's start and the index is chained, so the walk to the
+    // end can start at the index.
+    auto end = index;
 
     while (end + 1 < patterns.size() && patterns.getUnchecked (end + 1)->chainAfterPreviousPattern)
         ++end;
@@ -194,10 +185,9 @@ juce::Array<Pattern*> Song::getChainPatterns (int index, bool includeStart) cons
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return chain;
 
-    if (includeStart)
-        chain.add (patterns.getUnchecked (index));
+    const auto end = getChainEnd (index);
 
-    for (int i = index + 1; i < patterns.size() && patterns.getUnchecked (i)->chainAfterPreviousPattern; ++i)
+    for (int i = includeStart ? index : index + 1; i <= end; ++i)
         chain.add (patterns.getUnchecked (i));
 
     return chain;
@@ -208,9 +198,10 @@ int Song::getChainSteps (int index) const noexcept
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return 0;
 
-    auto total = patterns.getUnchecked (index)->steps;
+    const auto end = getChainEnd (index);
+    auto total = 0;
 
-    for (int i = index + 1; i < patterns.size() && patterns.getUnchecked (i)->chainAfterPreviousPattern; ++i)
+    for (int i = index; i <= end; ++i)
         total += patterns.getUnchecked (i)->steps;
 
     return total;
@@ -289,8 +280,7 @@ void Song::undo()
 
     const auto target = redoPending ? undoIndex - 1 : undoIndex;
 
-    if (! juce::isPositiveAndBelow (target, undoHistory.size())
-        || undoHistory.getUnchecked (target)->id != settings->engine.getCurrentPattern()->id)
+    if (! isSnapshotOfCurrentPattern (target))
         return;
 
     restoreSnapshot (target);
@@ -302,13 +292,17 @@ void Song::redo()
 {
     const auto target = undoIndex + 1;
 
-    if (! redoPending
-        || ! juce::isPositiveAndBelow (target, undoHistory.size())
-        || undoHistory.getUnchecked (target)->id != settings->engine.getCurrentPattern()->id)
+    if (! redoPending || ! isSnapshotOfCurrentPattern (target))
         return;
 
     restoreSnapshot (target);
     undoIndex = target;
+}
+
+bool Song::isSnapshotOfCurrentPattern (int position) const
+{
+    return juce::isPositiveAndBelow (position, undoHistory.size())
+        && undoHistory.getUnchecked (position)->id == settings->engine.getCurrentPattern()->id;
 }
 
 void Song::restoreSnapshot (int position)

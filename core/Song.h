@@ -19,7 +19,6 @@ public:
     static constexpr int maxUndoSnapshots = 100;
 
     explicit Song (AppSettings& owner);
-    ~Song();
 
     /** One new pattern and one empty trigger, a new id; pattern 0 becomes current. The
         song-wide values and the undo history stay. */
@@ -129,6 +128,8 @@ private:
     void addResetContent (Content& content);
     void swapContent (Content& content) noexcept;
     void selectFirstPattern();
+    /** True when the history has a snapshot at the position and it is of the current pattern. */
+    bool isSnapshotOfCurrentPattern (int position) const;
     void restoreSnapshot (int position);
     void readContent (const juce::XmlElement& element, Content& content);
     static Values readValues (const juce::XmlElement& element);

@@ -264,15 +264,6 @@ void Pattern::readFromXml (const juce::XmlElement& element)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> PatternRow::createXml() const
 {
-    juce::OwnedArray<juce::XmlElement> columnElements;
-
-    for (const auto& column : columns)
-        if (auto element = column.createXml())
-            columnElements.add (std::move (element));
-
-    if (vel == 100 && gate == 100 && startOffset <= 0 && repeat <= 1 && ccEvents.isEmpty() && columnElements.isEmpty())
-        return {};
-
     auto element = std::make_unique<juce::XmlElement> ("row");
     element->setAttribute ("no", getIndex());
 
@@ -288,11 +279,15 @@ std::unique_ptr<juce::XmlElement> PatternRow::createXml() const
     if (repeat > 1)
         element->setAttribute ("repeat", repeat);
 
-    while (! columnElements.isEmpty())
-        element->addChildElement (columnElements.removeAndReturn (0));
+    for (const auto& column : columns)
+        addChild (*element, column.createXml());
 
     for (const auto& event : ccEvents)
         addChild (*element, createCcXml (event));
+
+    // A row that holds only defaults has nothing but its number, and is left out.
+    if (element->getNumAttributes() == 1 && element->getFirstChildElement() == nullptr)
+        return {};
 
     return element;
 }
