@@ -60,11 +60,12 @@ namespace
 
 bool AppSettings::load (bool onlyIfChanged)
 {
-    auto& file = openSettingsFile (properties);
-
+    // The periodic check runs on the message thread every few seconds: when no instance has
+    // saved since this one read the file, it is not touched at all.
     if (onlyIfChanged && settingsFileTime == processSettingsFileTime.load())
         return false;
 
+    auto& file = openSettingsFile (properties);
     file.reload();
 
     checkForUpdates      = readSwitch (file, "checkForUpdates", "1");
