@@ -36,7 +36,6 @@ public:
 
     /** The run decision of the latest block. */
     bool isArpRunning() const noexcept     { return arpRunning.load(); }
-    bool isLive() const noexcept           { return live; }
 
     // Current pattern, chains and triggers -----------------------------------------------------
     // Chain look-ups and moves start from the current pattern's real position in the list, so a
