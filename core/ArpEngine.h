@@ -143,7 +143,7 @@ private:
     bool holdsNoteAt (int index) const noexcept;
     juce::Uuid makeNoteId() noexcept;
 
-    std::vector<int> heldNotesAtTickStart, heldNotesAtTickEnd;
+    std::vector<int> heldNotesAtTickStart;
     std::vector<juce::Uuid> sentNoteOffIds;
     EventList tickOutput;
     std::array<int, PatternRow::numColumns> notesStartedInRow {};

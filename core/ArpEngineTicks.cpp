@@ -4,6 +4,7 @@
 
 #include "ArpEngine.h"
 #include "AppSettings.h"
+#include <algorithm>
 
 namespace
 {
@@ -22,6 +23,13 @@ namespace
     bool isMidiNote (int note) noexcept
     {
         return juce::isPositiveAndBelow (note, 128);
+    }
+
+    // Whether the held-note list holds exactly these note numbers, empty entries included.
+    bool holdsNotes (const std::vector<ArpHeldNote>& entries, const std::vector<int>& notes) noexcept
+    {
+        return std::equal (entries.begin(), entries.end(), notes.begin(), notes.end(),
+                           [] (const ArpHeldNote& entry, int note) { return entry.note == note; });
     }
 }
 
@@ -155,12 +163,12 @@ void ArpEngine::applyToChordNote (int note, bool isNoteOn)
 
 void ArpEngine::updateLastPressedNotes()
 {
-    // Set 0 takes a chord only once the list stands still for a whole tick.
-    fillHeldNoteNumbers (heldNotesAtTickEnd, false);
+    // Set 0 takes a chord only once the list stands still for a whole tick. The list is compared
+    // in place: this runs on every tick.
     auto& lastPressed = savedHeldNotes[0];
 
-    if (heldNotesAtTickEnd == heldNotesAtTickStart && heldNotesAtTickEnd != lastPressed && ! heldNotesAtTickEnd.empty())
-        lastPressed.assign (heldNotesAtTickEnd.begin(), heldNotesAtTickEnd.end());
+    if (! heldNotes.empty() && holdsNotes (heldNotes, heldNotesAtTickStart) && ! holdsNotes (heldNotes, lastPressed))
+        fillHeldNoteNumbers (lastPressed, false);
 }
 
 //==============================================================================
