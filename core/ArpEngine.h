@@ -126,6 +126,8 @@ private:
 
     // Tick processing and note generation: reserved lists, so that a tick never allocates.
     void changeToPattern (int index);
+    /** Swaps the current pattern with the one offset places away, when there is one there. */
+    void moveCurrentPatternBy (int offset);
     void applyQuantisedInput (int step);
     void applyToChord (int key, bool isNoteOn);
     void applyToChordNote (int note, bool isNoteOn);

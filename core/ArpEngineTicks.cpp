@@ -265,26 +265,24 @@ bool ArpEngine::selectNextPattern (bool chainAware)
 
 void ArpEngine::moveCurrentPatternUp()
 {
-    const auto current = getCurrentPatternIndex();
-
-    if (current < 1)
-        return;
-
-    auto& song = getSong();
-    song.patterns.swap (current, current - 1);
-    song.unchainFirstPattern();
-    setCurrentPatternIndex (current - 1, true);
+    moveCurrentPatternBy (-1);
 }
 
 void ArpEngine::moveCurrentPatternDown()
 {
+    moveCurrentPatternBy (1);
+}
+
+void ArpEngine::moveCurrentPatternBy (int offset)
+{
     const auto current = getCurrentPatternIndex();
+    const auto target = current + offset;
     auto& song = getSong();
 
-    if (current < 0 || current + 1 >= song.patterns.size())
+    if (current < 0 || ! juce::isPositiveAndBelow (target, song.patterns.size()))
         return;
 
-    song.patterns.swap (current, current + 1);
+    song.patterns.swap (current, target);
     song.unchainFirstPattern();
-    setCurrentPatternIndex (current + 1, true);
+    setCurrentPatternIndex (target, true);
 }
