@@ -49,7 +49,6 @@ ArpEngine::ArpEngine (AppSettings& owner, bool offline)
     heldNoteSnapshot.reserve (heldNoteCapacity);
     savedSetCopy.reserve (heldNoteCapacity);
     heldNotesAtTickStart.reserve (heldNoteCapacity);
-    heldNotesAtTickEnd.reserve (heldNoteCapacity);
     sentNoteOffIds.reserve (messageListCapacity);
     heldBackEvents.reserve (messageListCapacity);
     tickOutput.reserve (messageListCapacity);

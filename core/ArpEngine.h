@@ -36,7 +36,6 @@ public:
 
     /** The run decision of the latest block. */
     bool isArpRunning() const noexcept     { return arpRunning.load(); }
-    bool isLive() const noexcept           { return live; }
 
     // Current pattern, chains and triggers -----------------------------------------------------
     // Chain look-ups and moves start from the current pattern's real position in the list, so a
@@ -127,6 +126,8 @@ private:
 
     // Tick processing and note generation: reserved lists, so that a tick never allocates.
     void changeToPattern (int index);
+    /** Swaps the current pattern with the one offset places away, when there is one there. */
+    void moveCurrentPatternBy (int offset);
     void applyQuantisedInput (int step);
     void applyToChord (int key, bool isNoteOn);
     void applyToChordNote (int note, bool isNoteOn);
@@ -144,7 +145,7 @@ private:
     bool holdsNoteAt (int index) const noexcept;
     juce::Uuid makeNoteId() noexcept;
 
-    std::vector<int> heldNotesAtTickStart, heldNotesAtTickEnd;
+    std::vector<int> heldNotesAtTickStart;
     std::vector<juce::Uuid> sentNoteOffIds;
     EventList tickOutput;
     std::array<int, PatternRow::numColumns> notesStartedInRow {};

@@ -4,6 +4,7 @@
 
 #include "ArpEngine.h"
 #include "AppSettings.h"
+#include <algorithm>
 
 namespace
 {
@@ -22,6 +23,13 @@ namespace
     bool isMidiNote (int note) noexcept
     {
         return juce::isPositiveAndBelow (note, 128);
+    }
+
+    // Whether the held-note list holds exactly these note numbers, empty entries included.
+    bool holdsNotes (const std::vector<ArpHeldNote>& entries, const std::vector<int>& notes) noexcept
+    {
+        return std::equal (entries.begin(), entries.end(), notes.begin(), notes.end(),
+                           [] (const ArpHeldNote& entry, int note) { return entry.note == note; });
     }
 }
 
@@ -155,12 +163,12 @@ void ArpEngine::applyToChordNote (int note, bool isNoteOn)
 
 void ArpEngine::updateLastPressedNotes()
 {
-    // Set 0 takes a chord only once the list stands still for a whole tick.
-    fillHeldNoteNumbers (heldNotesAtTickEnd, false);
+    // Set 0 takes a chord only once the list stands still for a whole tick. The list is compared
+    // in place: this runs on every tick.
     auto& lastPressed = savedHeldNotes[0];
 
-    if (heldNotesAtTickEnd == heldNotesAtTickStart && heldNotesAtTickEnd != lastPressed && ! heldNotesAtTickEnd.empty())
-        lastPressed.assign (heldNotesAtTickEnd.begin(), heldNotesAtTickEnd.end());
+    if (! heldNotes.empty() && holdsNotes (heldNotes, heldNotesAtTickStart) && ! holdsNotes (heldNotes, lastPressed))
+        fillHeldNoteNumbers (lastPressed, false);
 }
 
 //==============================================================================
@@ -257,26 +265,24 @@ bool ArpEngine::selectNextPattern (bool chainAware)
 
 void ArpEngine::moveCurrentPatternUp()
 {
-    const auto current = getCurrentPatternIndex();
-
-    if (current < 1)
-        return;
-
-    auto& song = getSong();
-    song.patterns.swap (current, current - 1);
-    song.unchainFirstPattern();
-    setCurrentPatternIndex (current - 1, true);
+    moveCurrentPatternBy (-1);
 }
 
 void ArpEngine::moveCurrentPatternDown()
 {
+    moveCurrentPatternBy (1);
+}
+
+void ArpEngine::moveCurrentPatternBy (int offset)
+{
     const auto current = getCurrentPatternIndex();
+    const auto target = current + offset;
     auto& song = getSong();
 
-    if (current < 0 || current + 1 >= song.patterns.size())
+    if (current < 0 || ! juce::isPositiveAndBelow (target, song.patterns.size()))
         return;
 
-    song.patterns.swap (current, current + 1);
+    song.patterns.swap (current, target);
     song.unchainFirstPattern();
-    setCurrentPatternIndex (current + 1, true);
+    setCurrentPatternIndex (target, true);
 }

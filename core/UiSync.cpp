@@ -29,6 +29,11 @@ namespace
 
         return 0;
     }
+
+    UiNoteEvent makeNoteEvent (int type, double due, const MidiMessageEx& note) noexcept
+    {
+        return { type, due, note.heldNoteIndex, note.transposed };
+    }
 }
 
 UiSync::UiSync (AppSettings& owner) : appSettings (&owner)
@@ -49,15 +54,7 @@ void UiSync::postEvent (const UiNoteEvent& event) noexcept
         return;
 
     const juce::ScopedLock sl (eventLock);
-
-    if (isQueued (event))
-        return;
-
-    if ((int) events.size() >= queueCapacity)
-        makeRoom();
-
-    events.push_back (event);
-    events.back().sequence = nextSequence++;
+    queue (event);
 }
 
 void UiSync::postNoteEvents (const MidiMessageEx& noteOn, int sampleOffset) noexcept
@@ -72,12 +69,14 @@ void UiSync::postNoteEvents (const MidiMessageEx& noteOn, int sampleOffset) noex
     const auto end = stepMs * juce::jmax (0.5, noteOn.length / 100.0) + lead;
     const auto half = stepMs * 0.5 + lead;
 
-    post (UiNoteEvent::noteOn, now + lead, noteOn);
+    // One hold of the lock for the note's three events, not one each.
+    const juce::ScopedLock sl (eventLock);
+    queue (makeNoteEvent (UiNoteEvent::noteOn, now + lead, noteOn));
 
     if (end > half)
-        post (UiNoteEvent::halfStep, now + half, noteOn);
+        queue (makeNoteEvent (UiNoteEvent::halfStep, now + half, noteOn));
 
-    post (UiNoteEvent::noteEnd, now + end, noteOn);
+    queue (makeNoteEvent (UiNoteEvent::noteEnd, now + end, noteOn));
 }
 
 std::optional<UiNoteEvent> UiSync::popDueEvent() const noexcept
@@ -142,9 +141,16 @@ UiSync::SlotIndicator UiSync::getSlotIndicator (int slot) const noexcept
     return slotIndicators[(size_t) slot];
 }
 
-void UiSync::post (int type, double due, const MidiMessageEx& note) noexcept
+void UiSync::queue (const UiNoteEvent& event) noexcept
 {
-    postEvent ({ type, due, note.heldNoteIndex, note.transposed });
+    if (isQueued (event))
+        return;
+
+    if ((int) events.size() >= queueCapacity)
+        makeRoom();
+
+    events.push_back (event);
+    events.back().sequence = nextSequence++;
 }
 
 UiSync::PlayingRowChange UiSync::startPlayingRow (int row) noexcept

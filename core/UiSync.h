@@ -19,10 +19,11 @@ struct MidiMessageEx;
       slot label of the editor.
 
     The audio thread posts, so posting never allocates and waits on nothing but eventLock, which
-    is held for one scan, insertion, removal or indicator write. The queue is a preallocated array
-    in posting order. While no editor consumes it, it fills up; a full queue first forgets the due
-    events whose effect a later due event overrides anyway, which changes nothing the editor will
-    show, and only when that frees nothing drops its oldest event.
+    is held for one scan, removal or indicator write, or for the insertion of one event or of one
+    note's events. The queue is a preallocated array in posting order. While no editor consumes
+    it, it fills up; a full queue first forgets the due events whose effect a later due event
+    overrides anyway, which changes nothing the editor will show, and only when that frees nothing
+    drops its oldest event.
 */
 class UiSync
 {
@@ -118,7 +119,8 @@ public:
     std::atomic<bool> displayShowing { false };
 
 private:
-    void post (int type, double due, const MidiMessageEx& note) noexcept;
+    /** Call with eventLock held. */
+    void queue (const UiNoteEvent& event) noexcept;
     PlayingRowChange startPlayingRow (int row) noexcept;
     bool isQueued (const UiNoteEvent& event) const noexcept;
     void makeRoom() noexcept;
