@@ -3,6 +3,7 @@
 
 #include "ArpEngine.h"
 #include "AppSettings.h"
+#include "PositiveFinite.h"
 
 namespace
 {
@@ -31,11 +32,6 @@ namespace
     MidiMessageEx makeEvent (int status, int data1, int data2)
     {
         return MidiMessageEx (juce::MidiMessage (status, data1, data2, 0.0));
-    }
-
-    bool isValidTempo (double bpm)
-    {
-        return std::isfinite (bpm) && bpm > 0.0;
     }
 }
 
@@ -91,7 +87,7 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
 
     // Only the live engine follows the host's tempo: an export's engine hands in the song's own.
     if (live && ! AppSettings::isStandalone() && hostPosition.hasValue())
-        if (const auto hostBpm = hostPosition->getBpm(); hostBpm.hasValue() && isValidTempo (*hostBpm))
+        if (const auto hostBpm = hostPosition->getBpm(); hostBpm.hasValue() && isPositiveFinite (*hostBpm))
             song.bpm = *hostBpm;
 
     if (runs)

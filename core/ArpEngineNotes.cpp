@@ -8,8 +8,6 @@
 
 namespace
 {
-    constexpr int midiTicksPerStep = 120;
-
     enum NoteNotFound
     {
         playAsFirst = 1,
@@ -22,7 +20,7 @@ namespace
     // written, rounding included.
     double getTickTime (int step, int hundredth, float speed) noexcept
     {
-        const auto time = (((float) hundredth / 100.0f + (float) step) * (float) midiTicksPerStep) * (1.0f / speed);
+        const auto time = (((float) hundredth / 100.0f + (float) step) * (float) MidiMessageEx::ticksPerStep) * (1.0f / speed);
         return (double) std::trunc (time);
     }
 

@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "MidiExportPlan.h"
+#include "PositiveFinite.h"
 #include "PrivateTempFolder.h"
 #include <algorithm>
 #include <array>
@@ -12,18 +13,13 @@
 namespace
 {
     constexpr int ticksPerQuarterNote = 480;
-    constexpr double ticksPerStep = 120.0;
+    constexpr double ticksPerStep = MidiMessageEx::ticksPerStep;
 
     constexpr int playedSource = 1;
     constexpr int patternSource = 2;
     constexpr int lastChordSource = 3;
 
     constexpr int orderPressed = 3;
-
-    bool isPositiveFinite (double value) noexcept
-    {
-        return std::isfinite (value) && value > 0.0;
-    }
 
     /** What the export reads of the live engine, copied under the engine lock so that the
         rendering runs without holding it. */

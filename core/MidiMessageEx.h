@@ -51,10 +51,14 @@ struct MidiMessageEx
     static bool isPedalUp (const juce::MidiMessage& m) noexcept        { return m.isSustainPedalOff(); }
     static bool isPedal (const juce::MidiMessage& m) noexcept          { return m.isController() && m.getControllerNumber() == 64; }
 
+    /** The unit of `tickTime`: a step is a sixteenth note. */
+    static constexpr int ticksPerStep = 120;
+
     juce::MidiMessage message;
     juce::Uuid id { juce::Uuid::null() };
     int step = -1;
     int hundredth = -1;
+    /** In ticks of a MIDI file at 480 a quarter note, so the export writes it as it stands. */
     double tickTime = -1.0;
     int samplePosition = -1;
     int offStep = -1;

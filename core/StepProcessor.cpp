@@ -1,4 +1,5 @@
 #include "StepProcessor.h"
+#include "PositiveFinite.h"
 #include <cmath>
 
 namespace
@@ -19,11 +20,6 @@ namespace
 
     // Sample counts stay far enough inside the 64-bit range that adding block lengths is safe.
     constexpr double maxSampleCount = 4611686018427387904.0;
-
-    bool isPositiveFinite (double value) noexcept
-    {
-        return std::isfinite (value) && value > 0.0;
-    }
 
     int truncateToInt (double value) noexcept
     {
