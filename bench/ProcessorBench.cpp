@@ -1,5 +1,5 @@
 #include "unit/Workload.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 

@@ -1,5 +1,5 @@
 #include "ZelkAudioProcessorEditor.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 
 ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
     : AudioProcessorEditor (owner),

@@ -8,6 +8,8 @@ configure() {
     local dir=$1 type=$2
     shift 2
     local launcher=()
+    # Paths relative to the checkout let clones and worktrees share one compiler cache.
+    export CCACHE_BASEDIR=$repo_root
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
 }

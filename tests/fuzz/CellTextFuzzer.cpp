@@ -3,7 +3,7 @@
 // and typing a cell's shown text back into it shows the same text.
 
 #include "FuzzEnvironment.h"
-#include "core/AppSettings.h"
+#include "core/plugin/AppSettings.h"
 
 namespace
 {

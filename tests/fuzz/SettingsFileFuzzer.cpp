@@ -4,7 +4,7 @@
 // same values.
 
 #include "FuzzEnvironment.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 
 namespace
 {

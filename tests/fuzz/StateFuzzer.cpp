@@ -3,7 +3,7 @@
 
 #include "FuzzEnvironment.h"
 #include "unit/Workload.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "RealtimeProbe.h"
 #include "unit/TestSupport.h"
 #include "unit/Workload.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "unit/TestSupport.h"
 #include "unit/Workload.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
 #include <iterator>
 #include <thread>

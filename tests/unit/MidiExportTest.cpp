@@ -1,6 +1,6 @@
 #include "SongTestFixture.h"
-#include "core/MidiExportPlan.h"
-#include "core/PrivateTempFolder.h"
+#include "core/plugin/MidiExportPlan.h"
+#include "core/plugin/PrivateTempFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/MidiMessageEx.h"
+#include "core/engine/MidiMessageEx.h"
 #include <gtest/gtest.h>
 
 namespace

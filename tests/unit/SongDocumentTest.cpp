@@ -1,5 +1,5 @@
 #include "SongTestFixture.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 #include <functional>
 
 namespace

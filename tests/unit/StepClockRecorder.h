@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "core/StepProcessor.h"
+#include "core/engine/StepProcessor.h"
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScopedTemporaryFolder.h"
-#include "core/AppSettings.h"
+#include "core/plugin/AppSettings.h"
 #include <ostream>
 #include <vector>
 

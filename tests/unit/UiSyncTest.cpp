@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "core/MidiMessageEx.h"
+#include "core/engine/MidiMessageEx.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -1,4 +1,4 @@
-#include "core/XmlInput.h"
+#include "core/util/XmlInput.h"
 #include <gtest/gtest.h>
 
 namespace

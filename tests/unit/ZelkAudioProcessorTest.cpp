@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "core/ZelkAudioProcessor.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
 
 namespace

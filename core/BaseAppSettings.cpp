@@ -1,6 +1,0 @@
-#include "BaseAppSettings.h"
-
-bool BaseAppSettings::load (bool)
-{
-    return false;
-}

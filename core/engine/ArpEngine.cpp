@@ -1,0 +1,314 @@
+// The engine's block entry: run switch, sustain pedal, all-notes-off, the outgoing queue and the
+// decision whether the arpeggiator runs in a block.
+
+#include "core/engine/ArpEngine.h"
+#include "core/plugin/AppSettings.h"
+#include "core/util/PositiveFinite.h"
+
+namespace
+{
+    // Room for the messages of many overlapping notes; reserved so that the audio thread never
+    // grows the lists in steady state.
+    constexpr size_t messageListCapacity = 4096;
+
+    // The live engine keeps this many played messages for the export of played notes: about 85
+    // bars of a dense pattern (eight columns, three repeats, a controller value on every step),
+    // and several hundred bars of a plain one. An export's engine records nothing anyone reads.
+    constexpr size_t liveRecordCapacity = 32768;
+
+    template <typename List, typename Predicate>
+    bool anyOf (const List& list, Predicate&& predicate)
+    {
+        return std::any_of (list.begin(), list.end(), predicate);
+    }
+
+    MidiMessageEx passThrough (const juce::MidiMessage& message)
+    {
+        MidiMessageEx event (message);
+        event.passThrough = true;
+        return event;
+    }
+
+    MidiMessageEx makeEvent (int status, int data1, int data2)
+    {
+        return MidiMessageEx (juce::MidiMessage (status, data1, data2, 0.0));
+    }
+}
+
+ArpEngine::ArpEngine (AppSettings& owner, bool offline)
+    : recordedMessages (offline ? 0 : liveRecordCapacity),
+      appSettings (&owner),
+      live (! offline)
+{
+    scheduledMessages.reserve (messageListCapacity);
+    heldNotes.reserve (heldNoteCapacity);
+    heldNoteSnapshot.reserve (heldNoteCapacity);
+    savedSetCopy.reserve (heldNoteCapacity);
+    heldNotesAtTickStart.reserve (heldNoteCapacity);
+    sentNoteOffIds.reserve (messageListCapacity);
+    heldBackEvents.reserve (messageListCapacity);
+    tickOutput.reserve (messageListCapacity);
+
+    for (auto& set : savedHeldNotes)
+        set.reserve (heldNoteCapacity);
+}
+
+ArpEngine::~ArpEngine() = default;
+
+Song& ArpEngine::getSong() const
+{
+    return appSettings->song;
+}
+
+//==============================================================================
+void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition,
+                              int sampleRate, int blockLength, EventList& events)
+{
+    if (blockLength <= 0)
+    {
+        holdBackEmptyBlock (events);
+        return;
+    }
+
+    takeHeldBackEvents (events);
+
+    auto& settings = *appSettings;
+    auto& song = settings.song;
+    const bool runSwitch = settings.runSwitch && ! hostBypassed;
+
+    handleRunSwitchEdges (runSwitch, events);
+    toggleHoldByPedal (events);
+    processPendingMessages (events);
+
+    const bool runs = decideWhetherToRun (runSwitch, events);
+
+    offlineDelay = (double) song.offlineDelaySteps;
+    startPos = song.startPos;
+
+    // Only the live engine follows the host's tempo: an export's engine hands in the song's own.
+    if (live && ! AppSettings::isStandalone() && hostPosition.hasValue())
+        if (const auto hostBpm = hostPosition->getBpm(); hostBpm.hasValue() && isPositiveFinite (*hostBpm))
+            song.bpm = *hostBpm;
+
+    if (runs)
+    {
+        processSteps (hostPosition, sampleRate, blockLength, ! AppSettings::isStandalone(),
+                      song.bpm, (double) song.speed, settings.sustainPedal == 1, events);
+    }
+    else
+    {
+        if (wasRunning)
+        {
+            resetClock();
+            stopSoundingNotes (events);
+        }
+
+        holdInputNotes (events);
+
+        if (live && settings.uiSync.playingStep >= 0)
+            settings.uiSync.playingStep = -1;
+    }
+
+    wasRunSwitchOn = runSwitch;
+    wasRunning = runs;
+}
+
+void ArpEngine::holdBackEmptyBlock (EventList& events)
+{
+    // A block without samples has none for an event to go out on, and hosts drop or misplace
+    // what comes back in one. Its input waits, and everything the block would have started
+    // (the clock's ticks, a stop, the queued output) happens in the next block that has samples.
+    // The list does not grow on the audio thread: input beyond its room is lost.
+    for (auto& event : events)
+    {
+        if (heldBackEvents.size() >= heldBackEvents.capacity())
+            break;
+
+        event.message.setTimeStamp (0.0);
+        event.samplePosition = 0;
+        heldBackEvents.push_back (event);
+    }
+
+    events.clear();
+}
+
+void ArpEngine::takeHeldBackEvents (EventList& events)
+{
+    if (heldBackEvents.empty())
+        return;
+
+    events.insert (events.begin(), heldBackEvents.begin(), heldBackEvents.end());
+    heldBackEvents.clear();
+}
+
+void ArpEngine::handleRunSwitchEdges (bool runSwitch, EventList& events)
+{
+    if (wasRunSwitchOn && ! runSwitch)
+    {
+        resetClock();
+        stopSoundingNotes (events);
+
+        if (live)
+            appSettings->allNotesOffRequested = true;
+    }
+    else if (! wasRunSwitchOn && runSwitch)
+    {
+        // Every key still down is sent again: the host hears it end, the arpeggiator hears it start.
+        for (const auto& key : pressedKeys)
+        {
+            const auto note = key.getRawData()[1] & 0x7f;
+            events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
+            events.push_back (makeEvent (0x90, note, 127));
+        }
+    }
+}
+
+void ArpEngine::toggleHoldByPedal (const EventList& events)
+{
+    if (appSettings->sustainPedal != 2
+        || ! anyOf (events, [] (const MidiMessageEx& e) { return MidiMessageEx::isPedalDown (e.message); }))
+        return;
+
+    auto& song = appSettings->song;
+    const bool wasOn = song.holdMode;
+    song.holdMode = ! wasOn;
+
+    if (wasOn)
+        appSettings->engine.unlatchHeldNotes (true);
+    else
+        appSettings->engine.latchHeldNotes();
+
+    // The hold-mode parameter follows, once the lock is released.
+    appSettings->patternChanged();
+}
+
+bool ArpEngine::decideWhetherToRun (bool runSwitch, const EventList& events)
+{
+    const auto sustainRunsArp = appSettings->sustainPedal == 1;
+
+    const auto startsArpInput = [sustainRunsArp] (const MidiMessageEx& e)
+    {
+        return MidiMessageEx::isNoteOn (e.message) || (sustainRunsArp && MidiMessageEx::isPedalDown (e.message));
+    };
+
+    const auto isPending = [] (const QuantisedNote& q)
+    {
+        return MidiMessageEx::isNoteOn (q.message.message) || MidiMessageEx::isPedalDown (q.message.message);
+    };
+
+    const auto isHeldAndLatched = [] (const ArpHeldNote& held) { return ! held.isEmpty() && held.latched; };
+
+    const bool runs = (anyOf (events, startsArpInput) || anyOf (quantisedNotes, isPending) || anyOf (heldNotes, isHeldAndLatched))
+                   && runSwitch
+                   && ! appSettings->midiCaptureActive;
+
+    arpRunning = runs;
+    return runs;
+}
+
+void ArpEngine::holdInputNotes (const EventList& events)
+{
+    for (const auto& event : events)
+    {
+        if (MidiMessageEx::isNoteOn (event.message))
+            holdNote (event.message.getNoteNumber(), nextNoteSlot);
+        else if (MidiMessageEx::isRelease (event.message))
+            releaseHeldNote (event.message.getNoteNumber());
+    }
+}
+
+void ArpEngine::processPendingMessages (EventList& events)
+{
+    if (! live)
+        return;
+
+    auto& settings = *appSettings;
+
+    const auto isAllNotesOff = [] (const MidiMessageEx& e)
+    {
+        return e.message.isController() && e.message.getControllerNumber() == 123;
+    };
+
+    // The request is taken in every block, whether or not the input also asks for it.
+    const auto requested = settings.allNotesOffRequested.exchange (false);
+
+    if (requested || anyOf (events, isAllNotesOff))
+    {
+        clearHeldNotes();
+        settings.uiSync.raise (UiSync::heldNotesChanged);
+        quantisedNotes.clear();
+        scheduledMessages.clear();
+
+        events.push_back (passThrough (juce::MidiMessage (0xb0, 0x7b, 0x00, 0.0)));
+
+        if (settings.noteOffForAll128.exchange (false))
+            for (int note = 0; note < 128; ++note)
+                events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
+    }
+
+    const EngineLock::ScopedLockType lock (engineLock);
+
+    for (const auto& message : settings.pendingOutput)
+        events.push_back (passThrough (message));
+
+    settings.pendingOutput.clear();
+}
+
+void ArpEngine::stopSoundingNotes (EventList& events)
+{
+    stepOffset = 0;
+
+    // Only notes that began end here: a repeat still waiting for its tick never sounded.
+    for (const auto& scheduled : scheduledMessages)
+    {
+        if (scheduled.message.isNoteOff (false) && hasNoteStarted (scheduled))
+        {
+            auto noteOff = scheduled;
+            noteOff.samplePosition = 0;
+            events.push_back (noteOff);
+            recordedMessages.add (noteOff);
+        }
+    }
+
+    scheduledMessages.clear();
+    quantisedNotes.clear();
+
+    auto& uiSync = appSettings->uiSync;
+
+    if (live && uiSync.playingStep != -1)
+    {
+        uiSync.postEvent ({ UiNoteEvent::stepStart, 0.0, -1, false });
+        uiSync.raise (UiSync::heldNotesChanged);
+    }
+}
+
+void ArpEngine::beforeQuantiseInput (EventList&)
+{
+    // In hold mode a new chord replaces the latched one, unless input is still pending.
+    if (appSettings->song.holdMode && countQuantisedNotes (true) == 0)
+    {
+        clearHeldNotes();
+        appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    }
+}
+
+void ArpEngine::afterQuantiseInput (EventList& events)
+{
+    if (appSettings->runSwitch && ! appSettings->midiCaptureActive)
+        removeConsumedInputMessages (events);
+}
+
+int ArpEngine::removeConsumedInputMessages (EventList& events)
+{
+    const auto pedalIsConsumed = appSettings->sustainPedal == 1 || appSettings->sustainPedal == 2;
+
+    const auto isConsumed = [pedalIsConsumed] (const MidiMessageEx& e)
+    {
+        return ! e.passThrough
+            && (MidiMessageEx::isNoteMessage (e.message) || (pedalIsConsumed && MidiMessageEx::isPedal (e.message)));
+    };
+
+    const auto sizeBefore = events.size();
+    events.erase (std::remove_if (events.begin(), events.end(), isConsumed), events.end());
+    return (int) (sizeBefore - events.size());
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "core/engine/ArpHeldNote.h"
+#include "core/model/BoundedHistory.h"
+#include "core/util/EngineLock.h"
+#include "core/model/PatternRow.h"
+#include "core/engine/StepProcessor.h"
+#include <array>
+#include <atomic>
+
+class AppSettings;
+class Pattern;
+class Song;
+
+/** The arpeggiator: the step clock plus the held-note list, pattern playback and the per-block
+    entry that the processor calls with each audio block.
+
+    The live engine lives inside AppSettings and runs on the audio thread; a MIDI export builds
+    an offline one of its own and drives it on the message thread. Every list here is reserved
+    when the engine is built, so the audio thread does not allocate in steady state.
+*/
+class ArpEngine : public StepProcessor
+{
+public:
+    ArpEngine (AppSettings& owner, bool offline);
+    ~ArpEngine() override;
+
+    // Block entry --------------------------------------------------------------------------------
+    /** Runs one block: takes the input it consumes out of events and appends what it plays,
+        each message with its sample position inside the block. */
+    void processBlock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition,
+                       int sampleRate, int blockLength, EventList& events);
+    void processPendingMessages (EventList& events);
+    void stopSoundingNotes (EventList& events);
+    int removeConsumedInputMessages (EventList& events);
+
+    /** The run decision of the latest block. */
+    bool isArpRunning() const noexcept     { return arpRunning.load(); }
+
+    // Current pattern, chains and triggers -----------------------------------------------------
+    // Chain look-ups and moves start from the current pattern's real position in the list, so a
+    // stored index beyond the list behaves as the first pattern it stands for.
+    /** The song's pattern at the current index, or the first pattern when the index lies outside. */
+    Pattern* getCurrentPattern() const;
+    /** The position of the current pattern in the song's list, -1 when it is not there. */
+    int getCurrentPatternIndex() const;
+    /** A negative index or the current one does nothing; with notify the live engine raises the
+        change flags. The host parameters follow once the engine lock is released. */
+    void setCurrentPatternIndex (int index, bool notify);
+    /** Plain: the pattern before; chain-aware: the one before inside the chain, cycling. False
+        when there is no such pattern. */
+    bool selectPreviousPattern (bool chainAware);
+    /** Plain: the pattern after, the first after the last; chain-aware: the next one inside the
+        chain, cycling. False when that is the current pattern. */
+    bool selectNextPattern (bool chainAware);
+    /** Swap the current pattern with its neighbour; it stays current, and the song's first
+        pattern is never left chained. Nothing at either end of the list. */
+    void moveCurrentPatternUp();
+    void moveCurrentPatternDown();
+    void advanceToNextPatternInChain();
+    void selectChainStart();
+    /** The first pressed trigger key of the step that names a pattern selects that pattern. */
+    void applyPatternTriggers (int step);
+    /** Whether a trigger key other than the note itself is still down with the note in its chord. */
+    bool isNoteHeldByTrigger (int note) const;
+    Song& getSong() const;
+
+    // Note generation --------------------------------------------------------------------------
+    /** One tick of the current pattern at localStep: the due note-offs, then the due repeats,
+        then, when the row starts now, its controller values and its notes. Every message goes
+        into events at sampleOffset and into recordedMessages. */
+    void generateNotes (int localStep, int step, int hundredth, bool rowStartsNow,
+                        int sampleOffset, EventList& events);
+    /** Removes every scheduled message with one of the ids; returns how many. */
+    int removeScheduledById (const std::vector<juce::Uuid>& ids);
+
+    // Held notes ------------------------------------------------------------------------------
+    /** The editor shows, latches and lights only the first entries; latched entries lie among them. */
+    static constexpr int numHeldNoteSlots = 8;
+    /** The highest index that a note may be put into directly. */
+    static constexpr int maxHeldNoteSlot = 127;
+    /** Reserved entries: every MIDI note plus as many empty entries. */
+    static constexpr size_t heldNoteCapacity = 256;
+
+    /** A pressed note: into the entry at slot (latched there among the first slots), or, with
+        slot -1, into its place in the priority order. Notes outside -1..127 and slots above
+        maxHeldNoteSlot are refused. */
+    void holdNote (int note, int slot);
+    /** Sorted insertion of a note; -1 adds nothing and only re-sorts. */
+    void addHeldNote (int note);
+    /** Puts the snapshot's latched entries back at the indexes they had in it. */
+    void keepLatchedSlotPositions (const std::vector<ArpHeldNote>& snapshot);
+    void releaseHeldNote (int note);
+    void latchHeldNotes();
+    void unlatchHeldNotes (bool releaseKeysUp);
+    void setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp);
+    void setHeldNotes (const std::vector<int>& notes);
+    /** Set 0 is the last pressed chord, set 1 the last latched one; other sets do nothing. */
+    void restoreSavedHeldNotes (int set);
+    void saveLatchedNotes();
+    /** "[ C3 - E3 ]", or empty for an empty or unknown set. */
+    juce::String getSavedHeldNotesText (int set) const;
+    juce::Array<int> getHeldNoteNumbers (bool skipEmpty) const;
+    /** The same into the caller's list, which does not allocate while its capacity suffices. */
+    void fillHeldNoteNumbers (std::vector<int>& destination, bool skipEmpty) const;
+    int getActiveHeldNoteCount (bool onlyLatched) const;
+    bool areAllHeldNotesLatched() const;
+    bool containsHeldNote (int note) const;
+    bool hasUnlatchedHeldNote() const;
+    /** The entry at index, or nullptr; with create, empty entries are appended up to an index
+        of at most maxHeldNoteSlot. The pointer is valid until the list next changes. */
+    ArpHeldNote* ensureHeldNoteSlot (int index, bool onlyNonEmpty, bool create);
+    void clearHeldNotes();
+    void removeHeldNotes (bool onlyLatched);
+    void trimEmptyHeldSlots();
+    void setNextNoteSlot (int slot);
+    void clearNextNoteSlot();
+    /** -1 when a orders before b under the live engine's note priority; empty entries compare
+        equal to everything. */
+    int compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const;
+
+private:
+    // Reserved scratch lists, so that the held-note operations never allocate on the audio thread.
+    std::vector<ArpHeldNote> heldNoteSnapshot;
+    std::vector<int> savedSetCopy;
+
+    // Tick processing and note generation: reserved lists, so that a tick never allocates.
+    void changeToPattern (int index);
+    /** Swaps the current pattern with the one offset places away, when there is one there. */
+    void moveCurrentPatternBy (int offset);
+    void applyQuantisedInput (int step);
+    void applyToChord (int key, bool isNoteOn);
+    void applyToChordNote (int note, bool isNoteOn);
+    void updateLastPressedNotes();
+    void sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset);
+    /** Whether the note-on of a scheduled note-off has gone out; a repeat waiting for its tick
+        has not. */
+    bool hasNoteStarted (const MidiMessageEx& noteOff) const noexcept;
+    void sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset);
+    void playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
+                  double tickTime, int sampleOffset);
+    void playColumn (const Pattern& pattern, const PatternRow& row, const NoteColumn& column,
+                     int step, int hundredth, double tickTime, int sampleOffset);
+    int findHeldEntry (int index, int noteNotFound) const noexcept;
+    bool holdsNoteAt (int index) const noexcept;
+    juce::Uuid makeNoteId() noexcept;
+
+    std::vector<int> heldNotesAtTickStart;
+    std::vector<juce::Uuid> sentNoteOffIds;
+    EventList tickOutput;
+    std::array<int, PatternRow::numColumns> notesStartedInRow {};
+    size_t numNotesStartedInRow = 0;
+    juce::Random random;
+
+public:
+    /** Set by the processor for the blocks that the host bypasses: the arpeggiator then stops as
+        if switched off (its notes end, its input passes), and starts again with the keys still
+        down when the bypass ends. */
+    bool hostBypassed = false;
+
+    bool notesEnabled = true;
+    int stepOffset = 0;
+    std::vector<ArpHeldNote> heldNotes;
+    int nextNoteSlot = -1;
+    EventList scheduledMessages;
+    /** What the engine played since the clock last passed step 0, for the MIDI export: the
+        latest messages only, so that a phrase held for hours does not grow it without bound. */
+    BoundedHistory<MidiMessageEx> recordedMessages;
+    std::array<std::vector<int>, 2> savedHeldNotes;
+
+    /** Guards what the audio thread and the message thread share; see EngineLock. */
+    EngineLock engineLock;
+
+protected:
+    void beforeQuantiseInput (EventList& events) override;
+    void afterQuantiseInput (EventList& events) override;
+    void processTick (int step, int hundredth, int sampleOffset, EventList& events) override;
+    void quantisedNotesAdded (int, int) override {}
+
+private:
+    void holdBackEmptyBlock (EventList& events);
+    void takeHeldBackEvents (EventList& events);
+    void handleRunSwitchEdges (bool runSwitch, EventList& events);
+    void toggleHoldByPedal (const EventList& events);
+    bool decideWhetherToRun (bool runSwitch, const EventList& events);
+    void holdInputNotes (const EventList& events);
+
+    /** The input of blocks without samples, waiting for the next block that has some. */
+    EventList heldBackEvents;
+    AppSettings* appSettings;
+    std::atomic<int> currentPatternIndex { -1 };
+    bool wasRunSwitchOn = true;
+    std::atomic<bool> arpRunning { false };
+    bool wasRunning = false;
+    const bool live;
+
+    JUCE_DECLARE_NON_COPYABLE (ArpEngine)
+};

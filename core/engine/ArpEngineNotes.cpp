@@ -1,0 +1,289 @@
+// Note generation: what one tick of the current pattern sends. It runs inside the tick, on the
+// audio thread for the live engine, so every list it fills is reserved and note ids come from
+// the engine's own random generator.
+
+#include "core/engine/ArpEngine.h"
+#include "core/plugin/AppSettings.h"
+#include <cmath>
+
+namespace
+{
+    enum NoteNotFound
+    {
+        playAsFirst = 1,
+        previousPressed = 2,
+        dontPlay = 3,
+        cyclePressed = 4
+    };
+
+    // Single precision on purpose: the record's times must match those the export has always
+    // written, rounding included.
+    double getTickTime (int step, int hundredth, float speed) noexcept
+    {
+        const auto time = (((float) hundredth / 100.0f + (float) step) * (float) MidiMessageEx::ticksPerStep) * (1.0f / speed);
+        return (double) std::trunc (time);
+    }
+
+    MidiMessageEx makeMessage (int status, int data1, int data2)
+    {
+        return MidiMessageEx (juce::MidiMessage (status, data1 & 0x7f, data2 & 0x7f, 0.0));
+    }
+
+    bool isDueAt (const MidiMessageEx& message, int step, int hundredth) noexcept
+    {
+        return message.step == step && message.hundredth == hundredth;
+    }
+
+    bool isAtOrPast (const MidiMessageEx& message, int step, int hundredth) noexcept
+    {
+        return (juce::int64) message.step * 100 + message.hundredth <= (juce::int64) step * 100 + hundredth;
+    }
+
+    // Every note ends with an 8n message of its own; a note-on of velocity 0 (a row of velocity
+    // 0) is scheduled as a note-on like any other.
+    bool isScheduledNoteOff (const MidiMessageEx& message) noexcept
+    {
+        return message.message.isNoteOff (false);
+    }
+
+    bool isScheduledNoteOn (const MidiMessageEx& message) noexcept
+    {
+        return message.message.isNoteOn (true);
+    }
+
+    // A scheduled note-on that has not gone out yet (a repeat waiting for its tick) has no
+    // sample in any block.
+    constexpr int notSentYet = -1;
+
+    void placeAt (MidiMessageEx& message, double tickTime, int sampleOffset) noexcept
+    {
+        message.tickTime = tickTime;
+        message.samplePosition = sampleOffset;
+    }
+}
+
+void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowStartsNow,
+                               int sampleOffset, EventList& events)
+{
+    const auto* pattern = getCurrentPattern();
+    const auto tickTime = getTickTime (step, hundredth, getSong().speed);
+
+    tickOutput.clear();
+
+    // Note-offs before note-ons: a note that ends where the next row starts it again sounds again.
+    sendDueNoteOffs (step, hundredth, tickTime, sampleOffset);
+    sendDueRepeats (step, hundredth, tickTime, sampleOffset);
+
+    if (rowStartsNow && notesEnabled && pattern != nullptr && juce::isPositiveAndBelow (localStep, pattern->rows.size()))
+        playRow (*pattern, *pattern->rows.getUnchecked (localStep), step, hundredth, tickTime, sampleOffset);
+
+    for (const auto& message : tickOutput)
+    {
+        events.push_back (message);
+        recordedMessages.add (message);
+    }
+}
+
+int ArpEngine::removeScheduledById (const std::vector<juce::Uuid>& ids)
+{
+    const auto hasListedId = [&ids] (const MidiMessageEx& message)
+    {
+        return std::find (ids.begin(), ids.end(), message.id) != ids.end();
+    };
+
+    const auto sizeBefore = scheduledMessages.size();
+    scheduledMessages.erase (std::remove_if (scheduledMessages.begin(), scheduledMessages.end(), hasListedId),
+                             scheduledMessages.end());
+    return (int) (sizeBefore - scheduledMessages.size());
+}
+
+//==============================================================================
+void ArpEngine::sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset)
+{
+    sentNoteOffIds.clear();
+
+    // A note-off is due on the first tick at or past its own: the clock passes over the ticks
+    // beyond its cap per block, and a note-off waiting for exactly one of those would never go
+    // out. A repeat whose tick was passed over never started, so its note-off is dropped unsent.
+    for (auto& scheduled : scheduledMessages)
+    {
+        if (! isScheduledNoteOff (scheduled) || ! isAtOrPast (scheduled, step, hundredth))
+            continue;
+
+        if (hasNoteStarted (scheduled))
+        {
+            placeAt (scheduled, tickTime, sampleOffset);
+            tickOutput.push_back (scheduled);
+        }
+
+        sentNoteOffIds.push_back (scheduled.id);
+    }
+
+    // An ended note leaves the list with its note-on: they share the id.
+    if (! sentNoteOffIds.empty())
+        removeScheduledById (sentNoteOffIds);
+}
+
+bool ArpEngine::hasNoteStarted (const MidiMessageEx& noteOff) const noexcept
+{
+    for (const auto& scheduled : scheduledMessages)
+        if (scheduled.id == noteOff.id && isScheduledNoteOn (scheduled))
+            return scheduled.samplePosition != notSentYet;
+
+    return true;
+}
+
+void ArpEngine::sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset)
+{
+    for (auto& scheduled : scheduledMessages)
+    {
+        if (! isScheduledNoteOn (scheduled) || ! isDueAt (scheduled, step, hundredth))
+            continue;
+
+        placeAt (scheduled, tickTime, sampleOffset);
+        tickOutput.push_back (scheduled);
+
+        if (live)
+            appSettings->uiSync.postNoteEvents (scheduled, sampleOffset);
+    }
+}
+
+void ArpEngine::playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
+                         double tickTime, int sampleOffset)
+{
+    for (const auto& cc : row.ccEvents)
+    {
+        auto message = makeMessage (0xb0, cc.cc, cc.value);
+        message.step = step;
+        message.hundredth = hundredth;
+        placeAt (message, tickTime, sampleOffset);
+        tickOutput.push_back (message);
+    }
+
+    numNotesStartedInRow = 0;
+
+    for (const auto& column : row.columns)
+        playColumn (pattern, row, column, step, hundredth, tickTime, sampleOffset);
+}
+
+void ArpEngine::playColumn (const Pattern& pattern, const PatternRow& row, const NoteColumn& column,
+                            int step, int hundredth, double tickTime, int sampleOffset)
+{
+    if (column.note <= 0)
+        return;
+
+    const auto entryIndex = findHeldEntry (column.note - 1, pattern.getNoteNotFound());
+
+    if (entryIndex < 0)
+        return;
+
+    const auto heldNote = heldNotes[(size_t) entryIndex].note;
+    const auto transpose = juce::isPositiveAndBelow (heldNote + column.trans, 128) ? column.trans : 0;
+    const auto note = heldNote + transpose;
+
+    // Two columns never start the same note in one row.
+    const auto started = notesStartedInRow.begin() + (std::ptrdiff_t) numNotesStartedInRow;
+
+    if (std::find (notesStartedInRow.begin(), started, note) != started || row.repeat < 1)
+        return;
+
+    notesStartedInRow[numNotesStartedInRow++] = note;
+
+    // Repeats share the row's span evenly, at least a hundredth apart, and stay inside the step
+    // because the row starts at its own offset.
+    const auto repeats = row.repeat;
+    const auto span = juce::jmin (row.getEffectiveGate(), 100 - row.getEffectiveStartOffset());
+    const auto spacing = repeats == 1 ? 0 : juce::jmax (1, (int) std::floor ((float) span / (float) repeats));
+    const auto length = repeats == 1 ? row.getAdjustedGate()
+                                     : juce::jmax (1, (int) (pattern.getGateFactor() * spacing));
+    const auto velocity = juce::jmin (127, row.vel & 0xff);
+
+    for (int k = 0; k < repeats; ++k)
+    {
+        const auto start = hundredth + k * spacing;
+        const auto end = start + length;
+
+        auto noteOn = makeMessage (0x90, note, velocity);
+        noteOn.id = makeNoteId();
+        noteOn.step = step;
+        noteOn.hundredth = start;
+        noteOn.length = length;
+        noteOn.heldNoteIndex = entryIndex;
+        noteOn.transposed = transpose != 0;
+        noteOn.isRepeat = k > 0;
+        noteOn.offStep = step + end / 100;
+        noteOn.offHundredth = end % 100;
+
+        if (isDueAt (noteOn, step, hundredth))
+        {
+            placeAt (noteOn, tickTime, sampleOffset);
+            tickOutput.push_back (noteOn);
+        }
+        else
+        {
+            noteOn.samplePosition = notSentYet;
+        }
+
+        auto noteOff = makeMessage (0x80, note, 0);
+        noteOff.id = noteOn.id;
+        noteOff.step = noteOn.offStep;
+        noteOff.hundredth = noteOn.offHundredth;
+        noteOff.heldNoteIndex = entryIndex;
+
+        scheduledMessages.push_back (noteOn);
+        scheduledMessages.push_back (noteOff);
+
+        if (live)
+            appSettings->uiSync.postNoteEvents (noteOn, sampleOffset);
+    }
+}
+
+//==============================================================================
+bool ArpEngine::holdsNoteAt (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) heldNotes.size()) && ! heldNotes[(size_t) index].isEmpty();
+}
+
+int ArpEngine::findHeldEntry (int index, int noteNotFound) const noexcept
+{
+    if (holdsNoteAt (index))
+        return index;
+
+    // The rules count list positions, so they follow the note priority.
+    switch (noteNotFound)
+    {
+        case playAsFirst:
+            return holdsNoteAt (0) ? 0 : -1;
+
+        case previousPressed:
+            return index >= 1 && holdsNoteAt (index - 1) ? index - 1 : -1;
+
+        case cyclePressed:
+        {
+            const auto count = getActiveHeldNoteCount (false);
+
+            if (count < 1)
+                return -1;
+
+            const auto cycled = ((index % count) + count) % count;
+            return holdsNoteAt (cycled) ? cycled : -1;
+        }
+
+        case dontPlay:
+        default:
+            return -1;
+    }
+}
+
+juce::Uuid ArpEngine::makeNoteId() noexcept
+{
+    std::array<juce::uint8, 16> bytes;
+
+    for (auto& byte : bytes)
+        byte = (juce::uint8) random.nextInt (256);
+
+    // A version-4 UUID, like those the framework makes.
+    bytes[6] = (juce::uint8) ((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = (juce::uint8) ((bytes[8] & 0x3f) | 0x80);
+    return juce::Uuid (bytes.data());
+}

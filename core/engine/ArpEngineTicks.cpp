@@ -1,0 +1,288 @@
+// Tick processing: the current pattern, chains and triggers. A tick runs on the audio thread
+// (on the message thread for an export's engine), so nothing here allocates: the snapshots of
+// the held notes go into reserved lists and trigger chords are read where they stand.
+
+#include "core/engine/ArpEngine.h"
+#include "core/plugin/AppSettings.h"
+#include <algorithm>
+
+namespace
+{
+    // The rows that play: the model keeps steps within 1..16, and whatever a pattern claims, a
+    // local step never reaches past its rows.
+    int getPlayedSteps (const Pattern& pattern) noexcept
+    {
+        return juce::jlimit (1, Pattern::numRows, pattern.steps);
+    }
+
+    int getFirstDataByte (const juce::MidiMessage& message) noexcept
+    {
+        return message.getRawDataSize() > 1 ? message.getRawData()[1] : -1;
+    }
+
+    bool isMidiNote (int note) noexcept
+    {
+        return juce::isPositiveAndBelow (note, 128);
+    }
+
+    // Whether the held-note list holds exactly these note numbers, empty entries included.
+    bool holdsNotes (const std::vector<ArpHeldNote>& entries, const std::vector<int>& notes) noexcept
+    {
+        return std::equal (entries.begin(), entries.end(), notes.begin(), notes.end(),
+                           [] (const ArpHeldNote& entry, int note) { return entry.note == note; });
+    }
+}
+
+Pattern* ArpEngine::getCurrentPattern() const
+{
+    return getSong().getPattern (currentPatternIndex);
+}
+
+int ArpEngine::getCurrentPatternIndex() const
+{
+    return getSong().patterns.indexOf (getCurrentPattern());
+}
+
+void ArpEngine::setCurrentPatternIndex (int index, bool notify)
+{
+    if (index < 0 || index == currentPatternIndex)
+        return;
+
+    currentPatternIndex = index;
+    appSettings->patternChanged();
+
+    if (notify && live)
+    {
+        appSettings->uiSync.raiseAllChangeFlags();
+        appSettings->uiSync.raise (UiSync::currentPatternChanged);
+    }
+}
+
+//==============================================================================
+void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventList& events)
+{
+    if (getCurrentPattern() == nullptr)
+        return;
+
+    if ((step == 0 && hundredth == 0) || step < 0)
+    {
+        recordedMessages.clear();
+        selectChainStart();
+    }
+
+    fillHeldNoteNumbers (heldNotesAtTickStart, false);
+
+    if (hundredth == 0 && ! appSettings->midiCaptureActive)
+        applyPatternTriggers (step);
+
+    auto localStep = step + stepOffset;
+
+    if (localStep >= getPlayedSteps (*getCurrentPattern()))
+    {
+        stepOffset = -step;
+        localStep = 0;
+        advanceToNextPatternInChain();
+    }
+
+    // A wait longer than one step: input quantised to it is only let go of.
+    if (localStep < 0)
+    {
+        if (hundredth == 0)
+            pruneQuantisedNotes (step);
+
+        return;
+    }
+
+    const auto& pattern = *getCurrentPattern();
+    const auto* row = juce::isPositiveAndBelow (localStep, pattern.rows.size()) ? pattern.rows.getUnchecked (localStep)
+                                                                                : nullptr;
+    const auto rowStartsNow = row != nullptr && hundredth == row->getEffectiveStartOffset();
+
+    // The player's input takes effect where the row starts, just before its notes are made.
+    if (rowStartsNow)
+    {
+        if (live)
+            appSettings->uiSync.postEvent ({ UiNoteEvent::stepStart, samplesPerMs > 0.0 ? sampleOffset / samplesPerMs : 0.0,
+                                             localStep, false });
+
+        applyQuantisedInput (step);
+        pruneQuantisedNotes (step);
+    }
+
+    generateNotes (localStep, step, hundredth, rowStartsNow, sampleOffset, events);
+    updateLastPressedNotes();
+}
+
+void ArpEngine::applyQuantisedInput (int step)
+{
+    // Holding and releasing notes leaves the quantised list as it is, so it can be walked here.
+    for (const auto& entry : quantisedNotes)
+    {
+        const auto& message = entry.message.message;
+
+        if (entry.step != step)
+            continue;
+
+        if (MidiMessageEx::isNoteOn (message))
+            applyToChord (getFirstDataByte (message), true);
+        else if (MidiMessageEx::isRelease (message))
+            applyToChord (getFirstDataByte (message), false);
+    }
+}
+
+void ArpEngine::applyToChord (int key, bool isNoteOn)
+{
+    const auto* trigger = getSong().findTriggerByNote (key);
+
+    if (trigger == nullptr)
+    {
+        applyToChordNote (key, isNoteOn);
+        return;
+    }
+
+    for (const auto note : trigger->heldNotes)
+        applyToChordNote (note, isNoteOn);
+}
+
+void ArpEngine::applyToChordNote (int note, bool isNoteOn)
+{
+    // Chords may carry entries that mark no note.
+    if (! isMidiNote (note))
+        return;
+
+    if (isNoteOn)
+    {
+        holdNote (note, nextNoteSlot);
+        return;
+    }
+
+    // A note that is still pressed as a key of its own, or by another trigger key, stays held.
+    if (! isNoteStillDown (note) && ! isNoteHeldByTrigger (note))
+        releaseHeldNote (note);
+}
+
+void ArpEngine::updateLastPressedNotes()
+{
+    // Set 0 takes a chord only once the list stands still for a whole tick. The list is compared
+    // in place: this runs on every tick.
+    auto& lastPressed = savedHeldNotes[0];
+
+    if (! heldNotes.empty() && holdsNotes (heldNotes, heldNotesAtTickStart) && ! holdsNotes (heldNotes, lastPressed))
+        fillHeldNoteNumbers (lastPressed, false);
+}
+
+//==============================================================================
+void ArpEngine::applyPatternTriggers (int step)
+{
+    auto& song = getSong();
+
+    for (const auto* entry : getQuantisedNoteOnsForStep (step))
+    {
+        // A pedal down, while the pedal runs the arpeggiator, counts as note 64.
+        const auto* trigger = song.findTriggerByNote (getFirstDataByte (entry->message.message));
+
+        if (trigger == nullptr || trigger->patternId.isEmpty())
+            continue;
+
+        setCurrentPatternIndex (song.patterns.indexOf (song.findPatternById (trigger->patternId)), true);
+        return;
+    }
+}
+
+bool ArpEngine::isNoteHeldByTrigger (int note) const
+{
+    const auto& song = getSong();
+
+    for (const auto* entry : getQuantisedNoteOns())
+    {
+        const auto key = getFirstDataByte (entry->message.message);
+
+        if (key == note)
+            continue;
+
+        const auto* trigger = song.findTriggerByNote (key);
+
+        if (trigger != nullptr && isNoteStillDown (key) && trigger->heldNotes.contains (note))
+            return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+void ArpEngine::changeToPattern (int index)
+{
+    if (index < 0 || index == getCurrentPatternIndex())
+        return;
+
+    setCurrentPatternIndex (index, true);
+    appSettings->uiSync.raiseAllChangeFlags();
+}
+
+void ArpEngine::selectChainStart()
+{
+    changeToPattern (getSong().getChainStart (getCurrentPatternIndex()));
+}
+
+void ArpEngine::advanceToNextPatternInChain()
+{
+    changeToPattern (getSong().getNextPatternInChain (getCurrentPatternIndex()));
+}
+
+bool ArpEngine::selectPreviousPattern (bool chainAware)
+{
+    const auto current = getCurrentPatternIndex();
+
+    if (current < 0)
+        return false;
+
+    const auto target = chainAware ? getSong().getPreviousPatternInChain (current) : current - 1;
+
+    if (target < 0)
+        return false;
+
+    setCurrentPatternIndex (target, true);
+    return true;
+}
+
+bool ArpEngine::selectNextPattern (bool chainAware)
+{
+    const auto current = getCurrentPatternIndex();
+
+    if (current < 0)
+        return false;
+
+    const auto& song = getSong();
+    const auto target = chainAware ? song.getNextPatternInChain (current)
+                                   : (current + 1 < song.patterns.size() ? current + 1 : 0);
+
+    if (target < 0 || target == current)
+        return false;
+
+    setCurrentPatternIndex (target, true);
+    return true;
+}
+
+void ArpEngine::moveCurrentPatternUp()
+{
+    moveCurrentPatternBy (-1);
+}
+
+void ArpEngine::moveCurrentPatternDown()
+{
+    moveCurrentPatternBy (1);
+}
+
+void ArpEngine::moveCurrentPatternBy (int offset)
+{
+    const auto current = getCurrentPatternIndex();
+    const auto target = current + offset;
+    auto& song = getSong();
+
+    if (current < 0 || ! juce::isPositiveAndBelow (target, song.patterns.size()))
+        return;
+
+    song.patterns.swap (current, target);
+    song.unchainFirstPattern();
+    setCurrentPatternIndex (target, true);
+}

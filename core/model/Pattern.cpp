@@ -1,0 +1,234 @@
+#include "core/model/Pattern.h"
+#include "core/plugin/AppSettings.h"
+
+Pattern::Pattern (Song& owner) : song (&owner)
+{
+}
+
+Pattern::Pattern (const Pattern& source)
+    : id (source.id),
+      name (source.name),
+      moveLeftWhenNoteReleased (source.getMoveLeftWhenNoteReleased()),
+      adjustNoteLengthForOffsets (source.adjustNoteLengthForOffsets),
+      notePriority (source.getNotePriority()),
+      noteNotFound (source.getNoteNotFound()),
+      steps (source.steps),
+      shuffle (source.getShuffle()),
+      gateAdjust (source.getGateAdjust()),
+      lastCC (source.lastCC),
+      song (source.song)
+{
+    rows.ensureStorageAllocated (source.rows.size());
+
+    for (auto* row : source.rows)
+        rows.add (new PatternRow (*this, *row));
+
+    // A copy differs from a new pattern in these, as if its setters had run.
+    auto& uiSync = song->settings->uiSync;
+
+    if (steps != numRows)
+        uiSync.raise (UiSync::gridChanged);
+
+    if (shuffle != 0)
+    {
+        uiSync.raise (UiSync::gateColumnChanged);
+        uiSync.raise (UiSync::offsetColumnChanged);
+    }
+}
+
+Pattern::~Pattern() = default;
+
+void Pattern::assignNewId()
+{
+    id = juce::Uuid().toDashedString();
+}
+
+void Pattern::reset (bool withRows)
+{
+    assignNewId();
+    name = "New Pattern";
+    moveLeftWhenNoteReleased = true;
+    adjustNoteLengthForOffsets = true;
+    notePriority = 1;
+    noteNotFound = 1;
+    steps = numRows;
+    shuffle = 0;
+    gateAdjust = 0;
+
+    if (withRows)
+    {
+        deleteAllRows();
+        rows.ensureStorageAllocated (numRows);
+
+        for (int i = 0; i < numRows; ++i)
+            rows.add (new PatternRow (*this));
+    }
+}
+
+void Pattern::deleteAllRows()
+{
+    rows.clear();
+}
+
+int Pattern::getIndex() const
+{
+    return song->patterns.indexOf (this);
+}
+
+juce::String Pattern::getDisplayName() const
+{
+    const auto index = getIndex();
+    juce::String text (song->settings->gridNumbersFromZero ? index : index + 1);
+
+    if (chainAfterPreviousPattern)
+        text << "^";
+
+    return text + ": " + name;
+}
+
+//==============================================================================
+std::bitset<128> Pattern::getUsedCcMask() const noexcept
+{
+    std::bitset<128> used;
+
+    for (auto* row : rows)
+        for (const auto& event : row->ccEvents)
+            if (juce::isPositiveAndBelow (event.cc, 128))
+                used.set ((size_t) event.cc);
+
+    return used;
+}
+
+juce::Array<int> Pattern::getUsedCcNumbers() const
+{
+    juce::SortedSet<int> used;
+
+    for (auto* row : rows)
+        for (const auto& event : row->ccEvents)
+            used.add (event.cc);
+
+    juce::Array<int> numbers;
+
+    for (auto cc : used)
+        numbers.add (cc);
+
+    return numbers;
+}
+
+double Pattern::getGateFactor() const noexcept
+{
+    return (100 - getGateAdjust()) * 0.01;
+}
+
+int Pattern::getLengthWithTails() const noexcept
+{
+    auto length = steps;
+
+    for (int i = juce::jmin (steps, rows.size()) - 1; i >= 0; --i)
+    {
+        auto q = (float) rows.getUnchecked (i)->getAdjustedGate() / 100.0f;
+
+        // A note of a whole step or more also rings through the step after its own.
+        if (q >= 1.0f)
+            q += 1.0f;
+
+        length = juce::jmax (length, i + (int) q);
+    }
+
+    return length;
+}
+
+int Pattern::getTailLength() const noexcept
+{
+    return getLengthWithTails() - steps;
+}
+
+//==============================================================================
+bool Pattern::getMoveLeftWhenNoteReleased() const noexcept
+{
+    return song->globalPatternSettings ? song->globalMoveLeft : moveLeftWhenNoteReleased;
+}
+
+int Pattern::getNotePriority() const noexcept
+{
+    return song->globalPatternSettings ? song->globalNotePriority : notePriority;
+}
+
+int Pattern::getNoteNotFound() const noexcept
+{
+    return song->globalPatternSettings ? song->globalNoteNotFound : noteNotFound;
+}
+
+int Pattern::getShuffle() const noexcept
+{
+    return song->globalPatternSettings ? song->globalShuffle : shuffle;
+}
+
+int Pattern::getGateAdjust() const noexcept
+{
+    return song->globalPatternSettings ? song->globalGateAdjust : gateAdjust;
+}
+
+void Pattern::setMoveLeftWhenNoteReleased (bool on)
+{
+    moveLeftWhenNoteReleased = on;
+
+    if (song->globalPatternSettings)
+        song->globalMoveLeft = on;
+}
+
+void Pattern::setNotePriority (int priority)
+{
+    notePriority = priority;
+
+    if (song->globalPatternSettings)
+        song->globalNotePriority = priority;
+
+    // Playing in the order pressed only makes sense when released notes leave no gaps.
+    if (priority == 3)
+        setMoveLeftWhenNoteReleased (true);
+}
+
+void Pattern::setNoteNotFound (int mode)
+{
+    noteNotFound = mode;
+
+    if (song->globalPatternSettings)
+        song->globalNoteNotFound = mode;
+}
+
+void Pattern::setGateAdjust (int percent)
+{
+    gateAdjust = percent;
+
+    if (song->globalPatternSettings)
+        song->globalGateAdjust = percent;
+}
+
+void Pattern::setShuffle (int newShuffle)
+{
+    if (song->globalPatternSettings)
+        song->globalShuffle = newShuffle;
+
+    if (newShuffle == shuffle)
+        return;
+
+    shuffle = newShuffle;
+    song->settings->uiSync.raise (UiSync::gateColumnChanged);
+    song->settings->uiSync.raise (UiSync::offsetColumnChanged);
+}
+
+void Pattern::setSteps (int newSteps)
+{
+    if (newSteps == steps)
+        return;
+
+    steps = newSteps;
+    song->settings->uiSync.raise (UiSync::gridChanged);
+}
+
+void Pattern::setChainAfterPrevious (bool chained)
+{
+    chainAfterPreviousPattern = chained;
+    song->unchainFirstPattern();
+}

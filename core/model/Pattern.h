@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/model/PatternRow.h"
+#include <bitset>
+
+class Song;
+
+/** One pattern: its settings and exactly 16 rows, of which the first `steps` play.
+
+    Five settings (move-left, note priority, not-found mode, shuffle, gate adjust) may be shared
+    by the whole song: the effective getters return the song's value while it shares them, and
+    the setters write both. The getters the engine uses neither allocate nor lock. */
+class Pattern
+{
+public:
+    static constexpr int numRows = 16;
+
+    /** Empty id and name, defaults and no rows: call reset to make it usable. */
+    explicit Pattern (Song& owner);
+    /** A copy for the same song with the source's id, name, effective settings and deep copies
+        of its rows; never chained. Copying writes nothing into the song, so a copy can be
+        built without the engine lock. */
+    Pattern (const Pattern& source);
+    Pattern& operator= (const Pattern&) = delete;
+    ~Pattern();
+
+    /** Fresh id, name "New Pattern" and default settings; with rows, 16 new rows. The chain
+        flag and the CC lane stay. */
+    void reset (bool withRows);
+    void assignNewId();
+    void deleteAllRows();
+
+    /** The position in the song's list, -1 when the pattern is not in it. */
+    int getIndex() const;
+    /** "0: Name", "2^: Name" for a chained third pattern (numbers from 1: "3^: Name"). */
+    juce::String getDisplayName() const;
+
+    /** The distinct controller numbers that any of the 16 rows holds a value for, ascending. */
+    juce::Array<int> getUsedCcNumbers() const;
+    /** The same as a set, for the audio thread, which must not allocate. */
+    std::bitset<128> getUsedCcMask() const noexcept;
+
+    /** (100 - effective gate adjust) x 0.01. */
+    double getGateFactor() const noexcept;
+    /** Steps including the notes that ring past the last step. */
+    int getLengthWithTails() const noexcept;
+    int getTailLength() const noexcept;
+
+    // The effective settings: the song's shared values while the song shares pattern settings.
+    bool getMoveLeftWhenNoteReleased() const noexcept;
+    int getNotePriority() const noexcept;
+    int getNoteNotFound() const noexcept;
+    int getShuffle() const noexcept;
+    int getGateAdjust() const noexcept;
+
+    // Setters: the pattern's own value and, while shared, the song's. No range checks: the
+    // callers (host parameters, menus) hold the ranges.
+    void setMoveLeftWhenNoteReleased (bool on);
+    /** Priority 3 (order pressed) also turns move-left on. */
+    void setNotePriority (int priority);
+    void setNoteNotFound (int mode);
+    void setGateAdjust (int percent);
+    /** A change of the pattern's own value raises the gate and offset column flags. */
+    void setShuffle (int newShuffle);
+    /** Pattern only, never shared; a change raises gridChanged. */
+    void setSteps (int newSteps);
+    /** Pattern only; the song's first pattern is then unchained again. */
+    void setChainAfterPrevious (bool chained);
+
+    // Song document ----------------------------------------------------------------------------
+    /** The "pattern" element with the pattern's own values and its non-default rows. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+    /** Resets the pattern with new rows and fills it from a "pattern" element, coercing every
+        value into the pattern's ranges. */
+    void readFromXml (const juce::XmlElement& element);
+
+    juce::String id;
+    juce::String name;
+    bool moveLeftWhenNoteReleased = false;
+    bool adjustNoteLengthForOffsets = true;
+    int notePriority = 1;
+    int noteNotFound = 1;
+    int steps = 16;
+    int shuffle = 0;
+    int gateAdjust = 0;
+    bool chainAfterPreviousPattern = false;
+    int lastCC = 0;
+    Song* song;
+    juce::OwnedArray<PatternRow> rows;
+
+private:
+    JUCE_LEAK_DETECTOR (Pattern)
+};

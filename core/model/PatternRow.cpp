@@ -1,0 +1,439 @@
+#include "core/model/PatternRow.h"
+#include "core/plugin/AppSettings.h"
+#include "core/util/TextToInt.h"
+#include <cmath>
+
+namespace
+{
+    int defaultVelocityOf (const Pattern& pattern)
+    {
+        return juce::jlimit (0, PatternRow::maxVelocity, pattern.song->settings->defaultVelocity);
+    }
+
+    int defaultGateOf (const Pattern& pattern)
+    {
+        return juce::jlimit (PatternRow::minGate, PatternRow::maxGate, pattern.song->settings->defaultGate);
+    }
+
+    bool isNoteColumn (int column) noexcept
+    {
+        return column >= PatternRow::firstNoteColumn && column <= PatternRow::lastNoteColumn;
+    }
+
+    /** The next multiple of step above (delta > 0) or below v; a value that is not a multiple
+        first goes to the multiple nearer zero. */
+    int stepToGrid (int v, int step, int delta) noexcept
+    {
+        return v - v % step + (delta > 0 ? step : -step);
+    }
+}
+
+PatternRow::PatternRow (Pattern& owner)
+    : pattern (&owner),
+      vel (defaultVelocityOf (owner)),
+      gate (defaultGateOf (owner))
+{
+    for (auto& column : columns)
+        column.row = this;
+}
+
+PatternRow::PatternRow (Pattern& owner, const PatternRow& source)
+    : pattern (&owner),
+      columns (source.columns),
+      vel (source.vel),
+      gate (source.gate),
+      startOffset (source.startOffset),
+      repeat (source.repeat),
+      ccEvents (source.ccEvents)
+{
+    for (auto& column : columns)
+        column.row = this;
+}
+
+void PatternRow::reset()
+{
+    vel = defaultVelocityOf (*pattern);
+    gate = defaultGateOf (*pattern);
+    startOffset = 0;
+    repeat = 1;
+    ccEvents.clear();
+
+    for (auto& column : columns)
+        column = NoteColumn (this);
+}
+
+int PatternRow::getIndex() const noexcept
+{
+    return pattern->rows.indexOf (this);
+}
+
+void PatternRow::recordUndoSnapshot() const
+{
+    pattern->song->pushUndoSnapshot (true);
+}
+
+bool PatternRow::isRepeatView() const noexcept
+{
+    return pattern->song->settings->repeatView;
+}
+
+int PatternRow::getLastCc() const noexcept
+{
+    return pattern->lastCC;
+}
+
+NoteColumn* PatternRow::getColumn (int column) noexcept
+{
+    return isNoteColumn (column) ? &columns[(size_t) (column - firstNoteColumn)] : nullptr;
+}
+
+const NoteColumn* PatternRow::getColumn (int column) const noexcept
+{
+    return isNoteColumn (column) ? &columns[(size_t) (column - firstNoteColumn)] : nullptr;
+}
+
+//==============================================================================
+void PatternRow::setVelocity (int v)
+{
+    const auto newVelocity = juce::jlimit (0, maxVelocity, v);
+
+    if (newVelocity == vel)
+        return;
+
+    recordUndoSnapshot();
+    vel = newVelocity;
+}
+
+void PatternRow::setGate (int g)
+{
+    if (pattern->adjustNoteLengthForOffsets && g <= 100 && g + startOffset > 100)
+        g = 100 - startOffset;
+
+    const auto newGate = juce::jlimit (minGate, maxGate, g);
+
+    if (newGate == gate)
+        return;
+
+    recordUndoSnapshot();
+    gate = newGate;
+}
+
+bool PatternRow::canEditStartOffset() const noexcept
+{
+    return (getIndex() & 1) == 0 || pattern->getShuffle() < 1;
+}
+
+bool PatternRow::setStartOffset (int o)
+{
+    if (! canEditStartOffset() || o == startOffset)
+        return false;
+
+    recordUndoSnapshot();
+    startOffset = juce::jlimit (0, maxStartOffset, o);
+    return true;
+}
+
+bool PatternRow::setRepeat (int r)
+{
+    if (r == repeat)
+        return false;
+
+    recordUndoSnapshot();
+    repeat = juce::jlimit (1, maxRepeat, r);
+    return true;
+}
+
+int PatternRow::getCcValue (int cc) const noexcept
+{
+    for (const auto& event : ccEvents)
+        if (event.cc == cc)
+            return event.value;
+
+    return -1;
+}
+
+void PatternRow::removeCcValue (int cc)
+{
+    ccEvents.removeIf ([cc] (const CcEvent& event) { return event.cc == cc; });
+}
+
+void PatternRow::setCcValue (int cc, int v)
+{
+    recordUndoSnapshot();
+    removeCcValue (cc);
+
+    if (v >= 0)
+        ccEvents.add ({ cc, juce::jmin (v, maxCcValue) });
+
+    pattern->song->settings->uiSync.raise (UiSync::controlsChanged);
+
+    if (v >= 0)
+        sendCcWhileEditing (cc, ccEvents.getLast().value);
+}
+
+void PatternRow::sendCcWhileEditing (int cc, int v) const
+{
+    auto& settings = *pattern->song->settings;
+
+    if (! juce::isPositiveAndNotGreaterThan (v, maxCcValue) || ! settings.sendCCsWhileEditing || settings.isArpRunning())
+        return;
+
+    const auto message = juce::MidiMessage::controllerEvent (1, cc & 0x7f, v & 0x7f);
+    const EngineLock::ScopedLockType lock (settings.engine.engineLock);
+    settings.pendingOutput.push_back (message);
+}
+
+//==============================================================================
+int PatternRow::getValue (int column, bool transposePart) const
+{
+    if (const auto* cell = getColumn (column))
+        return transposePart ? cell->trans : cell->note;
+
+    switch (column)
+    {
+        case gateColumn:     return gate;
+        case velocityColumn: return vel;
+        case offsetColumn:   return isRepeatView() ? repeat : startOffset;
+        case ccColumn:       return getCcValue (getLastCc());
+        default:             return -1;
+    }
+}
+
+void PatternRow::setValue (int column, int value, bool transposePart)
+{
+    if (auto* cell = getColumn (column))
+    {
+        if (transposePart)
+        {
+            cell->setTranspose (value);
+            return;
+        }
+
+        cell->setNoteIndex (value);
+
+        if (value == 0)
+            cell->setTranspose (0);
+
+        return;
+    }
+
+    switch (column)
+    {
+        case gateColumn:     setGate (value); break;
+        case velocityColumn: setVelocity (value); break;
+        case offsetColumn:   isRepeatView() ? (void) setRepeat (value) : (void) setStartOffset (value); break;
+        case ccColumn:       setCcValue (getLastCc(), value); break;
+        default:             break;
+    }
+}
+
+void PatternRow::resetValue (int column)
+{
+    if (auto* cell = getColumn (column))
+    {
+        cell->setNoteIndex (0);
+        return;
+    }
+
+    switch (column)
+    {
+        case gateColumn:
+            if (gate != defaultGateOf (*pattern))
+            {
+                recordUndoSnapshot();
+                gate = defaultGateOf (*pattern);
+            }
+            break;
+
+        case velocityColumn:
+            setVelocity (defaultVelocityOf (*pattern));
+            break;
+
+        case offsetColumn:
+            if (isRepeatView())
+                setRepeat (1);
+            else if (canEditStartOffset())
+                setStartOffset (0);
+            break;
+
+        case ccColumn:
+            setCcValue (getLastCc(), -1);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void PatternRow::adjustValue (int column, int delta, bool coarse, bool transposePart, bool severalCells)
+{
+    auto v = getValue (column, transposePart);
+
+    if (isNoteColumn (column))
+    {
+        // In a multi-cell step an empty cell stays empty; coarse steps also keep a
+        // non-positive transposition.
+        const bool keep = v <= 0 && severalCells && (coarse || ! transposePart);
+
+        if (! keep)
+            v += delta;
+    }
+    else if (! coarse || (column == offsetColumn && isRepeatView()))
+    {
+        v += delta;
+    }
+    else if (column == gateColumn)
+    {
+        v = stepToGrid (v, 25, delta);
+    }
+    else if (v < 0 && delta > 0)
+    {
+        v = 0;
+    }
+    else
+    {
+        // 127, the top of these ranges, steps like 128, so that 127 down gives 112.
+        v = stepToGrid (v == 127 ? 128 : v, 16, delta);
+    }
+
+    setValue (column, v, transposePart);
+}
+
+//==============================================================================
+juce::String PatternRow::getNoteText (int cellIndex) const
+{
+    return juce::isPositiveAndBelow (cellIndex, numColumns) ? columns[(size_t) cellIndex].getText() : juce::String();
+}
+
+juce::String PatternRow::getGateText() const
+{
+    return juce::String (getEffectiveGate());
+}
+
+juce::String PatternRow::getVelocityText() const
+{
+    return juce::String (vel);
+}
+
+juce::String PatternRow::getStartOffsetText() const
+{
+    const auto offset = getEffectiveStartOffset();
+    return offset == 0 ? juce::String() : juce::String (offset);
+}
+
+juce::String PatternRow::getRepeatText() const
+{
+    return repeat == 1 ? juce::String() : juce::String (repeat);
+}
+
+juce::String PatternRow::getCcText() const
+{
+    const auto value = getCcValue (getLastCc());
+    return value < 0 ? juce::String() : juce::String (value);
+}
+
+juce::String PatternRow::getCellText (int column) const
+{
+    if (isNoteColumn (column))
+        return getNoteText (column - firstNoteColumn);
+
+    switch (column)
+    {
+        case gateColumn:     return getGateText();
+        case velocityColumn: return getVelocityText();
+        case offsetColumn:   return getStartOffsetText();
+        case ccColumn:       return getCcText();
+        default:             return {};
+    }
+}
+
+bool PatternRow::setValueFromText (const juce::String& text, int column)
+{
+    if (isNoteColumn (column))
+        return setNoteFromText (column - firstNoteColumn, text);
+
+    switch (column)
+    {
+        case gateColumn:     return setGateFromText (text);
+        case velocityColumn: return setVelocityFromText (text);
+        case offsetColumn:   return isRepeatView() ? setRepeatFromText (text) : setStartOffsetFromText (text);
+        case ccColumn:       return setCcFromText (text);
+        default:             return false;
+    }
+}
+
+bool PatternRow::setNoteFromText (int cellIndex, const juce::String& text)
+{
+    return juce::isPositiveAndBelow (cellIndex, numColumns) && columns[(size_t) cellIndex].setFromText (text);
+}
+
+bool PatternRow::setGateFromText (const juce::String& text)
+{
+    if (text.length() > 4)
+        return false;
+
+    setGate (leadingInt (text));
+    return true;
+}
+
+bool PatternRow::setVelocityFromText (const juce::String& text)
+{
+    if (text.length() > 3)
+        return false;
+
+    setVelocity (leadingInt (text));
+    return true;
+}
+
+bool PatternRow::setStartOffsetFromText (const juce::String& text)
+{
+    return text.length() <= 2 && setStartOffset (leadingInt (text));
+}
+
+bool PatternRow::setRepeatFromText (const juce::String& text)
+{
+    return text.length() <= 1 && setRepeat (leadingInt (text));
+}
+
+bool PatternRow::setCcFromText (const juce::String& text)
+{
+    if (text.length() > 3)
+        return false;
+
+    const auto value = text.isEmpty() || text == "-1" ? -1 : juce::jlimit (-1, maxCcValue, leadingInt (text));
+    setCcValue (getLastCc(), value);
+    return true;
+}
+
+//==============================================================================
+int PatternRow::getEffectiveStartOffset() const noexcept
+{
+    const auto shuffle = pattern->getShuffle();
+
+    if (shuffle < 1 || (getIndex() & 1) == 0)
+        return startOffset;
+
+    // Halves round away from zero: shuffle 50 gives 34.
+    return (int) std::lround (shuffle * 0.67);
+}
+
+int PatternRow::getEffectiveGate() const noexcept
+{
+    const auto offset = getEffectiveStartOffset();
+
+    if (pattern->adjustNoteLengthForOffsets && gate <= 100 && offset + gate > 100)
+        return juce::jmax (1, 100 - offset);
+
+    return gate;
+}
+
+int PatternRow::getAdjustedGate() const noexcept
+{
+    const auto factor = pattern->getGateFactor();
+    const auto effectiveGate = getEffectiveGate();
+
+    if (factor == 0.0)
+        return effectiveGate;
+
+    return juce::jmax (1, (int) (effectiveGate * factor));
+}

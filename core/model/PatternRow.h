@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/model/CcEvent.h"
+#include "core/model/NoteColumn.h"
+#include <juce_core/juce_core.h>
+#include <array>
+
+class Pattern;
+
+/** One step of a pattern: eight note cells, velocity, gate, start offset, repeat count and the
+    controller values sent when the row starts.
+
+    Row and cell operations take the pattern grid's column ids: 2 to 9 the note cells, 10 gate,
+    11 velocity, 12 start offset (the repeat count while the grid's repeat view is on), 13 the
+    value for the pattern's CC lane. Every setter records an undo snapshot of the current pattern
+    before it changes anything. The getters the engine uses neither allocate nor lock. */
+class PatternRow
+{
+public:
+    enum ColumnId
+    {
+        rowNumberColumn = 1,
+        firstNoteColumn = 2,
+        lastNoteColumn = 9,
+        gateColumn = 10,
+        velocityColumn = 11,
+        offsetColumn = 12,
+        ccColumn = 13
+    };
+
+    static constexpr int numColumns = 8;
+    static constexpr int maxVelocity = 127;
+    static constexpr int minGate = 1;
+    static constexpr int maxGate = 1600;
+    static constexpr int maxStartOffset = 67;
+    static constexpr int maxRepeat = 3;
+    static constexpr int maxCcValue = 127;
+
+    explicit PatternRow (Pattern& owner);
+    /** A copy of source that belongs to owner; its note cells point to this row. */
+    PatternRow (Pattern& owner, const PatternRow& source);
+
+    /** Default velocity and gate, no offset, one note-on, no controller values, empty cells;
+        records no undo snapshot. */
+    void reset();
+    /** The row's position in its pattern, -1 when it is not there. */
+    int getIndex() const noexcept;
+
+    // Setters; each clamps to the row's ranges ----------------------------------------------
+    void setVelocity (int v);
+    /** With the pattern's length adjustment on, a gate of 100 or less ends at the step end. */
+    void setGate (int g);
+    /** False when this row's offset comes from the shuffle or o is the stored offset. */
+    bool setStartOffset (int o);
+    /** False when r is the stored count. */
+    bool setRepeat (int r);
+    /** Below 0 removes the controller's value; otherwise stores it at the end of the row's list
+        and, when editing may be heard, queues it for output. */
+    void setCcValue (int cc, int v);
+    /** Odd rows take their offset from the shuffle while the pattern shuffles. */
+    bool canEditStartOffset() const noexcept;
+    /** Queues a controller message for the live engine's next block, unless the arpeggiator
+        runs or the setting is off. */
+    void sendCcWhileEditing (int cc, int v) const;
+    /** The row's value for the controller, -1 when it has none. */
+    int getCcValue (int cc) const noexcept;
+
+    // By column id ---------------------------------------------------------------------------
+    int getValue (int column, bool transposePart) const;
+    void setValue (int column, int value, bool transposePart);
+    void resetValue (int column);
+    /** One step of the grid's "+" and "-": fine steps by delta, coarse steps to the next
+        multiple of 25 (gate) or 16 (velocity, offset, CC); the setters clamp. */
+    void adjustValue (int column, int delta, bool coarse, bool transposePart, bool severalCells);
+
+    // Texts ------------------------------------------------------------------------------------
+    /** The text of note cell 0 to 7; empty for any other index. */
+    juce::String getNoteText (int cellIndex) const;
+    juce::String getGateText() const;
+    juce::String getVelocityText() const;
+    juce::String getStartOffsetText() const;
+    juce::String getRepeatText() const;
+    juce::String getCcText() const;
+    juce::String getCellText (int column) const;
+
+    /** Applies typed text to a column; false when the column refuses it. Numbers are read like
+        atoi, saturating, so no typed digits can overflow. */
+    bool setValueFromText (const juce::String& text, int column);
+    bool setNoteFromText (int cellIndex, const juce::String& text);
+    bool setGateFromText (const juce::String& text);
+    bool setVelocityFromText (const juce::String& text);
+    bool setStartOffsetFromText (const juce::String& text);
+    bool setRepeatFromText (const juce::String& text);
+    bool setCcFromText (const juce::String& text);
+
+    // What the engine plays -------------------------------------------------------------------
+    /** The start offset, or round(shuffle x 0.67) on odd rows while the pattern shuffles. */
+    int getEffectiveStartOffset() const noexcept;
+    /** The gate, ended at the step end for offset rows when the pattern adjusts lengths. */
+    int getEffectiveGate() const noexcept;
+    /** The effective gate scaled by the pattern's gate adjust, at least 1. */
+    int getAdjustedGate() const noexcept;
+
+    // Song document ----------------------------------------------------------------------------
+    /** The "row" element, or none when the row holds only default values. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+    static std::unique_ptr<juce::XmlElement> createCcXml (const CcEvent& event);
+    /** Fills the row from a "row" element, coercing every value into the row's ranges. */
+    void readFromXml (const juce::XmlElement& element);
+
+    Pattern* pattern;
+    std::array<NoteColumn, numColumns> columns;
+    int vel;
+    int gate;
+    int startOffset = 0;
+    int repeat = 1;
+    juce::Array<CcEvent> ccEvents;
+
+private:
+    void recordUndoSnapshot() const;
+    void removeCcValue (int cc);
+    NoteColumn* getColumn (int column) noexcept;
+    const NoteColumn* getColumn (int column) const noexcept;
+    bool isRepeatView() const noexcept;
+    int getLastCc() const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (PatternRow)
+};

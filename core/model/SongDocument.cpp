@@ -1,0 +1,384 @@
+// The song document: the XML form of the song that the host stores with its project and that
+// the demo song is written in. Documents are outside input: every value read is coerced into
+// the model's ranges, so no later code indexes past a list or divides by zero.
+
+#include "core/plugin/AppSettings.h"
+#include "core/util/TextToInt.h"
+#include <cmath>
+
+namespace
+{
+    const char* const songTag = "zelk-song";
+    const char* const songVersion = "1.0.0";
+    constexpr int assignTableRows = 16;
+
+    int readInt (const juce::XmlElement& element, const char* name, int fallback)
+    {
+        return element.hasAttribute (name) ? leadingInt (element.getStringAttribute (name)) : fallback;
+    }
+
+    int readClamped (const juce::XmlElement& element, const char* name, int fallback, int low, int high)
+    {
+        return juce::jlimit (low, high, readInt (element, name, fallback));
+    }
+
+    /** A code outside low..high is unknown and takes the fallback. */
+    int readCode (const juce::XmlElement& element, const char* name, int fallback, int low, int high)
+    {
+        const auto code = readInt (element, name, fallback);
+        return code >= low && code <= high ? code : fallback;
+    }
+
+    /** Flags that count as on only when written as the number 1. */
+    bool readStrictFlag (const juce::XmlElement& element, const char* name, bool fallback)
+    {
+        return element.hasAttribute (name) ? readInt (element, name, 0) == 1 : fallback;
+    }
+
+    /** The first of the names that the element has, for values that older documents wrote
+        under another name. */
+    int readIntEitherName (const juce::XmlElement& element, const char* name, const char* olderName, int fallback)
+    {
+        return element.hasAttribute (name) ? readInt (element, name, fallback)
+                                           : readInt (element, olderName, fallback);
+    }
+
+    double readTempo (const juce::XmlElement& element)
+    {
+        constexpr double defaultTempo = 125.0;
+        const auto tempo = std::trunc (element.getDoubleAttribute ("bpm", defaultTempo));
+
+        if (! std::isfinite (tempo) || tempo == 0.0)
+            return defaultTempo;
+
+        return juce::jlimit (1.0, 999.0, tempo);
+    }
+
+    float readSpeed (const juce::XmlElement& element)
+    {
+        const auto speed = element.getDoubleAttribute ("speed", 1.0);
+        return speed == 0.5 || speed == 0.75 || speed == 1.0 || speed == 2.0 ? (float) speed : 1.0f;
+    }
+
+    void setFlag (juce::XmlElement& element, const char* name, bool on)
+    {
+        element.setAttribute (name, on ? 1 : 0);
+    }
+
+    void addChild (juce::XmlElement& parent, std::unique_ptr<juce::XmlElement> child)
+    {
+        if (child != nullptr)
+            parent.addChildElement (child.release());
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Song::createXml() const
+{
+    auto root = std::make_unique<juce::XmlElement> (songTag);
+    root->setAttribute ("version", songVersion);
+    root->setAttribute ("id", id);
+    root->setAttribute ("name", name);
+    root->setAttribute ("bpm", bpm.load());
+    root->setAttribute ("speed", (double) speed);
+    setFlag (*root, "holdMode", holdMode);
+    setFlag (*root, "globalPatternSettings", globalPatternSettings);
+    setFlag (*root, "globalMoveLeft", globalMoveLeft);
+    root->setAttribute ("globalNotePriority", globalNotePriority);
+    root->setAttribute ("globalNoteNotFound", globalNoteNotFound);
+    root->setAttribute ("globalGateAdjust", globalGateAdjust);
+    root->setAttribute ("globalShuffle", globalShuffle);
+    root->setAttribute ("windowWidth", windowWidth);
+    root->setAttribute ("windowHeight", windowHeight);
+    root->setAttribute ("offlineDelaySteps", offlineDelaySteps);
+    root->setAttribute ("startPos", startPos);
+    root->setAttribute ("currentPattern", settings->engine.getCurrentPatternIndex());
+
+    for (auto* pattern : patterns)
+        addChild (*root, pattern->createXml());
+
+    for (auto* trigger : triggers)
+        addChild (*root, trigger->createXml());
+
+    return root;
+}
+
+void Song::readFromXml (const juce::XmlElement* element)
+{
+    const bool isSong = element != nullptr && element->hasTagName (songTag);
+    Content content;
+    Values values;
+
+    if (isSong)
+    {
+        values = readValues (*element);
+        readContent (*element, content);
+    }
+    else
+    {
+        addResetContent (content);
+        values.id = juce::Uuid().toDashedString();
+    }
+
+    auto version = isSong ? element->getStringAttribute ("version") : juce::String();
+    const auto currentPattern = element != nullptr ? readInt (*element, "currentPattern", 0) : 0;
+
+    AppSettings::ModelLock lock (*settings);
+    swapContent (content);
+
+    if (isSong)
+    {
+        applyValues (values);
+        settings->loadedSongVersion.swapWith (version);
+    }
+    else
+    {
+        id.swapWith (values.id);
+    }
+
+    selectFirstPattern();
+    applyCurrentPattern (currentPattern);
+}   // the lock is released before the old content, now in content, is destroyed
+
+void Song::readContent (const juce::XmlElement& element, Content& content)
+{
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->hasTagName ("pattern"))
+            content.patterns.add (new Pattern (*this))->readFromXml (*child);
+        else if (child->hasTagName ("trigger"))
+            content.triggers.add (new Trigger (*this))->readFromXml (*child);
+    }
+
+    if (content.patterns.isEmpty())
+        content.patterns.add (new Pattern (*this))->reset (true);
+
+    content.patterns.getFirst()->chainAfterPreviousPattern = false;
+
+    // The assign table always offers an empty row to fill, up to its 16 rows.
+    if (content.triggers.isEmpty()
+        || (content.triggers.size() < assignTableRows && ! content.triggers.getLast()->isEmpty()))
+        content.triggers.add (new Trigger (*this));
+}
+
+Song::Values Song::readValues (const juce::XmlElement& element)
+{
+    Values values;
+    values.id = element.getStringAttribute ("id");
+    values.name = element.getStringAttribute ("name");
+    values.bpm = readTempo (element);
+    values.speed = readSpeed (element);
+    values.holdMode = element.getBoolAttribute ("holdMode", false);
+    values.globalPatternSettings = element.getBoolAttribute ("globalPatternSettings", false);
+    values.globalMoveLeft = element.getBoolAttribute ("globalMoveLeft", true);
+    values.globalNotePriority = readCode (element, "globalNotePriority", 1, 1, 3);
+    values.globalNoteNotFound = readCode (element, "globalNoteNotFound", 1, 1, 4);
+    values.globalGateAdjust = readClamped (element, "globalGateAdjust", 0, -100, 100);
+    values.globalShuffle = readClamped (element, "globalShuffle", 0, 0, 100);
+    values.windowWidth = readClamped (element, "windowWidth", 0, 0, 16384);
+    values.windowHeight = readClamped (element, "windowHeight", 0, 0, 16384);
+    values.offlineDelaySteps = readClamped (element, "offlineDelaySteps", 25, 0, 400);
+    values.startPos = readClamped (element, "startPos", 2, -1, 4);
+    return values;
+}
+
+void Song::applyValues (Values& values) noexcept
+{
+    id.swapWith (values.id);
+    name.swapWith (values.name);
+    bpm = values.bpm;
+    speed = values.speed;
+    holdMode = values.holdMode;
+    globalPatternSettings = values.globalPatternSettings;
+    globalMoveLeft = values.globalMoveLeft;
+    globalNotePriority = values.globalNotePriority;
+    globalNoteNotFound = values.globalNoteNotFound;
+    globalGateAdjust = values.globalGateAdjust;
+    globalShuffle = values.globalShuffle;
+    windowWidth = values.windowWidth;
+    windowHeight = values.windowHeight;
+    offlineDelaySteps = values.offlineDelaySteps;
+    startPos = values.startPos;
+}
+
+void Song::applyCurrentPattern (int index)
+{
+    if (index < 0)
+        return;
+
+    // An index beyond the list would select the first pattern anyway; storing it would let the
+    // selection jump once enough patterns are added.
+    settings->engine.setCurrentPatternIndex (index < patterns.size() ? index : 0, true);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Pattern::createXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("pattern");
+    element->setAttribute ("id", id);
+    element->setAttribute ("name", name);
+    element->setAttribute ("steps", steps);
+    setFlag (*element, "moveLeftWhenNoteReleased", moveLeftWhenNoteReleased);
+    element->setAttribute ("noteNotFound", noteNotFound);
+    element->setAttribute ("notePriority", notePriority);
+    element->setAttribute ("shuffle", shuffle);
+    element->setAttribute ("gateAdjust", gateAdjust);
+    setFlag (*element, "adjustNoteLengthForOffsets", adjustNoteLengthForOffsets);
+    setFlag (*element, "chainAfterPreviousPattern", chainAfterPreviousPattern);
+    element->setAttribute ("lastCC", lastCC);
+
+    for (auto* row : rows)
+        addChild (*element, row->createXml());
+
+    return element;
+}
+
+void Pattern::readFromXml (const juce::XmlElement& element)
+{
+    reset (true);
+
+    if (! element.hasTagName ("pattern"))
+        return;
+
+    id = element.getStringAttribute ("id");
+    name = element.getStringAttribute ("name", "Unknown");
+    steps = readClamped (element, "steps", numRows, 1, numRows);
+    moveLeftWhenNoteReleased = element.getBoolAttribute ("moveLeftWhenNoteReleased", true);
+    noteNotFound = readCode (element, "noteNotFound", 1, 1, 4);
+    notePriority = readCode (element, "notePriority", 1, 1, 3);
+    shuffle = readClamped (element, "shuffle", 0, 0, 100);
+    gateAdjust = readClamped (element, "gateAdjust", 0, -100, 100);
+    adjustNoteLengthForOffsets = readStrictFlag (element, "adjustNoteLengthForOffsets", true);
+    chainAfterPreviousPattern = readStrictFlag (element, "chainAfterPreviousPattern", false);
+    lastCC = readClamped (element, "lastCC", 0, 0, 127);
+
+    for (auto* child : element.getChildIterator())
+    {
+        const auto rowIndex = readInt (*child, "no", 0);
+
+        if (juce::isPositiveAndBelow (rowIndex, rows.size()))
+            rows.getUnchecked (rowIndex)->readFromXml (*child);
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PatternRow::createXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("row");
+    element->setAttribute ("no", getIndex());
+
+    if (vel != 100)
+        element->setAttribute ("vel", vel);
+
+    if (gate != 100)
+        element->setAttribute ("gate", gate);
+
+    if (startOffset > 0)
+        element->setAttribute ("startOffset", startOffset);
+
+    if (repeat > 1)
+        element->setAttribute ("repeat", repeat);
+
+    for (const auto& column : columns)
+        addChild (*element, column.createXml());
+
+    for (const auto& event : ccEvents)
+        addChild (*element, createCcXml (event));
+
+    // A row that holds only defaults has nothing but its number, and is left out.
+    if (element->getNumAttributes() == 1 && element->getFirstChildElement() == nullptr)
+        return {};
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> PatternRow::createCcXml (const CcEvent& event)
+{
+    auto element = std::make_unique<juce::XmlElement> ("cc");
+    element->setAttribute ("cc", event.cc);
+    element->setAttribute ("value", event.value);
+    return element;
+}
+
+void PatternRow::readFromXml (const juce::XmlElement& element)
+{
+    ccEvents.clear();
+    vel = readClamped (element, "vel", 100, 0, maxVelocity);
+    gate = readClamped (element, "gate", 100, minGate, maxGate);
+    startOffset = readClamped (element, "startOffset", 0, 0, maxStartOffset);
+    repeat = readClamped (element, "repeat", 1, 1, maxRepeat);
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->hasTagName ("col"))
+        {
+            const auto cellIndex = readInt (*child, "no", 0);
+
+            if (juce::isPositiveAndBelow (cellIndex, numColumns))
+                columns[(size_t) cellIndex].readFromXml (*child);
+        }
+        else if (child->hasTagName ("cc"))
+        {
+            ccEvents.add ({ readClamped (*child, "cc", 0, 0, 127),
+                            readClamped (*child, "value", 0, 0, maxCcValue) });
+        }
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> NoteColumn::createXml() const
+{
+    if (note <= 0 && trans == 0 && fixedNote <= 0)
+        return {};
+
+    auto element = std::make_unique<juce::XmlElement> ("col");
+    element->setAttribute ("no", getIndex());
+
+    if (note > 0)
+        element->setAttribute ("note", note);
+
+    if (trans != 0)
+        element->setAttribute ("trans", trans);
+
+    if (fixedNote > 0)
+        element->setAttribute ("fixedNote", fixedNote);
+
+    return element;
+}
+
+void NoteColumn::readFromXml (const juce::XmlElement& element)
+{
+    note = juce::jlimit (0, maxNoteIndex, readIntEitherName (element, "note", "noteIndex", 0));
+    trans = note == 0 ? 0 : juce::jlimit (-maxTranspose, maxTranspose, readIntEitherName (element, "trans", "noteAdd", 0));
+    fixedNote = readClamped (element, "fixedNote", -1, -1, 127);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Trigger::createXml() const
+{
+    if (isEmpty())
+        return {};
+
+    auto element = std::make_unique<juce::XmlElement> ("trigger");
+    element->setAttribute ("note", note);
+
+    if (patternId.isNotEmpty())
+        element->setAttribute ("patternId", patternId);
+
+    for (auto held : heldNotes)
+        element->createNewChildElement ("heldNote")->setAttribute ("note", held);
+
+    return element;
+}
+
+void Trigger::readFromXml (const juce::XmlElement& element)
+{
+    note = readClamped (element, "note", 0, noNote, 127);
+
+    if (const auto id = element.getStringAttribute ("patternId"); id.isNotEmpty())
+        patternId = id;
+
+    for (auto* child : element.getChildIterator())
+        if (const auto held = readInt (*child, "note", 0); held >= 0)
+            heldNotes.add (juce::jmin (held, 127));
+}

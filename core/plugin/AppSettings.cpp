@@ -1,0 +1,105 @@
+#include "core/plugin/AppSettings.h"
+
+AppSettings::AppSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Zelk";
+    options.filenameSuffix = "";
+    options.folderName = "";
+    options.osxLibrarySubFolder = "Application Support/Zelk";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    properties.setStorageParameters (options);
+
+    load (false);
+}
+
+AppSettings::~AppSettings() = default;
+
+juce::String AppSettings::getMidiNoteName (int note, const juce::String& fallback) const
+{
+    if (note == -1)
+        return fallback;
+
+    if (! juce::isPositiveAndBelow (note, 128))
+        return {};
+
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    // The settings file may hold any octave number for middle C: the sum is taken in 64 bits,
+    // where none overflows.
+    return juce::String (names[note % 12]) + juce::String ((juce::int64) (note / 12) + middleC - 5);
+}
+
+juce::String AppSettings::getNoteListText (const juce::Array<int>& notes) const
+{
+    juce::String text;
+
+    for (auto note : notes)
+        text << " " << (note == -1 ? juce::String ("-") : getMidiNoteName (note, {}));
+
+    return text.trim().trimCharactersAtEnd (" -");
+}
+
+void AppSettings::setWindowSize (int width, int height) noexcept
+{
+    windowWidth = width;
+    windowHeight = height;
+}
+
+juce::Point<int> AppSettings::getWindowSize() const noexcept
+{
+    return { windowWidth, windowHeight };
+}
+
+bool AppSettings::hasWindowSize() const noexcept
+{
+    return windowWidth >= 0 && windowHeight >= 0;
+}
+
+bool AppSettings::isStandalone() noexcept
+{
+    return false;
+}
+
+bool AppSettings::isArpRunning() const noexcept
+{
+    return engine.isArpRunning();
+}
+
+AppSettings::ModelLock::ModelLock (AppSettings& owner) noexcept : settings (owner)
+{
+    settings.engine.engineLock.enter();
+}
+
+AppSettings::ModelLock::~ModelLock()
+{
+    // The outermost holder takes the deferred change while it still holds the lock, so that the
+    // change is pushed by the thread that made it: once the lock is free, the next holder could
+    // be the audio thread, which must not push the message thread's changes to the host.
+    auto& lock = settings.engine.engineLock;
+    const auto push = lock.isHeldOnceByCurrentThread() && settings.patternChangePending.exchange (false);
+    lock.exit();
+
+    if (push)
+        settings.patternChanged();
+}
+
+void AppSettings::patternChanged()
+{
+    if (engine.engineLock.isHeldByCurrentThread())
+        patternChangePending = true;
+    else if (onPatternChanged)
+        onPatternChanged();
+}
+
+void AppSettings::announcePatternChange()
+{
+    patternChanged();
+    uiSync.raiseAllChangeFlags();
+    uiSync.raise (UiSync::currentPatternChanged);
+    uiSync.raise (UiSync::patternListChanged);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "core/engine/ArpEngine.h"
+#include "core/plugin/BaseAppSettings.h"
+#include "core/model/Song.h"
+#include "core/engine/UiSync.h"
+#include <juce_data_structures/juce_data_structures.h>
+#include <functional>
+
+/** The model root: one lives inside each processor for its whole life, and every other object
+    reaches the model through a non-owning pointer to it. It holds the global preferences of the
+    settings file, the live engine, the song, the display block and the values that the audio
+    thread and the editor share. */
+class AppSettings : public BaseAppSettings
+{
+public:
+    AppSettings();
+    ~AppSettings() override;
+
+    // Settings file ----------------------------------------------------------------------------
+    /** Reads the settings file; with onlyIfChanged only when this process loaded or wrote it
+        since this instance's last load. True when the file was read. */
+    bool load (bool onlyIfChanged) override;
+    void save();
+
+    /** The file time that the latest load or save of any instance in this process recorded. */
+    static std::atomic<juce::int64> processSettingsFileTime;
+
+    // Services ---------------------------------------------------------------------------------
+    /** "C3" for note 60 while middle C is C3; the fallback for -1, empty outside 0 to 127. */
+    juce::String getMidiNoteName (int note, const juce::String& fallback) const;
+    /** The notes as one text, "-" for each -1 entry: 60, -1, 64 gives "C3 - E3". */
+    juce::String getNoteListText (const juce::Array<int>& notes) const;
+
+    void setWindowSize (int width, int height) noexcept;
+    juce::Point<int> getWindowSize() const noexcept;
+    bool hasWindowSize() const noexcept;
+
+    /** The plug-in never runs as a standalone application. */
+    static bool isStandalone() noexcept;
+    bool isArpRunning() const noexcept;
+    Song& getSong() noexcept    { return song; }
+
+    // Song and pattern commands (defined in AppSettingsSong.cpp) ------------------------------
+    // Each acts on the live engine's current pattern and takes the engine lock only to swap
+    // the patterns it built beforehand.
+    /** The clipboard becomes a copy of the current pattern. */
+    void copyCurrentPattern();
+    /** Replaces the current pattern by a copy of the clipboard that keeps the replaced
+        pattern's id, so triggers that select it keep selecting it; not chained. */
+    void pastePattern();
+    /** Inserts a new empty pattern after the current one (or appends it) and selects it. */
+    void addNewPattern (bool afterCurrent);
+    /** Copies the current pattern, inserts the copy with a new id after it and selects it;
+        with chain, the copy is chained after the original. */
+    void duplicateCurrentPattern (bool chain);
+    /** Resets the current pattern's settings and rows; its id, chain flag and CC lane stay. */
+    void clearCurrentPattern();
+    /** Removes the current pattern, unless it is the only one, and selects the one before. */
+    void deleteCurrentPattern();
+    bool hasMoreThanOnePattern() const noexcept;
+    void resetSong();
+    /** Replaces the song by the built-in demo song. */
+    void loadDemoSong();
+
+    // MIDI export (defined in MidiExport.cpp) -------------------------------------------------
+    /** The export as a MIDI file in memory: the current pattern's name, then what
+        midiExportSource picks. Copies what it needs of the live engine under the engine lock and
+        changes nothing of it. Runs on the message thread. */
+    juce::MidiFile renderMidiExport();
+    /** Writes the export as "Zelk.mid" into a folder of this user's own under the temporary
+        folder and returns its full path; empty when it cannot be written. */
+    juce::String exportMidiFile();
+
+    // Model changes and the host parameters --------------------------------------------------
+    /** Holds the engine lock for a change of the model. A change of the current pattern made
+        while it is held reaches onPatternChanged when the outermost holder releases the lock,
+        never under it (see EngineLock). */
+    class ModelLock
+    {
+    public:
+        explicit ModelLock (AppSettings& owner) noexcept;
+        ~ModelLock();
+
+    private:
+        AppSettings& settings;
+        JUCE_DECLARE_NON_COPYABLE (ModelLock)
+    };
+
+    /** Every change of the current pattern index comes here: calls onPatternChanged now, or
+        once the engine lock is released when the calling thread holds it. */
+    void patternChanged();
+    /** The current pattern was replaced or another one selected: the host parameters follow
+        (once the lock is released) and the editor redraws the grid and the pattern list. */
+    void announcePatternChange();
+
+    // Members ----------------------------------------------------------------------------------
+    // Built first: the song's reset in this constructor already raises its change flags.
+    UiSync uiSync { *this };
+
+    int middleC = 4;
+    bool gridWrapping = false;
+    bool focusGridOnMouseOver = false;
+    juce::int64 settingsFileTime = 0;
+    std::function<void()> onPatternChanged;
+    juce::String serviceBaseUrl { "https://www.vunk-audio.example" };
+    std::atomic<bool> allNotesOffRequested { false };
+    std::atomic<bool> noteOffForAll128 { false };
+    ArpEngine engine { *this, false };
+    /** Outgoing messages queued on the message thread; guarded by engine.engineLock. */
+    std::vector<juce::MidiMessage> pendingOutput;
+    juce::String productId { "6f1c2a4e-3b7d-4e58-9a0c-d2e47b91f365" };
+    juce::String version { "1.0.0" };
+    juce::String loadedSongVersion { "1.0.0" };
+    int lineMoveIncrement = 1;
+    bool gridNumbersFromZero = true;
+    bool gridWrappingChained = false;
+    int defaultVelocity = 100;
+    std::atomic<bool> sendCCsWhileEditing { true };
+    bool useNumpad = true;
+    bool openGL = true;
+    std::atomic<int> sustainPedal { 0 };
+    int midiExportSource = 1;
+    int midiExportSteps = 0;
+    bool exportAdjustToBpm = true;
+    int defaultGate = 100;
+    bool checkForUpdates = true;
+    bool updateChecked = false;
+    bool wideGridLayout = false;
+    Song song { *this };
+    juce::ApplicationProperties properties;
+    bool repeatView = false;
+    bool debugShowInfo = false;
+    int currentTab = 0;
+    int windowWidth = -1;
+    int windowHeight = -1;
+    std::atomic<bool> runSwitch { true };
+    std::atomic<bool> midiCaptureActive { false };
+    std::unique_ptr<Pattern> patternClipboard;
+
+private:
+    std::atomic<bool> patternChangePending { false };
+
+    JUCE_DECLARE_NON_COPYABLE (AppSettings)
+};

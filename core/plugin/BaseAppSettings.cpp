@@ -1,0 +1,6 @@
+#include "core/plugin/BaseAppSettings.h"
+
+bool BaseAppSettings::load (bool)
+{
+    return false;
+}

@@ -1,0 +1,122 @@
+// The settings file: global preferences shared by every instance of the plug-in.
+
+#include "core/plugin/AppSettings.h"
+#include "core/util/TextToInt.h"
+#include "core/util/XmlInput.h"
+
+std::atomic<juce::int64> AppSettings::processSettingsFileTime { 0 };
+
+namespace
+{
+    juce::int64 modificationTimeOf (juce::PropertiesFile& file)
+    {
+        return file.getFile().existsAsFile() ? file.getFile().getLastModificationTime().toMilliseconds() : 0;
+    }
+
+    bool readSwitch (juce::PropertiesFile& file, const char* key, const char* fallback)
+    {
+        return file.getValue (key, fallback) == "1";
+    }
+
+    int readNumber (juce::PropertiesFile& file, const char* key, const char* fallback)
+    {
+        return leadingInt (file.getValue (key, fallback));
+    }
+
+    juce::String switchText (bool on)
+    {
+        return on ? "1" : "0";
+    }
+
+    /** The framework's reader of the settings file takes its bytes as UTF-8 without checking
+        them and never returns from some malformed documents (see XmlInput). A file that is not
+        UTF-8, or that holds such a document, is rewritten before the framework reads it: each
+        stray byte as the Windows-1252 character it stands for, without the processing
+        instructions that our files never hold, so the rest of the user's settings still load. */
+    void repairForTheReader (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes) || bytes.isEmpty())
+            return;
+
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto size = (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max());
+        const auto text = juce::String::createStringFromData (data, size);
+        const auto repaired = XmlInput::withoutInnerProcessingInstructions (text);
+
+        if (repaired != text || ! juce::CharPointer_UTF8::isValidString (data, size))
+            file.replaceWithText (repaired, false, false, nullptr);
+    }
+
+    /** The settings file object. Opening it reads the file, and every load closes it again, so
+        a save reads it too: both repair it first. */
+    juce::PropertiesFile& openSettingsFile (juce::ApplicationProperties& properties)
+    {
+        repairForTheReader (properties.getStorageParameters().getDefaultFile());
+        return *properties.getUserSettings();
+    }
+}
+
+bool AppSettings::load (bool onlyIfChanged)
+{
+    // The periodic check runs on the message thread every few seconds: when no instance has
+    // saved since this one read the file, it is not touched at all.
+    if (onlyIfChanged && settingsFileTime == processSettingsFileTime.load())
+        return false;
+
+    auto& file = openSettingsFile (properties);
+    file.reload();
+
+    checkForUpdates      = readSwitch (file, "checkForUpdates", "1");
+    gridNumbersFromZero  = readSwitch (file, "gridNumbersFromZero", "1");
+    gridWrapping         = readSwitch (file, "gridWrapping", "0");
+    gridWrappingChained  = readSwitch (file, "gridWrappingChained", "0");
+    middleC              = readNumber (file, "middleC", "3");
+    defaultVelocity      = readNumber (file, "defaultVelocity", "100");
+    sendCCsWhileEditing  = readSwitch (file, "sendCCsWhileEditing", "1");
+    useNumpad            = readSwitch (file, "useNumpad", "1");
+    focusGridOnMouseOver = readSwitch (file, "focusGridOnMouseOver", "1");
+    midiExportSteps      = readNumber (file, "midiExportSteps", "16");
+    windowWidth          = readNumber (file, "windowWidth", "-1");
+    windowHeight         = readNumber (file, "windowHeight", "-1");
+    themeName            = file.getValue ("themeName", "Dark");
+    debugShowInfo        = readNumber (file, "debugShowInfo", "0") != 0;
+    sustainPedal         = readNumber (file, "sustainPedal", "0");
+    openGL               = readNumber (file, "openGL", "1") != 0;
+
+    settingsFileTime = modificationTimeOf (file);
+    processSettingsFileTime = settingsFileTime;
+
+    properties.closeFiles();
+    return true;
+}
+
+void AppSettings::save()
+{
+    auto& file = openSettingsFile (properties);
+
+    file.setValue ("checkForUpdates", switchText (checkForUpdates));
+    file.setValue ("gridNumbersFromZero", switchText (gridNumbersFromZero));
+    file.setValue ("gridWrapping", switchText (gridWrapping));
+    file.setValue ("gridWrappingChained", switchText (gridWrappingChained));
+    file.setValue ("middleC", middleC);
+    file.setValue ("sustainPedal", sustainPedal.load());
+    file.setValue ("defaultVelocity", defaultVelocity);
+    file.setValue ("sendCCsWhileEditing", switchText (sendCCsWhileEditing));
+    file.setValue ("useNumpad", switchText (useNumpad));
+    file.setValue ("focusGridOnMouseOver", switchText (focusGridOnMouseOver));
+    file.setValue ("midiExportSteps", midiExportSteps);
+    file.setValue ("themeName", themeName);
+    file.setValue ("openGL", switchText (openGL));
+    file.setValue ("debugShowInfo", switchText (debugShowInfo));
+
+    if (hasWindowSize())
+    {
+        file.setValue ("windowWidth", windowWidth);
+        file.setValue ("windowHeight", windowHeight);
+    }
+
+    file.saveIfNeeded();
+    processSettingsFileTime = modificationTimeOf (file);
+}

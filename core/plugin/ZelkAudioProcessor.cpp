@@ -1,0 +1,377 @@
+#include "core/plugin/ZelkAudioProcessor.h"
+#include "core/util/XmlInput.h"
+#include "editor/ZelkAudioProcessorEditor.h"
+#include <array>
+
+namespace
+{
+    // Room for every event of a busy block; reserved up front so that the audio thread does not
+    // allocate in steady state.
+    constexpr size_t blockEventCapacity = 4096;
+
+    // Choice index to model code. The not-found codes are not in menu order: 1 play as 1,
+    // 2 previous pressed, 4 cycle pressed, 3 don't play.
+    constexpr int notePriorityCodes[] = { 1, 2, 3 };
+    constexpr int notFoundCodes[] = { 1, 2, 4, 3 };
+
+    template <size_t size>
+    int indexOfCode (const int (&codes)[size], int code)
+    {
+        for (size_t i = 0; i < size; ++i)
+            if (codes[i] == code)
+                return (int) i;
+
+        return -1;
+    }
+
+    template <size_t size>
+    int codeAt (const int (&codes)[size], int index)
+    {
+        return juce::isPositiveAndBelow (index, (int) size) ? codes[index] : -1;
+    }
+
+    // The parameters' indexes in the processor's list, which is their order of creation.
+    enum ParameterIndex { holdIndex, moveLeftIndex, priorityIndex, notFoundIndex, stepsIndex, gateIndex, shuffleIndex,
+                          numParameters };
+
+    /** The model values behind the parameters, by parameter index: Booleans as 0 or 1, the
+        choices as model codes, the numbers as the model holds them, in range or not. */
+    using ModelValues = std::array<int, numParameters>;
+
+    ModelValues readModelValues (const AppSettings& settings)
+    {
+        const auto& pattern = *settings.engine.getCurrentPattern();
+        return { settings.song.holdMode.load() ? 1 : 0,
+                 pattern.getMoveLeftWhenNoteReleased() ? 1 : 0,
+                 pattern.getNotePriority(),
+                 pattern.getNoteNotFound(),
+                 pattern.steps,
+                 pattern.getGateAdjust(),
+                 pattern.getShuffle() };
+    }
+
+    /** A push of model values into the parameters, running on this thread. Each value it sets
+        comes straight back through the processor's listener; when the model no longer holds the
+        value that the push read (another thread or a listener changed it meanwhile), writing it
+        back would undo that newer change, so it is skipped and the push starts again. */
+    struct Push
+    {
+        const ZelkAudioProcessor* processor;
+        const ModelValues* values;
+        bool stale;
+    };
+
+    thread_local Push* pushOnThisThread = nullptr;
+
+    /** Call with the engine lock held. */
+    bool isStaleWriteBack (const ZelkAudioProcessor& processor, const AppSettings& settings, int parameterIndex)
+    {
+        auto* push = pushOnThisThread;
+
+        if (push == nullptr || push->processor != &processor || ! juce::isPositiveAndBelow (parameterIndex, (int) numParameters))
+            return false;
+
+        const auto index = (size_t) parameterIndex;
+
+        if (readModelValues (settings)[index] == (*push->values)[index])
+            return false;
+
+        push->stale = true;
+        return true;
+    }
+}
+
+ZelkAudioProcessor::ZelkAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    blockEvents.reserve (blockEventCapacity);
+
+    holdMode = new juce::AudioParameterBool ({ "holdMode", 1 }, "Hold mode", false);
+    moveNotesLeft = new juce::AudioParameterBool ({ "moveNotesLeft", 1 }, "Move notes left", true);
+    notePriority = new juce::AudioParameterChoice ({ "notePriority", 1 }, "Note priority",
+                                                   juce::StringArray { "Low to high", "High to low", "Order pressed" }, 0);
+    notFound = new juce::AudioParameterChoice ({ "notFound", 1 }, "Not found",
+                                               juce::StringArray { "Play as 1", "Prev pressed", "Cycle pressed", "Don't play" }, 0);
+    steps = new juce::AudioParameterInt ({ "steps", 1 }, "Steps", 1, 16, 16);
+    gateAdjust = new juce::AudioParameterInt ({ "gateAdjust", 1 }, "Gate adjust", -100, 100, 0);
+    shuffle = new juce::AudioParameterInt ({ "shuffle", 1 }, "Shuffle", 0, 100, 0);
+
+    appSettings.onPatternChanged = [this] { updateParametersFromPattern(); };
+
+    juce::AudioProcessorParameter* const parameters[] = { holdMode, moveNotesLeft, notePriority, notFound,
+                                                          steps, gateAdjust, shuffle };
+
+    for (auto* parameter : parameters)
+        parameter->addListener (this);
+
+    for (auto* parameter : parameters)
+        addParameter (parameter);
+}
+
+ZelkAudioProcessor::~ZelkAudioProcessor() = default;
+
+const juce::String ZelkAudioProcessor::getName() const   { return "Zelk"; }
+void ZelkAudioProcessor::prepareToPlay (double, int)      {}
+void ZelkAudioProcessor::releaseResources()              {}
+double ZelkAudioProcessor::getTailLengthSeconds() const  { return 0.0; }
+bool ZelkAudioProcessor::acceptsMidi() const             { return true; }
+bool ZelkAudioProcessor::producesMidi() const            { return true; }
+bool ZelkAudioProcessor::isMidiEffect() const            { return false; }
+bool ZelkAudioProcessor::hasEditor() const               { return true; }
+
+juce::AudioProcessorEditor* ZelkAudioProcessor::createEditor()
+{
+    return new ZelkAudioProcessorEditor (*this);
+}
+
+bool ZelkAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void ZelkAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, false);
+}
+
+// The framework's own bypass would pass the input straight on and leave the arpeggio's notes
+// sounding for ever; a bypassed block instead stops the arpeggiator as its run switch does.
+void ZelkAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, true);
+}
+
+void ZelkAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+
+    if (auto* host = getPlayHead())
+        position = host->getPosition();
+
+    AppSettings::ModelLock lock (appSettings);
+
+    collectInputEvents (midi);
+    appSettings.engine.hostBypassed = bypassed;
+    appSettings.engine.processBlock (position, (int) getSampleRate(), numSamples, blockEvents);
+    writeOutputEvents (midi, numSamples);
+}
+
+void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
+{
+    auto& engine = appSettings.engine;
+    const auto heldBackControllers = engine.getCurrentPattern()->getUsedCcMask();
+
+    blockEvents.clear();
+
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (MidiMessageEx::isRelease (message))
+            engine.removePressedKey (message);
+        else if (MidiMessageEx::isNoteOn (message))
+            engine.addPressedKey (message);
+
+        if (message.isController() && heldBackControllers[(size_t) (message.getControllerNumber() & 0x7f)])
+            continue;
+
+        blockEvents.emplace_back (message);
+    }
+}
+
+void ZelkAudioProcessor::writeOutputEvents (juce::MidiBuffer& midi, int numSamples) const
+{
+    midi.clear();
+
+    // The host must never see an offset outside the block.
+    const auto lastSample = juce::jmax (0, numSamples - 1);
+
+    for (const auto& event : blockEvents)
+        midi.addEvent (event.message, juce::jlimit (0, lastSample, event.samplePosition));
+}
+
+//==============================================================================
+int ZelkAudioProcessor::getNumPrograms()
+{
+    AppSettings::ModelLock lock (appSettings);
+    return appSettings.song.patterns.size();
+}
+
+int ZelkAudioProcessor::getCurrentProgram()
+{
+    AppSettings::ModelLock lock (appSettings);
+    return appSettings.engine.getCurrentPatternIndex();
+}
+
+void ZelkAudioProcessor::setCurrentProgram (int index)
+{
+    AppSettings::ModelLock lock (appSettings);
+
+    if (index > appSettings.song.patterns.size() - 1)
+        index = 0;
+
+    appSettings.engine.setCurrentPatternIndex (index, true);
+}
+
+const juce::String ZelkAudioProcessor::getProgramName (int index)
+{
+    AppSettings::ModelLock lock (appSettings);
+    return appSettings.song.getPattern (index)->name;
+}
+
+void ZelkAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+//==============================================================================
+void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    std::unique_ptr<juce::XmlElement> document;
+
+    {
+        AppSettings::ModelLock lock (appSettings);
+        document = appSettings.song.createXml();
+    }
+
+    juce::MemoryOutputStream stream (destData, false);
+    document->writeTo (stream);
+}
+
+void ZelkAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto text = juce::MemoryInputStream (data, (size_t) juce::jmax (0, sizeInBytes), false).readEntireStreamAsString();
+    const auto document = XmlInput::parse (text);
+    appSettings.song.readFromXml (document.get());
+}
+
+//==============================================================================
+void ZelkAudioProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    applyParameterToPattern (getParameters()[parameterIndex]);
+}
+
+void ZelkAudioProcessor::parameterGestureChanged (int, bool)
+{
+}
+
+void ZelkAudioProcessor::applyParameterToPattern (juce::AudioProcessorParameter* parameter)
+{
+    if (parameter == nullptr)
+        return;
+
+    AppSettings::ModelLock lock (appSettings);
+
+    if (isStaleWriteBack (*this, appSettings, parameter->getParameterIndex()))
+        return;
+
+    auto& song = appSettings.song;
+    auto& pattern = *appSettings.engine.getCurrentPattern();
+    const auto shared = song.globalPatternSettings;
+
+    if (parameter == holdMode)
+    {
+        song.setHoldMode (holdMode->get());
+    }
+    else if (parameter == moveNotesLeft)
+    {
+        if (shared)
+            song.globalMoveLeft = moveNotesLeft->get();
+
+        pattern.moveLeftWhenNoteReleased = moveNotesLeft->get();
+    }
+    else if (parameter == notePriority)
+    {
+        if (const auto priority = codeAt (notePriorityCodes, notePriority->getIndex()); priority > 0)
+        {
+            if (shared)
+                song.globalNotePriority = priority;
+
+            pattern.notePriority = priority;
+
+            if (priority == 3)
+            {
+                if (shared)
+                    song.globalMoveLeft = true;
+
+                pattern.moveLeftWhenNoteReleased = true;
+            }
+        }
+    }
+    else if (parameter == notFound)
+    {
+        if (const auto mode = codeAt (notFoundCodes, notFound->getIndex()); mode > 0)
+        {
+            if (shared)
+                song.globalNoteNotFound = mode;
+
+            pattern.noteNotFound = mode;
+        }
+    }
+    else if (parameter == steps)
+    {
+        pattern.setSteps (steps->get());
+    }
+    else if (parameter == gateAdjust)
+    {
+        if (shared)
+            song.globalGateAdjust = gateAdjust->get();
+
+        pattern.gateAdjust = gateAdjust->get();
+    }
+    else if (parameter == shuffle)
+    {
+        pattern.setShuffle (shuffle->get());
+    }
+}
+
+void ZelkAudioProcessor::updateParametersFromPattern()
+{
+    // Each assignment notifies the host and this processor's own listener only when the value
+    // differs; the parameter clamps it, and the listener writes the clamped value back. False
+    // when the model changed while the values were on their way.
+    const auto pushed = [this] (const ModelValues& values)
+    {
+        Push push { this, &values, false };
+        const juce::ScopedValueSetter<Push*> onThisThread (pushOnThisThread, &push);
+        const auto assign = [&push] (auto& parameter, auto value) { parameter = value; return ! push.stale; };
+
+        const auto priority = indexOfCode (notePriorityCodes, values[priorityIndex]);
+        const auto mode = indexOfCode (notFoundCodes, values[notFoundIndex]);
+
+        return assign (*holdMode, values[holdIndex] != 0)
+            && assign (*moveNotesLeft, values[moveLeftIndex] != 0)
+            && (priority < 0 || assign (*notePriority, priority))
+            && (mode < 0 || assign (*notFound, mode))
+            && assign (*steps, values[stepsIndex])
+            && assign (*gateAdjust, values[gateIndex])
+            && assign (*shuffle, values[shuffleIndex]);
+    };
+
+    for (;;)
+    {
+        ModelValues values;
+
+        {
+            // The bare engine lock, not a ModelLock: releasing that could take over a pattern
+            // change that another thread has just made and is about to push itself.
+            const EngineLock::ScopedLockType lock (appSettings.engine.engineLock);
+            values = readModelValues (appSettings);
+        }
+
+        if (pushed (values))
+            return;
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZelkAudioProcessor();
+}
