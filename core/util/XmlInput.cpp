@@ -42,5 +42,8 @@ juce::String XmlInput::withoutInnerProcessingInstructions (const juce::String& t
 
 std::unique_ptr<juce::XmlElement> XmlInput::parse (const juce::String& text)
 {
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
     return juce::parseXML (withoutInnerProcessingInstructions (text));
 }

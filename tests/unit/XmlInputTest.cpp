@@ -35,3 +35,15 @@ TEST (XmlInput, aDocumentTheFrameworksReaderNeverFinishesIsRead)
     ASSERT_NE (element->getChildByName ("c"), nullptr);
     EXPECT_EQ (element->getChildByName ("c")->getIntAttribute ("n"), 1);
 }
+
+TEST (XmlInput, aDocumentTypeDeclarationIsRefused)
+{
+    // The first entity names itself: the framework's reader alone overflows its stack on it.
+    const char* const texts[] = {
+        "<!DOCTYPE a [x y <!ENTITY e \"abc&e;\">]><a>&e;</a>",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a/>",
+    };
+
+    for (const auto* text : texts)
+        EXPECT_EQ (XmlInput::parse (text), nullptr) << text;
+}
