@@ -60,6 +60,21 @@ bool AppSettings::hasWindowSize() const noexcept
     return windowWidth >= 0 && windowHeight >= 0;
 }
 
+juce::URL AppSettings::getUpdateCheckUrl() const
+{
+    return juce::URL (serviceBaseUrl + "/license/checkforupdate/" + productId + "?currentVersion=" + version);
+}
+
+juce::URL AppSettings::getDownloadPageUrl() const
+{
+    return juce::URL (serviceBaseUrl + "/zelk/#download");
+}
+
+juce::URL AppSettings::getManualPageUrl() const
+{
+    return juce::URL (serviceBaseUrl + "/manuals/zelk");
+}
+
 bool AppSettings::isStandalone() noexcept
 {
     return false;

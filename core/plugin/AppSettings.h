@@ -36,6 +36,14 @@ public:
     juce::Point<int> getWindowSize() const noexcept;
     bool hasWindowSize() const noexcept;
 
+    // The maker's web service -----------------------------------------------------------------
+    /** The service's address when the settings file holds none that is an http or https one. */
+    static constexpr const char* defaultServiceBaseUrl = "https://www.vunk-audio.example";
+    /** The update check's request: which product asks, and which version it runs. */
+    juce::URL getUpdateCheckUrl() const;
+    juce::URL getDownloadPageUrl() const;
+    juce::URL getManualPageUrl() const;
+
     /** The plug-in never runs as a standalone application. */
     static bool isStandalone() noexcept;
     bool isArpRunning() const noexcept;
@@ -103,13 +111,14 @@ public:
     bool focusGridOnMouseOver = false;
     juce::int64 settingsFileTime = 0;
     std::function<void()> onPatternChanged;
-    juce::String serviceBaseUrl { "https://www.vunk-audio.example" };
+    /** Read from the settings file ("serviceBaseUrl"); never ends with a slash. */
+    juce::String serviceBaseUrl { defaultServiceBaseUrl };
     std::atomic<bool> allNotesOffRequested { false };
     std::atomic<bool> noteOffForAll128 { false };
     ArpEngine engine { *this, false };
     /** Outgoing messages queued on the message thread; guarded by engine.engineLock. */
     std::vector<juce::MidiMessage> pendingOutput;
-    juce::String productId { "6f1c2a4e-3b7d-4e58-9a0c-d2e47b91f365" };
+    juce::String productId { "6F1C2A4E-3B7D-4E58-9A0C-D2E47B91F365" };
     juce::String version { "1.0.0" };
     juce::String loadedSongVersion { "1.0.0" };
     int lineMoveIncrement = 1;

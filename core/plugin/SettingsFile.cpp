@@ -23,6 +23,24 @@ namespace
         return leadingInt (file.getValue (key, fallback));
     }
 
+    /** The service's base address: an http or https address with a host and no trailing slash,
+        since every page is the base followed by a path. Anything else gives the default, so a
+        damaged file never sends the update check or the browser elsewhere. The browser is
+        started through a shell on Linux, so only the characters an address needs are taken:
+        letters, digits and "-._~:/%@[]". */
+    juce::String readServiceAddress (juce::PropertiesFile& file)
+    {
+        const auto text = file.getValue ("serviceBaseUrl").trim().trimCharactersAtEnd ("/");
+        const auto scheme = text.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+        const auto host = text.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+        const auto safe = text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/%@[]");
+
+        if ((scheme == "http" || scheme == "https") && host.isNotEmpty() && safe)
+            return text;
+
+        return AppSettings::defaultServiceBaseUrl;
+    }
+
     juce::String switchText (bool on)
     {
         return on ? "1" : "0";
@@ -84,6 +102,7 @@ bool AppSettings::load (bool onlyIfChanged)
     debugShowInfo        = readNumber (file, "debugShowInfo", "0") != 0;
     sustainPedal         = readNumber (file, "sustainPedal", "0");
     openGL               = readNumber (file, "openGL", "1") != 0;
+    serviceBaseUrl       = readServiceAddress (file);
 
     settingsFileTime = modificationTimeOf (file);
     processSettingsFileTime = settingsFileTime;
@@ -110,6 +129,7 @@ void AppSettings::save()
     file.setValue ("themeName", themeName);
     file.setValue ("openGL", switchText (openGL));
     file.setValue ("debugShowInfo", switchText (debugShowInfo));
+    file.setValue ("serviceBaseUrl", serviceBaseUrl);
 
     if (hasWindowSize())
     {

@@ -41,7 +41,7 @@ namespace
                                    juce::String ((int) s.focusGridOnMouseOver), juce::String (s.midiExportSteps),
                                    juce::String (s.windowWidth), juce::String (s.windowHeight), s.themeName,
                                    juce::String ((int) s.debugShowInfo), juce::String (s.sustainPedal.load()),
-                                   juce::String ((int) s.openGL) }
+                                   juce::String ((int) s.openGL), s.serviceBaseUrl }
             .joinIntoString ("|");
     }
 }

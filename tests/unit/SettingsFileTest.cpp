@@ -141,12 +141,58 @@ TEST_F (SettingsFileTest, saveWritesEveryKeyAndKeepsTheWindowSizeUnlessOneIsSet)
     EXPECT_EQ (storedValue ("checkForUpdates"), "1");
     EXPECT_EQ (storedValue ("themeName"), "Dark");
     EXPECT_EQ (storedValue ("debugShowInfo"), "0");
+    EXPECT_EQ (storedValue ("serviceBaseUrl"), AppSettings::defaultServiceBaseUrl);
 
     settings.setWindowSize (1095, 795);
     settings.save();
 
     EXPECT_EQ (storedValue ("windowWidth"), "1095");
     EXPECT_EQ (storedValue ("windowHeight"), "795");
+}
+
+TEST_F (SettingsFileTest, theServiceAddressIsAnHttpAddressOrTheDefault)
+{
+    const juce::String fallback (AppSettings::defaultServiceBaseUrl);
+
+    EXPECT_EQ (AppSettings().serviceBaseUrl, fallback) << "without the key";
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "http://127.0.0.1:8080/", "http://127.0.0.1:8080" },
+        { " HTTPS://updates.example.org/zelk// ", "HTTPS://updates.example.org/zelk" },
+        { "http://[::1]:8080", "http://[::1]:8080" },
+        { "", fallback },
+        { "ftp://updates.example.org", fallback },
+        { "file:///etc", fallback },
+        { "https://", fallback },
+        { "updates.example.org", fallback },
+        // The browser is started through a shell, which would run this.
+        { "https://updates.example.org/$(touch x)", fallback },
+        { "https://updates.example.org/a b", fallback },
+        { "https://updates.example.org/?page=", fallback },
+    };
+
+    for (const auto& [stored, expected] : cases)
+    {
+        juce::StringPairArray values;
+        values.set ("serviceBaseUrl", stored);
+        writeSettingsFile (values);
+
+        EXPECT_EQ (AppSettings().serviceBaseUrl, expected) << stored;
+    }
+}
+
+TEST_F (SettingsFileTest, everyAddressOfTheServiceStartsWithTheStoredOne)
+{
+    juce::StringPairArray values;
+    values.set ("serviceBaseUrl", "http://127.0.0.1:8080/");
+    writeSettingsFile (values);
+
+    AppSettings settings;
+
+    EXPECT_EQ (settings.getUpdateCheckUrl().toString (true),
+               "http://127.0.0.1:8080/license/checkforupdate/6F1C2A4E-3B7D-4E58-9A0C-D2E47B91F365?currentVersion=1.0.0");
+    EXPECT_EQ (settings.getDownloadPageUrl().toString (true), "http://127.0.0.1:8080/zelk/#download");
+    EXPECT_EQ (settings.getManualPageUrl().toString (true), "http://127.0.0.1:8080/manuals/zelk");
 }
 
 TEST_F (SettingsFileTest, aBrokenFileGivesTheDefaults)
