@@ -1,0 +1,434 @@
+#include "TestSupport.h"
+#include "editor/UpdateCheck.h"
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <sys/socket.h>
+
+namespace
+{
+    /** Short enough that a test never waits long for a time-out, long enough for a loaded
+        machine to answer on the loopback interface. */
+    const BoundedHttpGet::Limits testLimits { 1000, 2000, 64 * 1024 };
+
+    /** Sends every byte; false once the client has gone. The framework's socket write would
+        raise SIGPIPE on a closed connection and end the test process, and an accepted socket
+        does not block. */
+    bool sendAll (juce::StreamingSocket& client, const void* data, size_t size)
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (size > 0)
+        {
+            const auto sent = ::send (client.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
+
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            {
+                client.waitUntilReady (false, 100);
+                continue;
+            }
+
+            if (sent <= 0)
+                return false;
+
+            bytes += sent;
+            size -= (size_t) sent;
+        }
+
+        return true;
+    }
+
+    /** An HTTP server on 127.0.0.1 at a port the system chooses. It takes one connection at a
+        time, records its request line and lets a handler answer it. */
+    class LoopbackServer : private juce::Thread
+    {
+    public:
+        /** Answers one connection whose request head (up to the blank line) has been read; it may
+            wait on `stopping`, which is signalled when the server shuts down. */
+        using Handler = std::function<void (juce::StreamingSocket& client, const juce::String& head,
+                                            const juce::WaitableEvent& stopping)>;
+
+        explicit LoopbackServer (Handler handlerToUse)
+            : juce::Thread ("loopback server"), handler (std::move (handlerToUse))
+        {
+            listening = listener.createListener (0, "127.0.0.1");
+            startThread();
+        }
+
+        ~LoopbackServer() override
+        {
+            signalThreadShouldExit();
+            stopping.signal();
+            listener.close();
+            stopThread (-1);
+        }
+
+        bool isListening() const    { return listening; }
+
+        juce::String getBaseAddress() const
+        {
+            return "http://127.0.0.1:" + juce::String (listener.getBoundPort());
+        }
+
+        juce::StringArray getRequestLines() const
+        {
+            const juce::ScopedLock sl (lock);
+            return requestLines;
+        }
+
+    private:
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+                if (client == nullptr || threadShouldExit())
+                    break;
+
+                const auto head = readHead (*client);
+
+                {
+                    const juce::ScopedLock sl (lock);
+                    requestLines.add (head.upToFirstOccurrenceOf ("\r\n", false, false));
+                }
+
+                handler (*client, head, stopping);
+            }
+        }
+
+        juce::String readHead (juce::StreamingSocket& client) const
+        {
+            juce::MemoryOutputStream head;
+
+            while (! threadShouldExit() && head.getDataSize() < 8192
+                   && ! head.toString().contains ("\r\n\r\n"))
+            {
+                if (client.waitUntilReady (true, 50) != 1)
+                    continue;
+
+                char buffer[1024];
+                const auto received = client.read (buffer, (int) sizeof (buffer), false);
+
+                if (received <= 0)
+                    break;
+
+                head.write (buffer, (size_t) received);
+            }
+
+            return head.toString();
+        }
+
+        Handler handler;
+        juce::StreamingSocket listener;
+        bool listening = false;
+        juce::WaitableEvent stopping { true };
+        juce::CriticalSection lock;
+        juce::StringArray requestLines;
+    };
+
+    /** Answers with this status and body, and closes the connection; without a length the end
+        of the body is where the connection closes. */
+    LoopbackServer::Handler answer (int status, const juce::String& body, bool announceLength = true,
+                                    const juce::String& extraHeaders = {})
+    {
+        return [=] (juce::StreamingSocket& client, const juce::String&, const juce::WaitableEvent&)
+        {
+            juce::String head ("HTTP/1.1 " + juce::String (status) + " Reply\r\n"
+                               "Content-Type: text/xml\r\nConnection: close\r\n" + extraHeaders);
+
+            if (announceLength)
+                head << "Content-Length: " << (int) body.getNumBytesAsUTF8() << "\r\n";
+
+            head << "\r\n";
+            sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8())
+                && sendAll (client, body.toRawUTF8(), body.getNumBytesAsUTF8());
+        };
+    }
+
+    /** Reads the request and then says nothing until the server shuts down. */
+    void neverAnswer (juce::StreamingSocket&, const juce::String&, const juce::WaitableEvent& stopping)
+    {
+        stopping.wait();
+    }
+
+    /** Runs the message loop until the condition holds or the time is up. */
+    bool pumpUntil (const std::function<bool()>& condition, int timeLimitMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
+    /** Waits, without running the message loop, until the server has taken this many requests. */
+    bool waitForRequests (const LoopbackServer& server, int count)
+    {
+        for (int waited = 0; server.getRequestLines().size() < count; waited += 10)
+        {
+            if (waited > 10000)
+                return false;
+
+            juce::Thread::sleep (10);
+        }
+
+        return true;
+    }
+
+    /** The reply that a check of the address delivers on the message thread. */
+    UpdateCheck::Reply runCheck (const juce::URL& address, BoundedHttpGet::Limits limits = testLimits)
+    {
+        std::optional<UpdateCheck::Reply> delivered;
+        UpdateCheck check (address, [&delivered] (const UpdateCheck::Reply& reply) { delivered = reply; }, limits);
+
+        // Far beyond every time-out: a check that is still waiting by then never ends.
+        EXPECT_TRUE (pumpUntil ([&] { return delivered.has_value(); }, 20000)) << "no reply delivered";
+        return delivered.value_or (UpdateCheck::Reply {});
+    }
+
+    juce::URL checkAddressAt (const LoopbackServer& server)
+    {
+        return juce::URL (server.getBaseAddress() + "/license/checkforupdate/ID?currentVersion=1.0.0");
+    }
+
+    /** A prompt as one comparable text: "nothing", or the buttons and the lines. */
+    std::string describe (const UpdateCheck::Prompt& prompt)
+    {
+        if (! prompt.show)
+            return "nothing";
+
+        juce::String text (prompt.offerDownload ? "DOWNLOAD CANCEL" : "OK");
+
+        for (const auto& line : prompt.lines)
+            text << " | " << line;
+
+        return text.toStdString();
+    }
+
+    const juce::String updateReply ("<?xml version=\"1.0\"?>\n<Reply Success=\"1\" Version=\"1.2.0\">"
+                                    "<Message>Faster exports.\r\nNew themes.</Message></Reply>");
+}
+
+TEST (UpdateCheckTest, asksForTheProductAndVersionAtTheServiceAddress)
+{
+    ScopedTemporaryHome home;
+    LoopbackServer server (answer (200, updateReply));
+    ASSERT_TRUE (server.isListening());
+
+    AppSettings settings;
+    settings.serviceBaseUrl = server.getBaseAddress();
+    runCheck (settings.getUpdateCheckUrl());
+
+    EXPECT_EQ (server.getRequestLines(),
+               juce::StringArray ("GET /license/checkforupdate/6F1C2A4E-3B7D-4E58-9A0C-D2E47B91F365?currentVersion=1.0.0 HTTP/1.1"));
+}
+
+TEST (UpdateCheckTest, whatARepliedDocumentShowsAtStartUpAndOnDemand)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        juce::String body;
+        std::string atStartUp, onDemand;
+    };
+
+    const std::string update = "DOWNLOAD CANCEL | There is a new update available, v1.2.0 | Faster exports. | New themes.";
+
+    const Case cases[] = {
+        { "new version", 200, updateReply, update, update },
+        { "another success status", 203, updateReply, update, update },
+        { "no update", 200, "<Reply Success=\"0\" Version=\"1.0.0\"><Message>You run the latest version.</Message></Reply>",
+          "nothing", "OK | You run the latest version." },
+        { "no update and no message", 200, "<Reply Success=\"false\"/>", "nothing", "OK" },
+        { "not XML", 200, "Service unavailable, try again later", "nothing", "nothing" },
+        { "empty body", 200, "", "nothing", "nothing" },
+        { "404 with an XHTML body", 404,
+          "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Not Found</p></body></html>",
+          "nothing", "nothing" },
+        { "error status with a reply document", 500, updateReply, "nothing", "nothing" },
+        { "no Message element", 200, "<Update Success=\"yes\" Version=\"2.0.0\"/>",
+          "DOWNLOAD CANCEL | There is a new update available, v2.0.0", "DOWNLOAD CANCEL | There is a new update available, v2.0.0" },
+        // The framework's parser alone never returns from an instruction followed by text.
+        { "processing instruction inside the message", 200,
+          "<Reply Success=\"1\" Version=\"1.2.0\"><Message><?x?>Restart the host.</Message></Reply>",
+          "DOWNLOAD CANCEL | There is a new update available, v1.2.0 | Restart the host.",
+          "DOWNLOAD CANCEL | There is a new update available, v1.2.0 | Restart the host." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoopbackServer server (answer (c.status, c.body));
+        ASSERT_TRUE (server.isListening());
+
+        const auto reply = runCheck (checkAddressAt (server));
+
+        EXPECT_EQ (describe (UpdateCheck::promptFor (reply, false)), c.atStartUp);
+        EXPECT_EQ (describe (UpdateCheck::promptFor (reply, true)), c.onDemand);
+    }
+}
+
+TEST (UpdateCheckTest, aRequestThatCannotCompleteEndsInNoReply)
+{
+    const auto megabyteReply = "<Reply Success=\"1\" Version=\"9.9.9\"><Message>"
+                               + juce::String::repeatedString ("x", 1 << 20) + "</Message></Reply>";
+
+    // Whatever comes from elsewhere would show an update if it were taken.
+    const auto redirect = [] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
+    {
+        if (head.startsWith ("GET /elsewhere"))
+            answer (200, updateReply) (client, head, stopping);
+        else
+            answer (302, {}, true, "Location: /elsewhere\r\n") (client, head, stopping);
+    };
+
+    const struct
+    {
+        const char* name;
+        LoopbackServer::Handler handler;
+        int expectedRequests;
+    } cases[] = {
+        { "a server that never answers", neverAnswer, 1 },
+        { "a 1 MiB body announced by its length", answer (200, megabyteReply, true), 1 },
+        { "a 1 MiB body without a length", answer (200, megabyteReply, false), 1 },
+        { "a redirect", redirect, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoopbackServer server (c.handler);
+        ASSERT_TRUE (server.isListening());
+
+        const auto reply = runCheck (checkAddressAt (server));
+
+        EXPECT_FALSE (reply.isXml);
+        EXPECT_EQ (describe (UpdateCheck::promptFor (reply, true)), "nothing");
+        EXPECT_EQ (server.getRequestLines().size(), c.expectedRequests);
+    }
+}
+
+TEST (UpdateCheckTest, aRefusedConnectionEndsInNoReply)
+{
+    juce::String address;
+
+    {
+        // A port that was just free: nothing listens there once the listener is gone.
+        juce::StreamingSocket listener;
+        ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+        address = "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/license/checkforupdate/ID";
+    }
+
+    const auto reply = runCheck (juce::URL (address));
+
+    EXPECT_FALSE (reply.isXml);
+    EXPECT_EQ (describe (UpdateCheck::promptFor (reply, true)), "nothing");
+}
+
+TEST (UpdateCheckTest, destroyingTheCheckCancelsTheRequestAndDropsItsReply)
+{
+    LoopbackServer silent (neverAnswer);
+    LoopbackServer prompt (answer (200, updateReply));
+    ASSERT_TRUE (silent.isListening() && prompt.isListening());
+
+    int deliveries = 0;
+    const auto count = [&deliveries] (const UpdateCheck::Reply&) { ++deliveries; };
+
+    // Time-outs far longer than the bound below: only the cancel can end this request so soon.
+    auto waiting = std::make_unique<UpdateCheck> (checkAddressAt (silent), count, BoundedHttpGet::Limits { 60000, 60000, 64 * 1024 });
+    ASSERT_TRUE (waitForRequests (silent, 1));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    waiting.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
+
+    // This reply is on its way to the message thread (or the request still runs) when its check
+    // dies; either way nothing may reach the owner after that.
+    auto answered = std::make_unique<UpdateCheck> (checkAddressAt (prompt), count, testLimits);
+    ASSERT_TRUE (waitForRequests (prompt, 1));
+    juce::Thread::sleep (300);
+    answered.reset();
+
+    pumpUntil ([] { return false; }, 300);
+    EXPECT_EQ (deliveries, 0);
+}
+
+TEST (UpdateCheckTest, theOwnerMayDestroyTheCheckFromItsCallback)
+{
+    LoopbackServer server (answer (200, updateReply));
+    ASSERT_TRUE (server.isListening());
+
+    std::unique_ptr<UpdateCheck> check;
+    juce::String version;
+    check = std::make_unique<UpdateCheck> (checkAddressAt (server), [&] (const UpdateCheck::Reply& reply)
+    {
+        check.reset();
+        version = reply.version;
+    }, testLimits);
+
+    EXPECT_TRUE (pumpUntil ([&] { return check == nullptr; }, 20000));
+    EXPECT_EQ (version, "1.2.0");
+}
+
+TEST (UpdateCheckTest, successReadsTheFirstCharacterOfTheAttribute)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "Success=\"1\"", true }, { "Success=\"true\"", true }, { "Success=\"T\"", true },
+        { "Success=\"yes\"", true }, { "Success=\"Y\"", true }, { "Success=\" 1\"", true },
+        { "Success=\"0\"", false }, { "Success=\"false\"", false }, { "Success=\"no\"", false },
+        { "Success=\"2\"", false }, { "Success=\"\"", false }, { "", false }, { "success=\"1\"", false },
+    };
+
+    for (const auto& [attribute, expected] : cases)
+    {
+        SCOPED_TRACE (attribute);
+        const auto reply = UpdateCheck::readReply ("<Reply " + juce::String (attribute) + " Version=\"1.2.0\"/>");
+
+        EXPECT_TRUE (reply.isXml);
+        EXPECT_EQ (reply.success, expected);
+    }
+}
+
+TEST (UpdateCheckTest, theMessageIsSplitIntoNonEmptyLinesAndEveryPartIsBounded)
+{
+    const auto split = UpdateCheck::readReply ("<Reply><Message>\r\nfirst\r\n\r\nsecond\rthird\n \n</Message></Reply>");
+    EXPECT_EQ (split.messageLines, juce::StringArray ("first", "second", "third", " "));
+
+    juce::String lines;
+
+    for (int i = 0; i < 40; ++i)
+        lines << juce::String::repeatedString (juce::String (i % 10), 1000) << "\n";
+
+    const auto capped = UpdateCheck::readReply ("<Reply Success=\"1\" Version=\"" + juce::String::repeatedString ("9.", 100)
+                                                + "\"><Message>" + lines + "</Message></Reply>");
+
+    // The framework's reader recurses once per level: this depth overflows the stack.
+    EXPECT_FALSE (UpdateCheck::readReply (juce::String::repeatedString ("<a>", 100000)).isXml);
+
+    EXPECT_EQ (capped.version.length(), UpdateCheck::maxVersionLength);
+    ASSERT_EQ (capped.messageLines.size(), UpdateCheck::maxMessageLines);
+
+    for (int i = 0; i < capped.messageLines.size(); ++i)
+        EXPECT_EQ (capped.messageLines[i], juce::String::repeatedString (juce::String (i % 10), UpdateCheck::maxLineLength));
+}
+
+TEST (UpdateCheckTest, theStartUpCheckRunsOncePerModelWhileTheSettingAsksForIt)
+{
+    ScopedTemporaryHome home;
+    AppSettings settings;
+
+    settings.checkForUpdates = false;
+    EXPECT_FALSE (UpdateCheck::claimStartUpCheck (settings));
+
+    settings.checkForUpdates = true;
+    EXPECT_TRUE (UpdateCheck::claimStartUpCheck (settings));
+    EXPECT_FALSE (UpdateCheck::claimStartUpCheck (settings));
+    EXPECT_TRUE (settings.updateChecked);
+}
