@@ -61,9 +61,9 @@ namespace
         return all;
     }
 
-    /** A plug-in is built and deleted on the host's thread, while the framework's message
-        thread may be painting with the default: changing it takes the message manager's lock,
-        which the message thread itself always holds. */
+    /** Callers hold the message manager's lock: a plug-in is built and deleted on the host's
+        thread while the framework's message thread may be painting with the default (on the
+        message thread itself the lock is free). */
     void setProcessDefault (juce::LookAndFeel* lookAndFeel)
     {
         // Fonts that the previous default resolved are cached by name across the process.
@@ -84,8 +84,8 @@ namespace
         return text.startsWithChar ('{');
     }
 
-    /** At or below this size nothing is drawn: it is what an editor that has not been laid out
-        yet, or a widget squeezed to nothing, asks for. */
+    /** Below one pixel nothing is drawn or cached: it is what an editor that has not been laid
+        out yet, or a widget squeezed to nothing, asks for. */
     bool tooSmall (float width, float height)
     {
         return width < 1.0f || height < 1.0f;

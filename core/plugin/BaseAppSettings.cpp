@@ -9,7 +9,9 @@ bool BaseAppSettings::load (bool)
 void BaseAppSettings::setTheme (const juce::String& name)
 {
     themeName = name;
-    lookAndFeel.loadThemeXml (name == "Light" ? ZelkBinaryData::Light_xml : ZelkBinaryData::Dark_xml);
+    const bool light = name == "Light";
+    lookAndFeel.loadThemeXml (light ? juce::String::fromUTF8 (ZelkBinaryData::Light_xml, ZelkBinaryData::Light_xmlSize)
+                                    : juce::String::fromUTF8 (ZelkBinaryData::Dark_xml, ZelkBinaryData::Dark_xmlSize));
     lookAndFeel.themeName = name;
     lookAndFeel.applyTheme();
 }

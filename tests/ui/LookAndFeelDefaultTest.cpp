@@ -1,4 +1,6 @@
 #include "UiTestSupport.h"
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -106,4 +108,29 @@ TEST (ProcessDefault, aComponentFindsItsOwnInstancesLookAndFeelWhateverTheDefaul
 
     stray.setLookAndFeel (nullptr);
     editor.setLookAndFeel (nullptr);
+}
+
+TEST (ProcessDefault, aHostThreadBuildsAndDeletesALookAndFeelWhileTheMessageThreadRuns)
+{
+    // A host builds and deletes plug-in instances on its own thread while the plug-in's message
+    // thread runs; the default changes under the message thread's lock.
+    ThemedSettings mine ("Dark");
+    std::atomic<bool> done { false }, wasDefault { false };
+
+    std::thread host ([&]
+    {
+        {
+            BaseAppSettings other;
+            wasDefault = processDefault() == &other.lookAndFeel;
+        }
+
+        done = true;
+    });
+
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    host.join();
+    EXPECT_TRUE (wasDefault);
+    EXPECT_EQ (processDefault(), &mine.lookAndFeel);
 }

@@ -272,15 +272,16 @@ TEST (LabelExtended, theTextBoxOfABarSliderDrawsNothing)
 //==============================================================================
 namespace
 {
-    struct CountingLabel : LabelExtended
+    /** Counts the repaints its component asks for; a component with a cached image hands every
+        repaint to it first. */
+    struct RepaintCounter : juce::CachedComponentImage
     {
-        void paint (juce::Graphics& g) override
-        {
-            ++paints;
-            LabelExtended::paint (g);
-        }
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                          { ++repaints; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
+        void releaseResources() override {}
 
-        int paints = 0;
+        int repaints = 0;
     };
 
     juce::MouseEvent mouseEventFor (juce::Component& component)
@@ -293,24 +294,20 @@ namespace
 
 TEST (LabelExtended, repaintsOnMouseEnterAndExitOnlyWithHoverFeedback)
 {
-    ThemedSettings settings ("Dark");
-
     for (const bool hover : { false, true })
     {
-        auto label = std::make_unique<CountingLabel>();
-        label->hoverFeedback = hover;
-        label->setBounds (10, 10, 100, 30);
-        DesktopWindow desktop (*label, settings.lookAndFeel);
-        ASSERT_NE (desktop.window.getPeer(), nullptr);
+        LabelExtended label;
+        label.hoverFeedback = hover;
+        label.setBounds (0, 0, 100, 30);
+        label.setVisible (true);
+        auto* counter = new RepaintCounter();
+        label.setCachedComponentImage (counter);
+        counter->repaints = 0;
 
-        label->paints = 0;
-        label->mouseEnter (mouseEventFor (*label));
-        pumpMessages();
-        EXPECT_EQ (label->paints > 0, hover) << "enter, hover " << hover;
+        label.mouseEnter (mouseEventFor (label));
+        EXPECT_EQ (counter->repaints, hover ? 1 : 0) << "enter, hover " << hover;
 
-        label->paints = 0;
-        label->mouseExit (mouseEventFor (*label));
-        pumpMessages();
-        EXPECT_EQ (label->paints > 0, hover) << "exit, hover " << hover;
+        label.mouseExit (mouseEventFor (label));
+        EXPECT_EQ (counter->repaints, hover ? 2 : 0) << "exit, hover " << hover;
     }
 }
