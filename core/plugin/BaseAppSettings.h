@@ -13,6 +13,10 @@ public:
     /** Reads the settings file; the base has none. */
     virtual bool load (bool onlyIfChanged);
 
+    /** Loads the built-in "Light" theme for exactly that name and "Dark" for any other, keeps
+        the requested name in themeName and in the look-and-feel, and applies it. */
+    void setTheme (const juce::String& name);
+
     juce::String themeName { "Default" };
     LookAndFeel1 lookAndFeel;
 
