@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the plug-in, its tools, the benchmarks (built only, so they keep compiling) and every
-# test, then runs the tests. Then, with clang: the unit, end-to-end and stress tests again under
+# test, then runs the tests. Then, with clang: the unit, end-to-end, stress and UI tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a fixed number of inputs,
 # and the stress and unit tests under ThreadSanitizer. Each build folder is reused, and each
 # sanitizer phase builds only the targets it runs.
@@ -27,11 +27,11 @@ cmake --build "$build" -j "$jobs"
 
 # The real-time tests replace the global operator new, which the address sanitizer owns: they
 # run in the Debug build only.
-phase "AddressSanitizer and UndefinedBehaviorSanitizer: unit, end-to-end and stress tests"
+phase "AddressSanitizer and UndefinedBehaviorSanitizer: unit, end-to-end, stress and UI tests"
 asan="$repo_root/build-asan"
 configure_sanitized "$asan" address,undefined -DZELK_BUILD_FUZZERS=ON
-cmake --build "$asan" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_tests
-(cd "$asan" && "${display[@]}" ctest --output-on-failure -j "$jobs" -L 'unit|e2e|stress')
+cmake --build "$asan" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_tests zelk_ui_tests
+(cd "$asan" && "${display[@]}" ctest --output-on-failure -j "$jobs" -L 'unit|e2e|stress|ui')
 
 phase "Fuzz targets, $fuzz_runs inputs each"
 "$repo_root/scripts/fuzz.sh" -runs="$fuzz_runs" -seed=1

@@ -229,8 +229,14 @@ void LookAndFeel1::renderLed (juce::Graphics& g, bool on, int size) const
     rim.addRoundedRectangle (m, m, half - 2.0f * m, half - 2.0f * m, m);
     g.strokePath (rim, juce::PathStrokeType (m, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
 
+    // The glare's radius comes out near zero at most sizes: it is drawn only where it has one.
     const auto glare = 0.4f * half;
-    g.setGradientFill ({ juce::Colour (0xFFFFFFFF), 4.0f * m, 4.0f * m, juce::Colour (0x00FFFFFF), glare, glare, true });
+    const juce::Point<float> glareCentre (4.0f * m, 4.0f * m);
+
+    if (glareCentre.getDistanceFrom ({ glare, glare }) < 1.0f)
+        return;
+
+    g.setGradientFill ({ juce::Colour (0xFFFFFFFF), glareCentre, juce::Colour (0x00FFFFFF), { glare, glare }, true });
     g.setOpacity (0.4f);
     g.fillRoundedRectangle (2.0f * m, 2.0f * m, glare, glare, m);
 }
