@@ -39,17 +39,17 @@ namespace
 }
 
 BaseTable::BaseTable (BaseTableSource& tableModel)
-    : juce::TableListBox ({}, nullptr), source (tableModel)
+    : juce::TableListBox ({}, nullptr), sourceModel (tableModel)
 {
     setModel (&tableModel);
     setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
 
-    if (source.showsRowNumbers())
+    if (sourceModel.showsRowNumbers())
         getHeader().addColumn ("#", rowNumberColumnId, 30, 0);
 
-    const auto headerShown = source.showsHeader();
+    const auto headerShown = sourceModel.showsHeader();
     getHeader().setVisible (headerShown);
     setHeaderHeight (headerShown ? shownHeaderHeight : 0);
 
@@ -82,7 +82,7 @@ void BaseTable::showCellEditor (juce::juce_wchar firstCharacter)
     if (cellEditor.isVisible())
         return;
 
-    if (source.showsRowNumbers() && (source.cursorColumn < 1 || source.getCurrentColumn() == rowNumberColumnId))
+    if (sourceModel.showsRowNumbers() && (sourceModel.cursorColumn < 1 || sourceModel.getCurrentColumn() == rowNumberColumnId))
         return;
 
     if (! canEditCurrentCell())
@@ -91,7 +91,7 @@ void BaseTable::showCellEditor (juce::juce_wchar firstCharacter)
     colourCellEditor (cellEditor);
     placeCellEditor();
     // The face comes from this table's own look-and-feel, so two instances never mix fonts.
-    cellEditor.setFont (source.getLookAndFeel().boldFont.withHeight (0.9f * (float) cellEditor.getHeight()));
+    cellEditor.setFont (sourceModel.getLookAndFeel().boldFont.withHeight (0.9f * (float) cellEditor.getHeight()));
     cellEditor.setText (getCellEditText(), false);
     cellEditor.setVisible (true);
 
@@ -126,7 +126,7 @@ bool BaseTable::hideCellEditor (bool apply)
         grabKeyboardFocus();
 
     if (apply)
-        applyCellEditText (text, source.getCurrentColumn(), source.getCurrentRow());
+        applyCellEditText (text, sourceModel.getCurrentColumn(), sourceModel.getCurrentRow());
 
     repaint();
     return true;
@@ -134,7 +134,7 @@ bool BaseTable::hideCellEditor (bool apply)
 
 void BaseTable::placeCellEditor()
 {
-    cellEditor.setBounds (getCellPosition (source.getCurrentColumn(), source.getCurrentRow(), true));
+    cellEditor.setBounds (getCellPosition (sourceModel.getCurrentColumn(), sourceModel.getCurrentRow(), true));
 }
 
 //==============================================================================
@@ -201,11 +201,11 @@ bool BaseTable::keyPressed (const juce::KeyPress& pressed)
 
     const auto key = toMainKey (pressed);
 
-    if (modifiers.isShiftDown() && ! source.hasRangeSelection())
-        source.beginSelection();
+    if (modifiers.isShiftDown() && ! sourceModel.hasRangeSelection())
+        sourceModel.beginSelection();
 
-    const auto column = source.getCurrentColumn();
-    const auto row = source.getCurrentRow();
+    const auto column = sourceModel.getCurrentColumn();
+    const auto row = sourceModel.getCurrentRow();
     auto extendSelection = modifiers.isShiftDown();
     auto consumed = handleTableKey (key, extendSelection);
 
@@ -214,8 +214,8 @@ bool BaseTable::keyPressed (const juce::KeyPress& pressed)
                                     modifiers, extendSelection);
 
     // A move that does not extend the selection leaves no anchor behind.
-    if (! extendSelection && (source.getCurrentColumn() != column || source.getCurrentRow() != row))
-        source.clearSelection();
+    if (! extendSelection && (sourceModel.getCurrentColumn() != column || sourceModel.getCurrentRow() != row))
+        sourceModel.clearSelection();
 
     if (consumed)
         repaint();
@@ -232,9 +232,9 @@ bool BaseTable::handleSharedKey (const juce::String& description, const juce::Mo
     if (description.endsWith ("home"))
     {
         if (ctrl)
-            source.setCursorColumn (source.showsRowNumbers() ? 2 : 1);
+            sourceModel.setCursorColumn (sourceModel.showsRowNumbers() ? 2 : 1);
         else
-            source.goToFirstRow (true);
+            sourceModel.goToFirstRow (true);
 
         return true;
     }
@@ -242,9 +242,9 @@ bool BaseTable::handleSharedKey (const juce::String& description, const juce::Mo
     if (description.endsWith ("end"))
     {
         if (ctrl)
-            source.setCursorColumn (source.getNumColumns());
+            sourceModel.setCursorColumn (sourceModel.getNumColumns());
         else
-            source.goToLastRow();
+            sourceModel.goToLastRow();
 
         return true;
     }
@@ -261,9 +261,9 @@ bool BaseTable::handleSharedKey (const juce::String& description, const juce::Mo
             if (description.endsWith (move.ending))
             {
                 if (move.columns != 0)
-                    source.moveCursorColumn (move.columns);
+                    sourceModel.moveCursorColumn (move.columns);
                 else
-                    source.moveCursorRow (move.rows);
+                    sourceModel.moveCursorRow (move.rows);
 
                 return true;
             }
@@ -279,7 +279,7 @@ bool BaseTable::handleSharedKey (const juce::String& description, const juce::Mo
     // Selects everything, and leaves the key to the parents too.
     if (description == "ctrl + a")
     {
-        source.selectRange (1, 0, source.getNumColumns(), source.getNumRows() - 1);
+        sourceModel.selectRange (1, 0, sourceModel.getNumColumns(), sourceModel.getNumRows() - 1);
         extendSelection = true;
     }
 
@@ -321,7 +321,7 @@ bool BaseTable::isRefusedCharacter (const juce::KeyPress& key)
     if (! isPrintable (character) || modifiers.isCtrlDown() || modifiers.isCommandDown() || modifiers.isAltDown())
         return false;
 
-    const auto expression = getCellEditCharacterRegex (source.getCurrentColumn(), source.getCurrentRow());
+    const auto expression = getCellEditCharacterRegex (sourceModel.getCurrentColumn(), sourceModel.getCurrentRow());
     const std::wregex pattern (expression.toWideCharPointer(), std::regex::ECMAScript);
     return ! std::regex_match (std::wstring (1, (wchar_t) character), pattern);
 }
@@ -344,12 +344,12 @@ juce::Point<int> BaseTable::getCellAt (juce::Point<int> position)
     const auto row = offset < 0 ? 0 : offset / getRowHeight();
 
     // The strip below the last row belongs to the last row: no row beyond the table exists.
-    return { column, juce::jlimit (0, juce::jmax (0, source.getNumRows() - 1), row) };
+    return { column, juce::jlimit (0, juce::jmax (0, sourceModel.getNumRows() - 1), row) };
 }
 
 void BaseTable::mouseMove (const juce::MouseEvent&)
 {
-    if (! cellEditor.hasKeyboardFocus (true) && ! hasKeyboardFocus (false) && source.settings->focusGridOnMouseOver)
+    if (! cellEditor.hasKeyboardFocus (true) && ! hasKeyboardFocus (false) && sourceModel.settings->focusGridOnMouseOver)
         grabKeyboardFocus();
 }
 
@@ -367,12 +367,12 @@ void BaseTable::mouseUp (const juce::MouseEvent&)
 
 void BaseTable::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! source.allowsRangeSelection())
+    if (! sourceModel.allowsRangeSelection())
         return;
 
     const auto relative = event.getEventRelativeTo (this);
     const auto cell = getCellAt (relative.getPosition());
-    const auto rowNumbers = source.showsRowNumbers();
+    const auto rowNumbers = sourceModel.showsRowNumbers();
 
     // The drag starts where the button went down, however far the first drag event lies.
     if (dragAnchorColumn == -1)
@@ -382,19 +382,19 @@ void BaseTable::mouseDrag (const juce::MouseEvent& event)
         dragAnchorRow = start.y;
     }
 
-    if (! source.canEditCell (dragAnchorRow, dragAnchorColumn))
+    if (! sourceModel.canEditCell (dragAnchorRow, dragAnchorColumn))
         return;
 
     if (rowNumbers && cell.x == rowNumberColumnId)
     {
-        source.setCursorRow (cell.y);
-        source.selectRange (rowNumberColumnId, source.getCurrentRow(), source.getNumColumns(), dragAnchorRow);
+        sourceModel.setCursorRow (cell.y);
+        sourceModel.selectRange (rowNumberColumnId, sourceModel.getCurrentRow(), sourceModel.getNumColumns(), dragAnchorRow);
     }
     else
     {
-        source.setCursorColumn (cell.x);
-        source.setCursorRow (cell.y);
-        source.selectRange (source.getCurrentColumn(), source.getCurrentRow(), dragAnchorColumn, dragAnchorRow);
+        sourceModel.setCursorColumn (cell.x);
+        sourceModel.setCursorRow (cell.y);
+        sourceModel.selectRange (sourceModel.getCurrentColumn(), sourceModel.getCurrentRow(), dragAnchorColumn, dragAnchorRow);
     }
 
     repaint();
@@ -402,7 +402,7 @@ void BaseTable::mouseDrag (const juce::MouseEvent& event)
 
 void BaseTable::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (source.showsRowNumbers() && getCellAt (event.getEventRelativeTo (this).getPosition()).x == rowNumberColumnId)
+    if (sourceModel.showsRowNumbers() && getCellAt (event.getEventRelativeTo (this).getPosition()).x == rowNumberColumnId)
         return;
 
     showCellEditor (0);
@@ -419,17 +419,17 @@ void BaseTable::mouseWheelMove (const juce::MouseEvent& event, const juce::Mouse
 
     if (event.mods.isShiftDown())
     {
-        if (! source.selecting)
-            source.beginSelection();
+        if (! sourceModel.selecting)
+            sourceModel.beginSelection();
     }
-    else if (source.allowsRangeSelection())
+    else if (sourceModel.allowsRangeSelection())
     {
-        source.selecting = false;
-        source.anchorColumn = -1;
-        source.anchorRow = -1;
+        sourceModel.selecting = false;
+        sourceModel.anchorColumn = -1;
+        sourceModel.anchorRow = -1;
     }
 
-    source.moveCursorRow (wheel.deltaY < 0.0f ? 1 : -1);
+    sourceModel.moveCursorRow (wheel.deltaY < 0.0f ? 1 : -1);
     repaint();
 }
 
@@ -445,7 +445,7 @@ void BaseTable::focusLost (FocusChangeType)
 
 void BaseTable::repaintCursorRow()
 {
-    repaintRow (source.getCurrentRow());
+    repaintRow (sourceModel.getCurrentRow());
 }
 
 //==============================================================================
@@ -458,8 +458,8 @@ void BaseTable::resized()
     if (columns.getNumColumns (true) == 0 || getWidth() < 1)
         return;
 
-    const auto rowNumbers = source.showsRowNumbers() && columns.isColumnVisible (rowNumberColumnId);
-    const auto rowNumberWidth = rowNumbers ? (int) ((float) source.getLookAndFeel().editorWidth / designWidth * designRowNumberWidth) : 0;
+    const auto rowNumbers = sourceModel.showsRowNumbers() && columns.isColumnVisible (rowNumberColumnId);
+    const auto rowNumberWidth = rowNumbers ? (int) ((float) sourceModel.getLookAndFeel().editorWidth / designWidth * designRowNumberWidth) : 0;
     const auto available = getWidth() - rowNumberWidth;
 
     juce::Array<int> dataColumns;

@@ -21,7 +21,7 @@ public:
         table. */
     explicit BaseTable (BaseTableSource& model);
 
-    BaseTableSource& getSource() const noexcept    { return source; }
+    BaseTableSource& getSource() const noexcept    { return sourceModel; }
 
     // Hooks ------------------------------------------------------------------------------------
     /** The derived table's own keys: true when it used the key. It may set extendSelection to
@@ -107,7 +107,7 @@ private:
     bool isRefusedCharacter (const juce::KeyPress& key);
     void repaintCursorRow();
 
-    BaseTableSource& source;
+    BaseTableSource& sourceModel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseTable)
 };
