@@ -1,0 +1,118 @@
+#pragma once
+
+#include "ui/BaseTableSource.h"
+
+class LabelExtended;
+
+/** The component half of the table framework: a table list whose model is a BaseTableSource,
+    with the in-place cell editor, the cursor keys shared by every table, range selection with
+    the mouse, keyboard focus on hover and a column layout that scales with the editor.
+
+    Key texts are matched on the key's text description, lower-cased, with "command" read as
+    "ctrl". A derived table sees each key first through handleTableKey; what it leaves goes to
+    the shared cursor keys here, and what nobody uses goes on to the parent components.
+
+    Message thread only. */
+class BaseTable : public juce::TableListBox,
+                  public juce::KeyListener
+{
+public:
+    /** Adds the row-number column when the model shows row numbers; the model must outlive the
+        table. */
+    explicit BaseTable (BaseTableSource& model);
+
+    BaseTableSource& getSource() const noexcept    { return sourceModel; }
+
+    // Hooks ------------------------------------------------------------------------------------
+    /** The derived table's own keys: true when it used the key. It may set extendSelection to
+        keep the range selection after it moved the cursor; it arrives set while shift is held. */
+    virtual bool handleTableKey (const juce::KeyPress& key, bool& extendSelection);
+    /** Number-pad keys count as their main keys; when false they are left to others. */
+    virtual bool isNumpadEnabled();
+    /** The cursor cell is drawn darker while the table does not have the keyboard focus. */
+    virtual bool dimsCursorWithoutFocus();
+    /** Colours the cell editor for the cursor cell before it opens. */
+    virtual void colourCellEditor (juce::TextEditor& editor);
+    virtual bool canEditCurrentCell();
+    /** The text the cell editor opens with. */
+    virtual juce::String getCellEditText();
+    /** Stores an edited text into the model; true when it was taken. */
+    virtual bool applyCellEditText (const juce::String& text, int column, int row);
+    /** The ECMAScript expression that each printable character typed into the cell editor must
+        match as a whole. */
+    virtual juce::String getCellEditCharacterRegex (int column, int row);
+    /** Moving the cursor row scrolls the table so that some rows beyond it stay in view. */
+    virtual bool keepsCursorRowVisible();
+
+    // Cell editor ------------------------------------------------------------------------------
+    /** Opens the editor on the cursor cell; with a first character it replaces the text. Does
+        nothing on the row-number column, while the editor is open or when the derived table
+        refuses the cell. */
+    void showCellEditor (juce::juce_wchar firstCharacter);
+    void showCellEditorNow();
+    /** Closes an open editor, first applying its text when apply is set; false when no editor
+        was open. */
+    bool hideCellEditor (bool apply);
+    bool isCellEditorVisible() const noexcept    { return cellEditor.isVisible(); }
+    /** Puts the editor over the cursor cell. */
+    void placeCellEditor();
+
+    // Columns ----------------------------------------------------------------------------------
+    void repaintCell (int visibleColumnIndex, int row);
+    void repaintColumn (int visibleColumnIndex);
+    /** The first visible column id at or after columnId; columnId when there is none. */
+    int nextVisibleColumnId (int columnId) const;
+    /** Places a label over the visible columns firstVisibleIndex .. lastVisibleIndex (the first
+        alone when lastVisibleIndex is below 2) in the table's parent, from y 0 with the given
+        height, its font height that proportion of the label's height. */
+    void placeButtonOverColumn (LabelExtended& label, int firstVisibleIndex, int lastVisibleIndex,
+                                int height, float fontProportion) const;
+
+    // juce::Component --------------------------------------------------------------------------
+    bool keyPressed (const juce::KeyPress& key) override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    void resized() override;
+
+    // juce::KeyListener: the keys typed into the cell editor ---------------------------------
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    // Members ----------------------------------------------------------------------------------
+    /** Layout rule: true gives the data columns equal shares of the width, false the shares of
+        columnPercentages. */
+    bool minimumWidthColumns = true;
+    /** Percent of the width left after the row-number column, per data column in visible
+        order. */
+    juce::Array<int> columnPercentages;
+    /** The in-place cell editor, hidden while no cell is edited. */
+    juce::TextEditor cellEditor;
+    /** The cell where the current mouse drag started, -1 outside a drag. */
+    int dragAnchorColumn = -1;
+    int dragAnchorRow = -1;
+
+private:
+    /** The column id and the row under a point of the table, clamped to the table's columns
+        and rows. */
+    juce::Point<int> getCellAt (juce::Point<int> position);
+    int getVisibleColumnWidth (int visibleIndex) const;
+    int getVisibleColumnsWidth (int firstVisibleIndex, int endVisibleIndex) const;
+    bool handleSharedKey (const juce::String& description, const juce::ModifierKeys& modifiers,
+                          bool& extendSelection);
+    bool isRefusedCharacter (const juce::KeyPress& key);
+    void repaintCursorRow();
+
+    BaseTableSource& sourceModel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseTable)
+};
+
+/** Sets the button's text, makes owner its listener when owner is a button listener, keeps the
+    keyboard focus off it, sets a tooltip that is not empty and adds it visibly to owner. */
+void setUpButton (juce::Component& owner, juce::Button& button, const juce::String& text,
+                  const juce::String& tooltip);
