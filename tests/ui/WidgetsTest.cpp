@@ -1,3 +1,4 @@
+#include "DesktopSupport.h"
 #include "UiTestSupport.h"
 #include "ui/CenteredEditableLabel.h"
 #include "ui/CenteredTextEditor.h"
@@ -33,37 +34,6 @@ namespace
     };
 
     juce::KeyPress returnKey()    { return juce::KeyPress (juce::KeyPress::returnKey); }
-
-    /** Lets the message loop deliver what the components posted: text-editor commands,
-        repaints and the window system's events. */
-    void pumpMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
-
-    /** A window on the desktop holding the component at its top left, as a text box needs to
-        take the keyboard focus and a repaint needs to reach the screen. */
-    struct DesktopWindow
-    {
-        DesktopWindow (juce::Component& content, LookAndFeel1& lf)
-        {
-            window.setLookAndFeel (&lf);
-            window.addAndMakeVisible (content);
-            window.setBounds (100, 100, content.getRight() + 20, content.getBottom() + 20);
-            window.addToDesktop (0);
-            window.setVisible (true);
-            pumpMessages();
-        }
-
-        ~DesktopWindow()
-        {
-            window.removeFromDesktop();
-            window.removeAllChildren();
-            window.setLookAndFeel (nullptr);
-        }
-
-        juce::Component window;
-    };
 }
 
 //==============================================================================
