@@ -1,8 +1,17 @@
 #include "RealtimeProbe.h"
 #include <dlfcn.h>
 #include <pthread.h>
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+
+// The C library's own allocator, under the names it exports for programs that replace malloc.
+extern "C"
+{
+    void* __libc_malloc (size_t size);
+    void* __libc_calloc (size_t count, size_t size);
+    void* __libc_realloc (void* memory, size_t size);
+    void* __libc_memalign (size_t alignment, size_t size);
+}
 
 namespace
 {
@@ -26,28 +35,10 @@ namespace
             ++report.otherMutexes;
     }
 
-    void* allocate (std::size_t size) noexcept
+    void noteAllocation() noexcept
     {
         if (armed)
             ++report.allocations;
-
-        if (auto* memory = std::malloc (size == 0 ? 1 : size))
-            return memory;
-
-        std::abort();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
-    {
-        if (armed)
-            ++report.allocations;
-
-        const auto align = static_cast<std::size_t> (alignment);
-
-        if (auto* memory = std::aligned_alloc (align, (size + align - 1) / align * align))
-            return memory;
-
-        std::abort();
     }
 }
 
@@ -66,26 +57,57 @@ namespace RealtimeProbe
     }
 }
 
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+extern "C"
 {
-    if (armed)
-        noteMutex (mutex);
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (armed)
+            noteMutex (mutex);
 
-    return realMutexLock (mutex);
+        return realMutexLock (mutex);
+    }
+
+    // Every allocation of the process comes through here, operator new's included.
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* memory, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (memory, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+
+        if (auto* memory = __libc_memalign (alignment, size))
+        {
+            *result = memory;
+            return 0;
+        }
+
+        return ENOMEM;
+    }
 }
-
-void* operator new (std::size_t size)                                          { return allocate (size); }
-void* operator new[] (std::size_t size)                                        { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept          { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept        { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t alignment)              { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment)            { return allocateAligned (size, alignment); }
-
-void operator delete (void* memory) noexcept                                   { std::free (memory); }
-void operator delete[] (void* memory) noexcept                                 { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept                      { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept                    { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept                 { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept               { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept    { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept  { std::free (memory); }

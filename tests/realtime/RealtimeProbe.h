@@ -3,9 +3,10 @@
 #include <array>
 #include <cstddef>
 
-/** Watches what the calling thread does while it is armed: every heap allocation made through
-    operator new and every mutex it locks. This executable replaces the global operator new and
-    pthread_mutex_lock to see them, so it holds only the tests that need it. */
+/** Watches what the calling thread does while it is armed: every heap allocation (malloc, calloc,
+    realloc and the aligned forms, which operator new, juce::Array and juce::MidiBuffer all reach)
+    and every mutex it locks. This executable replaces those C functions to see them, so it holds
+    only the tests that need it. */
 namespace RealtimeProbe
 {
     struct Report

@@ -3,6 +3,7 @@
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace
 {
@@ -158,4 +159,24 @@ TEST (RealtimeEdges, emptyBlocksAndAnAbsurdTempoNeitherAllocateNorGrowTheEngines
     EXPECT_LE (model.engine.scheduledMessages.size(), 2u * 8 * 3);
     // The eight keys held throughout, and the last four pressed with their releases.
     EXPECT_LE (model.engine.quantisedNotes.size(), 16u);
+}
+
+// The probe's zero is only worth something if it sees every way the audio thread could reach the
+// heap: the framework's containers grow through malloc and realloc, not through operator new.
+TEST (RealtimeProbeSees, everyWayToTheHeap)
+{
+    const std::pair<const char*, std::function<void()>> allocations[] = {
+        { "operator new", [] { std::make_unique<int> (1).reset(); } },
+        { "juce::Array growing", [] { juce::Array<int> a; for (int i = 0; i < 100; ++i) a.add (i); } },
+        { "juce::MidiBuffer growing", [] { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0); } },
+        { "juce::String", [] { juce::String text ("allocates"); text << 42; } },
+        { "calloc", [] { std::free (std::calloc (4, 4)); } },
+    };
+
+    for (const auto& [name, allocate] : allocations)
+    {
+        RealtimeProbe::arm();
+        allocate();
+        EXPECT_GT (RealtimeProbe::disarm().allocations, 0) << name;
+    }
 }
