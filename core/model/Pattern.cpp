@@ -38,6 +38,30 @@ Pattern::Pattern (const Pattern& source)
 
 Pattern::~Pattern() = default;
 
+void Pattern::copyValuesFrom (const Pattern& source)
+{
+    id = source.id;
+    name = source.name;
+    moveLeftWhenNoteReleased = source.moveLeftWhenNoteReleased;
+    adjustNoteLengthForOffsets = source.adjustNoteLengthForOffsets;
+    notePriority = source.notePriority;
+    noteNotFound = source.noteNotFound;
+    steps = source.steps;
+    shuffle = source.shuffle;
+    gateAdjust = source.gateAdjust;
+    chainAfterPreviousPattern = source.chainAfterPreviousPattern;
+    lastCC = source.lastCC;
+
+    while (rows.size() > source.rows.size())
+        rows.removeLast();
+
+    while (rows.size() < source.rows.size())
+        rows.add (new PatternRow (*this));
+
+    for (int i = 0; i < rows.size(); ++i)
+        rows.getUnchecked (i)->copyValuesFrom (*source.rows.getUnchecked (i));
+}
+
 void Pattern::assignNewId()
 {
     id = juce::Uuid().toDashedString();

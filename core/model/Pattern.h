@@ -24,6 +24,12 @@ public:
     Pattern& operator= (const Pattern&) = delete;
     ~Pattern();
 
+    /** This pattern's values become those of source, which may belong to another song: its id,
+        name, own settings (not the effective ones), chain flag, CC lane and rows. Rows and room
+        for controller values that this pattern already has are reused, so copying into a
+        pattern of the same shape allocates nothing. Raises no change flags. */
+    void copyValuesFrom (const Pattern& source);
+
     /** Fresh id, name "New Pattern" and default settings; with rows, 16 new rows. The chain
         flag and the CC lane stay. */
     void reset (bool withRows);

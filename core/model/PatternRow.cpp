@@ -50,6 +50,21 @@ PatternRow::PatternRow (Pattern& owner, const PatternRow& source)
         column.row = this;
 }
 
+void PatternRow::copyValuesFrom (const PatternRow& source)
+{
+    columns = source.columns;
+
+    for (auto& column : columns)
+        column.row = this;
+
+    vel = source.vel;
+    gate = source.gate;
+    startOffset = source.startOffset;
+    repeat = source.repeat;
+    ccEvents.clearQuick();
+    ccEvents.addArray (source.ccEvents);
+}
+
 void PatternRow::reset()
 {
     vel = defaultVelocityOf (*pattern);

@@ -3,12 +3,11 @@
 
 Song::Song (AppSettings& owner) : settings (&owner)
 {
-    // Built inside AppSettings' constructor: nothing else can see the song yet, so no lock.
+    // Nothing else can see the song yet, so no lock.
     Content fresh;
     addResetContent (fresh);
     swapContent (fresh);
     assignNewId();
-    settings->engine.setCurrentPatternIndex (0, true);
 }
 
 void Song::assignNewId()
@@ -245,6 +244,26 @@ void Song::syncGlobalPatternSettings (bool on)
 
     globalPatternSettings = on;
     settings->patternChanged();
+}
+
+//==============================================================================
+void Song::copyValuesFrom (const Song& source)
+{
+    id = source.id;
+    name = source.name;
+    bpm = source.bpm.load();
+    speed = source.speed;
+    holdMode = source.holdMode.load();
+    globalPatternSettings = source.globalPatternSettings;
+    globalMoveLeft = source.globalMoveLeft;
+    globalNotePriority = source.globalNotePriority;
+    globalNoteNotFound = source.globalNoteNotFound;
+    globalGateAdjust = source.globalGateAdjust;
+    globalShuffle = source.globalShuffle;
+    windowWidth = source.windowWidth;
+    windowHeight = source.windowHeight;
+    offlineDelaySteps = source.offlineDelaySteps;
+    startPos = source.startPos;
 }
 
 //==============================================================================

@@ -1,6 +1,14 @@
 #include "core/model/Trigger.h"
 #include "core/model/Song.h"
 
+void Trigger::copyValuesFrom (const Trigger& source)
+{
+    note = source.note;
+    patternId = source.patternId;
+    heldNotes.clearQuick();
+    heldNotes.addArray (source.heldNotes);
+}
+
 bool Trigger::isEmpty() const
 {
     return note == noNote && patternId.isEmpty() && ! hasHeldNotes();

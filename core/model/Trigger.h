@@ -15,6 +15,10 @@ public:
 
     explicit Trigger (Song& owner) : song (&owner) {}
 
+    /** This trigger's values become those of source, which may belong to another song; the room
+        this trigger has for chord notes is reused. */
+    void copyValuesFrom (const Trigger& source);
+
     /** No key, no pattern and no held note of 0 or more. */
     bool isEmpty() const;
     /** The position in the song's list, -1 when it is not in it. */

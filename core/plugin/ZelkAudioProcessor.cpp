@@ -1,4 +1,5 @@
 #include "core/plugin/ZelkAudioProcessor.h"
+#include "core/model/SongCopy.h"
 #include "core/util/XmlInput.h"
 #include "editor/ZelkAudioProcessorEditor.h"
 #include <array>
@@ -233,15 +234,13 @@ void ZelkAudioProcessor::changeProgramName (int, const juce::String&)
 //==============================================================================
 void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    std::unique_ptr<juce::XmlElement> document;
-
-    {
-        AppSettings::ModelLock lock (appSettings);
-        document = appSettings.song.createXml();
-    }
+    // Only the copy is made under the engine lock: building and writing the document takes
+    // milliseconds for a large song, which the audio thread must not wait for.
+    SongCopy copy (appSettings, SongCopy::Extent::wholeSong);
+    copy.take();
 
     juce::MemoryOutputStream stream (destData, false);
-    document->writeTo (stream);
+    copy.song.createXml (copy.getCurrentPattern())->writeTo (stream);
 }
 
 void ZelkAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

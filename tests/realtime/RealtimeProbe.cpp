@@ -17,11 +17,14 @@ namespace
 {
     thread_local bool armed = false;
     thread_local RealtimeProbe::Report report;
+    thread_local const void* watchedMutex = nullptr;
+    thread_local int watchedDepth = 0;
 
-    using MutexLock = int (*) (pthread_mutex_t*);
+    using MutexFunction = int (*) (pthread_mutex_t*);
 
     // Resolved before main, so that no lookup happens while a thread is armed.
-    const MutexLock realMutexLock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    const MutexFunction realMutexLock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    const MutexFunction realMutexUnlock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_unlock"));
 
     void noteMutex (const void* mutex) noexcept
     {
@@ -37,16 +40,23 @@ namespace
 
     void noteAllocation() noexcept
     {
-        if (armed)
-            ++report.allocations;
+        if (! armed)
+            return;
+
+        ++report.allocations;
+
+        if (watchedDepth > 0)
+            ++report.allocationsUnderWatchedMutex;
     }
 }
 
 namespace RealtimeProbe
 {
-    void arm() noexcept
+    void arm (const void* mutexToWatch) noexcept
     {
         report = {};
+        watchedMutex = mutexToWatch;
+        watchedDepth = 0;
         armed = true;
     }
 
@@ -64,7 +74,20 @@ extern "C"
         if (armed)
             noteMutex (mutex);
 
-        return realMutexLock (mutex);
+        const auto result = realMutexLock (mutex);
+
+        if (armed && result == 0 && mutex == watchedMutex)
+            ++watchedDepth;
+
+        return result;
+    }
+
+    int pthread_mutex_unlock (pthread_mutex_t* mutex)
+    {
+        if (armed && mutex == watchedMutex && watchedDepth > 0)
+            --watchedDepth;
+
+        return realMutexUnlock (mutex);
     }
 
     // Every allocation of the process comes through here, operator new's included.

@@ -12,13 +12,15 @@ namespace RealtimeProbe
     struct Report
     {
         long allocations = 0;
+        long allocationsUnderWatchedMutex = 0;    // made while this thread held the watched mutex
         std::array<const void*, 16> mutexes {};   // the distinct mutexes locked, first come first
         size_t numMutexes = 0;
         long otherMutexes = 0;                    // locks beyond the list's room
     };
 
-    /** Starts watching the calling thread, forgetting what was seen before. */
-    void arm() noexcept;
+    /** Starts watching the calling thread, forgetting what was seen before; with a mutex, also
+        counts the allocations made while the thread holds that mutex. */
+    void arm (const void* mutexToWatch = nullptr) noexcept;
     /** Stops watching and tells what was seen since arm(). */
     Report disarm() noexcept;
 }

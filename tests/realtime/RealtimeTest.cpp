@@ -180,3 +180,57 @@ TEST (RealtimeProbeSees, everyWayToTheHeap)
         EXPECT_GT (RealtimeProbe::disarm().allocations, 0) << name;
     }
 }
+
+//==============================================================================
+// What the message thread does while the audio thread waits for the engine lock: each hold only
+// copies or swaps what was built outside it, so none of them allocates (building a document, a
+// song or a file allocates at every step).
+namespace
+{
+    struct LockHoldCase
+    {
+        const char* name;
+        std::function<void (ZelkAudioProcessor&, const juce::MemoryBlock&)> work;
+    };
+
+    void PrintTo (const LockHoldCase& c, std::ostream* os)    { *os << c.name; }
+
+    const LockHoldCase lockHoldCases[] = {
+        { "stateSave", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { juce::MemoryBlock m; p.getStateInformation (m); } },
+        { "stateRestore", [] (ZelkAudioProcessor& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); } },
+    };
+
+    class EngineLockHolds : public testing::TestWithParam<std::tuple<LockHoldCase, bool>>
+    {
+    protected:
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+    };
+}
+
+TEST_P (EngineLockHolds, allocateNothingWhileTheLockIsHeld)
+{
+    const auto& [c, demoSong] = GetParam();
+    auto& model = processor.getAppSettings();
+
+    if (demoSong)
+        model.loadDemoSong();
+    else
+        makeFullSong (model, 128);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    RealtimeProbe::arm (&model.engine.engineLock);
+    c.work (processor, state);
+    const auto report = RealtimeProbe::disarm();
+
+    EXPECT_GT (report.allocations, 0) << "the work was done, outside the lock";
+    EXPECT_EQ (report.allocationsUnderWatchedMutex, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EngineLockHolds, testing::Combine (testing::ValuesIn (lockHoldCases), testing::Bool()),
+                          [] (const auto& testCase)
+                          {
+                              return std::string (std::get<0> (testCase.param).name) + (std::get<1> (testCase.param) ? "OfTheDemoSong" : "Of128FullPatterns");
+                          });

@@ -1,4 +1,5 @@
 #include "SongTestFixture.h"
+#include "core/model/SongCopy.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <functional>
 
@@ -565,4 +566,38 @@ TEST_F (ProcessorStateTest, theDemoSongReplacesTheSong)
     EXPECT_GE (settings.song.patterns.size(), 1);
     EXPECT_GE (settings.song.triggers.size(), 1);
     EXPECT_TRUE (settings.uiSync.isRaised (UiSync::patternListChanged));
+}
+
+TEST_F (ProcessorStateTest, theSavedStateIsTheLiveSongsDocumentThoughItIsBuiltFromACopy)
+{
+    fillSong (settings);
+    juce::MemoryOutputStream live;
+    settings.song.createXml()->writeTo (live);
+
+    EXPECT_EQ (state().toString(), live.toString());
+}
+
+// The copy measures the song under the lock, makes its storage outside it and copies under it
+// again; a song that changed shape in between is copied whole all the same.
+TEST_F (ProcessorStateTest, aCopyPreparedForAnotherShapeStillCopiesTheWholeSong)
+{
+    fillSong (settings);
+    const auto live = settings.song.createXml()->toString();
+
+    SongCopy::Shape larger;
+    larger.patterns = 5;
+    larger.triggers = 4;
+
+    for (const auto& shape : { larger, SongCopy::Shape() })
+    {
+        SongCopy copy (settings, SongCopy::Extent::wholeSong);
+        copy.prepare (shape);
+
+        {
+            const AppSettings::ModelLock lock (settings);
+            copy.copyLiveSong();
+        }
+
+        EXPECT_EQ (copy.song.createXml (copy.getCurrentPattern())->toString(), live);
+    }
 }
