@@ -35,9 +35,18 @@ namespace
     }
 }
 
-ArpEngine::ArpEngine (AppSettings& owner, bool offline)
+ArpEngine::ArpEngine (AppSettings& owner) : ArpEngine (owner, owner.song, false)
+{
+}
+
+ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay) : ArpEngine (owner, songToPlay, true)
+{
+}
+
+ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay, bool offline)
     : recordedMessages (offline ? 0 : liveRecordCapacity),
       appSettings (&owner),
+      playedSong (&songToPlay),
       live (! offline)
 {
     scheduledMessages.reserve (messageListCapacity);
@@ -57,7 +66,7 @@ ArpEngine::~ArpEngine() = default;
 
 Song& ArpEngine::getSong() const
 {
-    return appSettings->song;
+    return *playedSong;
 }
 
 //==============================================================================
@@ -73,7 +82,7 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
     takeHeldBackEvents (events);
 
     auto& settings = *appSettings;
-    auto& song = settings.song;
+    auto& song = getSong();
     const bool runSwitch = settings.runSwitch && ! hostBypassed;
 
     handleRunSwitchEdges (runSwitch, events);
@@ -169,7 +178,7 @@ void ArpEngine::toggleHoldByPedal (const EventList& events)
         || ! anyOf (events, [] (const MidiMessageEx& e) { return MidiMessageEx::isPedalDown (e.message); }))
         return;
 
-    auto& song = appSettings->song;
+    auto& song = getSong();
     const bool wasOn = song.holdMode;
     song.holdMode = ! wasOn;
 
@@ -285,7 +294,7 @@ void ArpEngine::stopSoundingNotes (EventList& events)
 void ArpEngine::beforeQuantiseInput (EventList&)
 {
     // In hold mode a new chord replaces the latched one, unless input is still pending.
-    if (appSettings->song.holdMode && countQuantisedNotes (true) == 0)
+    if (getSong().holdMode && countQuantisedNotes (true) == 0)
     {
         clearHeldNotes();
         appSettings->uiSync.raise (UiSync::heldNotesChanged);

@@ -15,14 +15,18 @@ class Song;
 /** The arpeggiator: the step clock plus the held-note list, pattern playback and the per-block
     entry that the processor calls with each audio block.
 
-    The live engine lives inside AppSettings and runs on the audio thread; a MIDI export builds
-    an offline one of its own and drives it on the message thread. Every list here is reserved
-    when the engine is built, so the audio thread does not allocate in steady state.
+    The live engine lives inside AppSettings, plays its song and runs on the audio thread. A MIDI
+    export builds an offline one of its own that plays a copy of the song (SongCopy) and drives it
+    on the message thread: it reads nothing of the live song, so it needs no lock. Every list here
+    is reserved when the engine is built, so the audio thread does not allocate in steady state.
 */
 class ArpEngine : public StepProcessor
 {
 public:
-    ArpEngine (AppSettings& owner, bool offline);
+    /** The live engine, playing the model root's song. */
+    explicit ArpEngine (AppSettings& owner);
+    /** An offline engine, playing a song of its own that outlives it. */
+    ArpEngine (AppSettings& owner, Song& songToPlay);
     ~ArpEngine() override;
 
     // Block entry --------------------------------------------------------------------------------
@@ -119,6 +123,10 @@ public:
         equal to everything. */
     int compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const;
 
+protected:
+    /** The note priority that orders the held-note list: the live current pattern's. */
+    virtual int getListOrderPriority() const;
+
 private:
     // Reserved scratch lists, so that the held-note operations never allocate on the audio thread.
     std::vector<ArpHeldNote> heldNoteSnapshot;
@@ -178,6 +186,8 @@ protected:
     void quantisedNotesAdded (int, int) override {}
 
 private:
+    ArpEngine (AppSettings& owner, Song& songToPlay, bool offline);
+
     void holdBackEmptyBlock (EventList& events);
     void takeHeldBackEvents (EventList& events);
     void handleRunSwitchEdges (bool runSwitch, EventList& events);
@@ -188,6 +198,7 @@ private:
     /** The input of blocks without samples, waiting for the next block that has some. */
     EventList heldBackEvents;
     AppSettings* appSettings;
+    Song* playedSong;
     std::atomic<int> currentPatternIndex { -1 };
     bool wasRunSwitchOn = true;
     std::atomic<bool> arpRunning { false };

@@ -122,11 +122,6 @@ namespace
         list.push_back (newEntry);
     }
 
-    int getLiveNotePriority (const AppSettings& settings)
-    {
-        return settings.engine.getCurrentPattern()->getNotePriority();
-    }
-
     bool isSavedSet (int set) noexcept
     {
         return set == 0 || set == 1;
@@ -176,7 +171,7 @@ void ArpEngine::addHeldNote (int note)
 {
     heldNoteSnapshot = heldNotes;
     auto allLatched = areAllHeldNotesLatched();
-    const bool holdMode = appSettings->song.holdMode;
+    const bool holdMode = getSong().holdMode;
 
     // In hold mode, or when everything is latched, the whole set is opened, extended and
     // latched again.
@@ -205,7 +200,7 @@ void ArpEngine::addHeldNote (int note)
     }
 
     if (heldNotes.size() > 1)
-        sortHeldNotes (heldNotes, getLiveNotePriority (*appSettings));
+        sortHeldNotes (heldNotes, getListOrderPriority());
 
     if (holdMode || allLatched)
         latchHeldNotes();
@@ -242,7 +237,7 @@ void ArpEngine::releaseHeldNote (int note)
 {
     appSettings->midiCaptureActive = false;
 
-    if (appSettings->song.holdMode && areAllHeldNotesLatched())
+    if (getSong().holdMode && areAllHeldNotesLatched())
         return;
 
     const auto index = isMidiNote (note) ? findNote (heldNotes, note) : -1;
@@ -500,5 +495,10 @@ void ArpEngine::clearNextNoteSlot()
 
 int ArpEngine::compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const
 {
-    return compareUnderPriority (a, b, getLiveNotePriority (*appSettings));
+    return compareUnderPriority (a, b, getListOrderPriority());
+}
+
+int ArpEngine::getListOrderPriority() const
+{
+    return getCurrentPattern()->getNotePriority();
 }

@@ -106,7 +106,7 @@ public:
     juce::String serviceBaseUrl { "https://www.vunk-audio.example" };
     std::atomic<bool> allNotesOffRequested { false };
     std::atomic<bool> noteOffForAll128 { false };
-    ArpEngine engine { *this, false };
+    ArpEngine engine { *this };
     /** Outgoing messages queued on the message thread; guarded by engine.engineLock. */
     std::vector<juce::MidiMessage> pendingOutput;
     juce::String productId { "6f1c2a4e-3b7d-4e58-9a0c-d2e47b91f365" };

@@ -195,9 +195,41 @@ namespace
 
     void PrintTo (const LockHoldCase& c, std::ostream* os)    { *os << c.name; }
 
+    void exportSource (ZelkAudioProcessor& processor, int source)
+    {
+        auto& model = processor.getAppSettings();
+        model.midiExportSource = source;
+        EXPECT_GT (model.renderMidiExport().getTrack (0)->getNumEvents(), 2) << "the export has notes";
+    }
+
+    /** Two bars of the chord workload, so that the export has played notes and a last chord. */
+    void playTwoBars (ZelkAudioProcessor& processor)
+    {
+        PlayingHost host (Workloads::chord.bpm);
+        processor.setPlayHead (&host);
+        processor.setRateAndBufferSizeDetails (host.sampleRate, 512);
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+
+        for (; host.samplesPlayed < (juce::int64) (8 * 60.0 / host.bpm * host.sampleRate); host.samplesPlayed += 512)
+        {
+            midi.clear();
+
+            if (host.samplesPlayed == 0)
+                addHeldNoteOns (midi, Workloads::chord);
+
+            processor.processBlock (audio, midi);
+        }
+
+        processor.setPlayHead (nullptr);
+    }
+
     const LockHoldCase lockHoldCases[] = {
         { "stateSave", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { juce::MemoryBlock m; p.getStateInformation (m); } },
         { "stateRestore", [] (ZelkAudioProcessor& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); } },
+        { "exportOfPlayedNotes", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { exportSource (p, 1); } },
+        { "exportOfPatternNotes", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { exportSource (p, 2); } },
+        { "exportOfTheLastChord", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { exportSource (p, 3); } },
     };
 
     class EngineLockHolds : public testing::TestWithParam<std::tuple<LockHoldCase, bool>>
@@ -220,6 +252,7 @@ TEST_P (EngineLockHolds, allocateNothingWhileTheLockIsHeld)
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
+    playTwoBars (processor);
 
     RealtimeProbe::arm (&model.engine.engineLock);
     c.work (processor, state);

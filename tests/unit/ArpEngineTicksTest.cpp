@@ -276,7 +276,7 @@ TEST_F (Ticks, whileTheAssignTableCapturesATriggerKeySwitchesNothing)
     trigger->note = 36;
     trigger->setPatternByIndex (1);
 
-    TickDriver driver (*settings, true);
+    TickDriver driver (*settings, song);
     driver.quantisedNotes.emplace_back (8, MidiMessageEx (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100)));
     EventList events;
 

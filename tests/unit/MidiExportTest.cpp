@@ -1,4 +1,5 @@
 #include "SongTestFixture.h"
+#include "core/model/SongCopy.h"
 #include "core/plugin/MidiExportPlan.h"
 #include "core/plugin/PrivateTempFolder.h"
 #include <sys/stat.h>
@@ -377,12 +378,15 @@ TEST_F (MidiExportTest, offlineEngineLeavesTheSongTempoAlone)
 {
     const juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (stoppedWithTempo (90.0));
 
-    ArpEngine offline (*settings, true);
+    SongCopy copy (*settings, SongCopy::Extent::wholeSong);
+    copy.take();
+    ArpEngine offline (*settings, copy.song);
     offline.setHeldNotes ({ 60 });
     EventList events;
     offline.processBlock (hostPosition, 48000, 512, events);
 
     EXPECT_TRUE (offline.isArpRunning());
+    EXPECT_EQ (copy.song.bpm.load(), 125.0);
     EXPECT_EQ (song.bpm.load(), 125.0);
 
     settings->engine.processBlock (hostPosition, 48000, 512, events);
