@@ -182,13 +182,15 @@ void ArpEngine::toggleHoldByPedal (const EventList& events)
     const bool wasOn = song.holdMode;
     song.holdMode = ! wasOn;
 
+    // This engine's own notes: an offline engine must not reach into the live list.
     if (wasOn)
-        appSettings->engine.unlatchHeldNotes (true);
+        unlatchHeldNotes (true);
     else
-        appSettings->engine.latchHeldNotes();
+        latchHeldNotes();
 
-    // The hold-mode parameter follows, once the lock is released.
-    appSettings->patternChanged();
+    // The hold-mode parameter follows the live song, once the lock is released.
+    if (live)
+        appSettings->patternChanged();
 }
 
 bool ArpEngine::decideWhetherToRun (bool runSwitch, const EventList& events)

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/model/SongCopy.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -125,6 +126,28 @@ TEST_F (BlockEntryTest, holdTogglePedalFlipsHoldModeOncePerBlockAndPasses)
     const auto whileRunning = run ({ { pedal (127), 5 } });
     EXPECT_FALSE (settings.song.holdMode);
     EXPECT_EQ (only (whileRunning, 0xb0), (std::vector<Out> { { 5, { 0xb0, 64, 127 }, false } }));
+}
+
+TEST_F (BlockEntryTest, anOfflineEnginesHoldTogglePedalLatchesItsOwnNotesAndLeavesTheLiveOnesAlone)
+{
+    settings.sustainPedal = 2;
+    run ({ { noteOn (60), 0 }, { noteOn (64), 0 } });
+    const auto liveNotes = engine().getHeldNoteNumbers (false);
+
+    SongCopy copy (settings, SongCopy::Extent::wholeSong);
+    copy.take();
+    ArpEngine offline (settings, copy.song);
+    offline.setHeldNotes ({ 67, 72 });
+    offline.setHeldNoteLatched (0, false, false);
+
+    EventList events { MidiMessageEx (pedal (127)) };
+    offline.processBlock (stoppedWithTempo (120.0), 48000, 512, events);
+
+    EXPECT_TRUE (copy.song.holdMode.load());
+    EXPECT_TRUE (offline.areAllHeldNotesLatched());
+    EXPECT_FALSE (settings.song.holdMode.load());
+    EXPECT_EQ (engine().getHeldNoteNumbers (false), liveNotes);
+    EXPECT_FALSE (engine().areAllHeldNotesLatched());
 }
 
 TEST_F (BlockEntryTest, thruPedalPassesWhileNotesAreConsumed)
