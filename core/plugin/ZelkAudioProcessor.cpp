@@ -25,10 +25,11 @@ namespace
         return -1;
     }
 
+    /** A choice parameter's index always lies among its choices. */
     template <size_t size>
     int codeAt (const int (&codes)[size], int index)
     {
-        return juce::isPositiveAndBelow (index, (int) size) ? codes[index] : -1;
+        return codes[juce::jlimit (0, (int) size - 1, index)];
     }
 
     // The parameters' indexes in the processor's list, which is their order of creation.
@@ -270,64 +271,23 @@ void ZelkAudioProcessor::applyParameterToPattern (juce::AudioProcessorParameter*
     if (isStaleWriteBack (*this, appSettings, parameter->getParameterIndex()))
         return;
 
-    auto& song = appSettings.song;
+    // The pattern's setters write the shared value too while the song shares it.
     auto& pattern = *appSettings.engine.getCurrentPattern();
-    const auto shared = song.globalPatternSettings;
 
     if (parameter == holdMode)
-    {
-        song.setHoldMode (holdMode->get());
-    }
+        appSettings.song.setHoldMode (holdMode->get());
     else if (parameter == moveNotesLeft)
-    {
-        if (shared)
-            song.globalMoveLeft = moveNotesLeft->get();
-
-        pattern.moveLeftWhenNoteReleased = moveNotesLeft->get();
-    }
+        pattern.setMoveLeftWhenNoteReleased (moveNotesLeft->get());
     else if (parameter == notePriority)
-    {
-        if (const auto priority = codeAt (notePriorityCodes, notePriority->getIndex()); priority > 0)
-        {
-            if (shared)
-                song.globalNotePriority = priority;
-
-            pattern.notePriority = priority;
-
-            if (priority == 3)
-            {
-                if (shared)
-                    song.globalMoveLeft = true;
-
-                pattern.moveLeftWhenNoteReleased = true;
-            }
-        }
-    }
+        pattern.setNotePriority (codeAt (notePriorityCodes, notePriority->getIndex()));
     else if (parameter == notFound)
-    {
-        if (const auto mode = codeAt (notFoundCodes, notFound->getIndex()); mode > 0)
-        {
-            if (shared)
-                song.globalNoteNotFound = mode;
-
-            pattern.noteNotFound = mode;
-        }
-    }
+        pattern.setNoteNotFound (codeAt (notFoundCodes, notFound->getIndex()));
     else if (parameter == steps)
-    {
         pattern.setSteps (steps->get());
-    }
     else if (parameter == gateAdjust)
-    {
-        if (shared)
-            song.globalGateAdjust = gateAdjust->get();
-
-        pattern.gateAdjust = gateAdjust->get();
-    }
+        pattern.setGateAdjust (gateAdjust->get());
     else if (parameter == shuffle)
-    {
         pattern.setShuffle (shuffle->get());
-    }
 }
 
 void ZelkAudioProcessor::updateParametersFromPattern()
