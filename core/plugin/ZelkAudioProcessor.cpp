@@ -292,20 +292,32 @@ void ZelkAudioProcessor::applyParameterToPattern (juce::AudioProcessorParameter*
 
 void ZelkAudioProcessor::updateParametersFromPattern()
 {
-    // Each assignment notifies the host and this processor's own listener only when the value
-    // differs; the parameter clamps it, and the listener writes the clamped value back. False
-    // when the model changed while the values were on their way.
+    // Each parameter is set to exactly the model's value, clamped into its range, and the host
+    // and this processor's own listener are told, unless the parameter holds that value
+    // already; the listener writes a clamped value back. The raw value is compared because the
+    // switches keep whatever a host sent (0.106 reads as off), and after a restore the host must
+    // read 0 or 1. False when the model changed while the values were on their way.
     const auto pushed = [this] (const ModelValues& values)
     {
         Push push { this, &values, false };
         const juce::ScopedValueSetter<Push*> onThisThread (pushOnThisThread, &push);
-        const auto assign = [&push] (auto& parameter, auto value) { parameter = value; return ! push.stale; };
+
+        const auto assign = [&push] (juce::RangedAudioParameter& parameter, int value)
+        {
+            const auto normalised = parameter.convertTo0to1 ((float) value);
+            const auto holdsValue = parameter.getValue() == normalised && parameter.convertFrom0to1 (normalised) == (float) value;
+
+            if (! holdsValue)
+                parameter.setValueNotifyingHost (normalised);
+
+            return ! push.stale;
+        };
 
         const auto priority = indexOfCode (notePriorityCodes, values[priorityIndex]);
         const auto mode = indexOfCode (notFoundCodes, values[notFoundIndex]);
 
-        return assign (*holdMode, values[holdIndex] != 0)
-            && assign (*moveNotesLeft, values[moveLeftIndex] != 0)
+        return assign (*holdMode, values[holdIndex])
+            && assign (*moveNotesLeft, values[moveLeftIndex])
             && (priority < 0 || assign (*notePriority, priority))
             && (mode < 0 || assign (*notFound, mode))
             && assign (*steps, values[stepsIndex])

@@ -689,6 +689,29 @@ TEST_F (HostParametersTest, theSustainPedalTogglingHoldBackAndForthMovesTheParam
     }
 }
 
+TEST_F (HostParametersTest, afterAPushOrAProgramChangeEverySwitchReportsExactlyTheModelsValue)
+{
+    addPattern (model());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a push", [this] { push(); } },
+        { "a program change", [this] { processor.setCurrentProgram (1); } },
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        // Raw values that already read as the model's off and on.
+        parameterOf (processor, "holdMode").setValueNotifyingHost (0.106f);
+        parameterOf (processor, "moveNotesLeft").setValueNotifyingHost (0.798f);
+        notifications.reset();
+
+        change();
+
+        EXPECT_EQ (parameterOf (processor, "holdMode").getValue(), 0.0f) << what;
+        EXPECT_EQ (parameterOf (processor, "moveNotesLeft").getValue(), 1.0f) << what;
+        EXPECT_EQ (notifications.perParameter(), (std::vector<int> { 1, 1, 0, 0, 0, 0, 0 })) << what << ": the host is told";
+    }
+}
+
 //==============================================================================
 TEST_F (HostParametersTest, aPatternChangedUnderNestedLocksOnAnotherThreadReachesTheHostFromThatThreadAfterTheOuterRelease)
 {
