@@ -52,39 +52,99 @@ namespace
                  pattern.getShuffle() };
     }
 
-    /** A push of model values into the parameters, running on this thread. Each value it sets
-        comes straight back through the processor's listener; when the model no longer holds the
-        value that the push read (another thread or a listener changed it meanwhile), writing it
-        back would undo that newer change, so it is skipped and the push starts again. */
-    struct Push
-    {
-        const ZelkAudioProcessor* processor;
-        const ModelValues* values;
-        bool stale;
-    };
-
-    thread_local Push* pushOnThisThread = nullptr;
-
-    /** Call with the engine lock held. */
-    bool isStaleWriteBack (const ZelkAudioProcessor& processor, const AppSettings& settings, int parameterIndex)
-    {
-        auto* push = pushOnThisThread;
-
-        if (push == nullptr || push->processor != &processor || ! juce::isPositiveAndBelow (parameterIndex, (int) numParameters))
-            return false;
-
-        const auto index = (size_t) parameterIndex;
-
-        if (readModelValues (settings)[index] == (*push->values)[index])
-            return false;
-
-        push->stale = true;
-        return true;
-    }
+    /** A push that finds the model changed again starts again, this many times at most. */
+    constexpr int maxPushAttempts = 4;
 }
 
+/** The parameter pushes under way, in one slot for each thread that pushes. A push sets values
+    that come straight back through the processor's listener; when the model no longer holds the
+    value that the push read (another thread or a listener changed it meanwhile), writing it back
+    would undo that newer change, so the listener skips it and the push starts again.
+
+    Fixed storage rather than a thread_local, which in a plug-in library may allocate on its first
+    use on a thread, the audio thread included. A push nested in another on the same thread (a
+    host's listener that changes the pattern again) stacks on it in the thread's slot. */
+struct ZelkAudioProcessor::PushRegister
+{
+    struct Push
+    {
+        const ModelValues* values;
+        bool stale = false;
+        Push* outer = nullptr;
+    };
+
+    struct Slot
+    {
+        std::atomic<juce::Thread::ThreadID> thread { nullptr };
+        Push* innermost = nullptr;
+    };
+
+    /** The calling thread's slot, or nullptr. */
+    Slot* findSlot() noexcept
+    {
+        const auto thisThread = juce::Thread::getCurrentThreadId();
+
+        for (auto& slot : slots)
+            if (slot.thread.load (std::memory_order_acquire) == thisThread)
+                return &slot;
+
+        return nullptr;
+    }
+
+    Slot* claimSlot() noexcept
+    {
+        if (auto* own = findSlot())
+            return own;
+
+        for (auto& slot : slots)
+        {
+            juce::Thread::ThreadID expected = nullptr;
+
+            if (slot.thread.compare_exchange_strong (expected, juce::Thread::getCurrentThreadId(), std::memory_order_acq_rel))
+                return &slot;
+        }
+
+        return nullptr;
+    }
+
+    /** Registers a push on the calling thread while it lives. More threads than hosts push from
+        at once would find no slot: their pushes then go without the check. */
+    class Scope
+    {
+    public:
+        Scope (PushRegister& owner, Push& pushToRegister) noexcept : slot (owner.claimSlot()), push (pushToRegister)
+        {
+            if (slot == nullptr)
+                return;
+
+            push.outer = slot->innermost;
+            slot->innermost = &push;
+        }
+
+        ~Scope()
+        {
+            if (slot == nullptr)
+                return;
+
+            slot->innermost = push.outer;
+
+            if (push.outer == nullptr)
+                slot->thread.store (nullptr, std::memory_order_release);
+        }
+
+    private:
+        Slot* slot;
+        Push& push;
+
+        JUCE_DECLARE_NON_COPYABLE (Scope)
+    };
+
+    std::array<Slot, 8> slots;
+};
+
 ZelkAudioProcessor::ZelkAudioProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      pushes (std::make_unique<PushRegister>())
 {
     blockEvents.reserve (blockEventCapacity);
 
@@ -268,7 +328,7 @@ void ZelkAudioProcessor::applyParameterToPattern (juce::AudioProcessorParameter*
 
     AppSettings::ModelLock lock (appSettings);
 
-    if (isStaleWriteBack (*this, appSettings, parameter->getParameterIndex()))
+    if (isStaleWriteBack (parameter->getParameterIndex()))
         return;
 
     // The pattern's setters write the shared value too while the song shares it.
@@ -299,8 +359,8 @@ void ZelkAudioProcessor::updateParametersFromPattern()
     // read 0 or 1. False when the model changed while the values were on their way.
     const auto pushed = [this] (const ModelValues& values)
     {
-        Push push { this, &values, false };
-        const juce::ScopedValueSetter<Push*> onThisThread (pushOnThisThread, &push);
+        PushRegister::Push push { &values };
+        const PushRegister::Scope registered (*pushes, push);
 
         const auto assign = [&push] (juce::RangedAudioParameter& parameter, int value)
         {
@@ -325,7 +385,9 @@ void ZelkAudioProcessor::updateParametersFromPattern()
             && assign (*shuffle, values[shuffleIndex]);
     };
 
-    for (;;)
+    // Whoever keeps changing the model pushes its own changes, so a push that gives up after a
+    // few attempts leaves nothing behind, and the audio thread never spins here.
+    for (int attempt = 0; attempt < maxPushAttempts; ++attempt)
     {
         ModelValues values;
 
@@ -339,6 +401,23 @@ void ZelkAudioProcessor::updateParametersFromPattern()
         if (pushed (values))
             return;
     }
+}
+
+bool ZelkAudioProcessor::isStaleWriteBack (int parameterIndex)
+{
+    const auto* slot = pushes->findSlot();
+    auto* push = slot != nullptr ? slot->innermost : nullptr;
+
+    if (push == nullptr || ! juce::isPositiveAndBelow (parameterIndex, (int) numParameters))
+        return false;
+
+    const auto index = (size_t) parameterIndex;
+
+    if (readModelValues (appSettings)[index] == (*push->values)[index])
+        return false;
+
+    push->stale = true;
+    return true;
 }
 
 //==============================================================================

@@ -3,10 +3,24 @@
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 
 namespace
 {
+    bool isWithin (const void* address, const void* object, size_t size)
+    {
+        const auto* a = static_cast<const char*> (address);
+        const auto* start = static_cast<const char*> (object);
+        return a >= start && a < start + size;
+    }
+
+    /** The engine's lock, or the display queue's lock inside UiSync. */
+    bool isEngineOrDisplayLock (const AppSettings& model, const void* mutex)
+    {
+        return mutex == &model.engine.engineLock || isWithin (mutex, &model.uiSync, sizeof (UiSync));
+    }
+
     class Realtime : public testing::TestWithParam<std::tuple<Workload, int>>
     {
     protected:
@@ -80,20 +94,139 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
     EXPECT_GE (noteOns, (measuredSteps - 1) * notesPerStep);
     EXPECT_GE (controllerValues, workload.ccOnEveryRow ? measuredSteps - 1 : 0);
 
-    // The engine's lock, or the display queue's lock inside UiSync.
-    const auto isAllowed = [&model] (const void* mutex)
-    {
-        const auto* address = static_cast<const char*> (mutex);
-        const auto* uiSync = reinterpret_cast<const char*> (&model.uiSync);
-        return mutex == &model.engine.engineLock || (address >= uiSync && address < uiSync + sizeof (UiSync));
-    };
-
     for (const auto* mutex : lockedMutexes)
-        EXPECT_TRUE (isAllowed (mutex)) << "a lock other than the engine's was taken on the audio thread";
+        EXPECT_TRUE (isEngineOrDisplayLock (model, mutex)) << "a lock other than the engine's was taken on the audio thread";
 }
 
 INSTANTIATE_TEST_SUITE_P (Workloads, Realtime, testing::Combine (
     testing::Values (Workloads::idle, Workloads::chord, Workloads::heavy),
+    testing::Values (32, 512, 2048)));
+
+//==============================================================================
+// Chains and triggers switch patterns on the audio thread, and each switch pushes the new
+// pattern's values into the host parameters from there. The framework holds each parameter's
+// listener lock while it tells the listeners (this processor's among them, which writes the
+// value back under the engine lock): those are the only other locks allowed on that path.
+namespace
+{
+    enum class Switching { chain, triggers };
+
+    void PrintTo (Switching s, std::ostream* os)    { *os << (s == Switching::chain ? "chain" : "triggers"); }
+
+    /** Three full patterns that differ in every value the parameters mirror; makeFullSong's
+        trigger keys 36, 42 and 47 select them. */
+    void makeSwitchingSong (AppSettings& model, bool chained)
+    {
+        makeFullSong (model, 3);
+        const AppSettings::ModelLock lock (model);
+        model.song.globalPatternSettings = false;
+
+        for (int p = 0; p < 3; ++p)
+        {
+            auto& pattern = *model.song.patterns[p];
+            pattern.steps = 4 + 2 * p;
+            pattern.gateAdjust = 10 * p;
+            pattern.shuffle = 20 * p;
+            pattern.notePriority = 1 + p;
+            pattern.noteNotFound = 1 + p;
+            pattern.moveLeftWhenNoteReleased = p != 1;
+            pattern.chainAfterPreviousPattern = chained && p > 0;
+        }
+    }
+
+    bool isParameterListenerLock (const ZelkAudioProcessor& processor, const void* mutex)
+    {
+        for (const auto* parameter : processor.getParameters())
+            if (isWithin (mutex, parameter, sizeof (juce::AudioProcessorParameter)))
+                return true;
+
+        return false;
+    }
+
+    class RealtimeSwitches : public testing::TestWithParam<std::tuple<Switching, int>>
+    {
+    protected:
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+    };
+}
+
+TEST_P (RealtimeSwitches, patternSwitchesOnTheAudioThreadPushTheParametersWithoutAllocatingOrForeignLocks)
+{
+    const auto& [switching, blockSize] = GetParam();
+    auto& model = processor.getAppSettings();
+    makeSwitchingSong (model, switching == Switching::chain);
+
+    PlayingHost host (Workloads::chord.bpm);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+
+    const auto samplesPerBeat = (juce::int64) (host.sampleRate * 60.0 / host.bpm);
+    const auto warmUp = 16 * samplesPerBeat;
+    const auto end = warmUp + 64 * samplesPerBeat;
+    const int triggerKeys[] = { 42, 47, 36 };
+    long allocations = 0;
+    std::vector<const void*> lockedMutexes;
+    int switches = 0, lastProgram = processor.getCurrentProgram();
+
+    for (; host.samplesPlayed < end; host.samplesPlayed += blockSize)
+    {
+        midi.clear();
+
+        if (host.samplesPlayed == 0)
+            addHeldNoteOns (midi, Workloads::chord);
+
+        // A pad hit on a beat: a trigger key, pressed and let go at once.
+        const auto beat = host.samplesPlayed / samplesPerBeat;
+
+        if (switching == Switching::triggers && host.samplesPlayed % samplesPerBeat < blockSize)
+        {
+            const auto key = triggerKeys[beat % 3];
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, key), juce::jmin (blockSize - 1, 8));
+        }
+
+        const bool measured = host.samplesPlayed >= warmUp;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (audio, midi);
+
+        if (measured)
+        {
+            const auto report = RealtimeProbe::disarm();
+            allocations += report.allocations;
+            lockedMutexes.insert (lockedMutexes.end(), report.mutexes.begin(), report.mutexes.begin() + (long) report.numMutexes);
+            ASSERT_EQ (report.otherMutexes, 0);
+
+            const auto program = processor.getCurrentProgram();
+            switches += program != lastProgram ? 1 : 0;
+            lastProgram = program;
+        }
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GE (switches, 32) << "the patterns switched on the audio thread";
+    EXPECT_EQ (processor.steps->get(), model.engine.getCurrentPattern()->steps) << "the parameters followed";
+
+    for (const auto* mutex : lockedMutexes)
+        EXPECT_TRUE (isEngineOrDisplayLock (model, mutex) || isParameterListenerLock (processor, mutex))
+            << "a lock other than the engine's and the parameters' listener locks was taken on the audio thread";
+
+    EXPECT_TRUE (std::any_of (lockedMutexes.begin(), lockedMutexes.end(),
+                              [this] (const void* mutex) { return isParameterListenerLock (processor, mutex); }))
+        << "the audio thread pushed the parameters";
+}
+
+INSTANTIATE_TEST_SUITE_P (Workloads, RealtimeSwitches, testing::Combine (
+    testing::Values (Switching::chain, Switching::triggers),
     testing::Values (32, 512, 2048)));
 
 // What hosts do at the edges: blocks without samples (whose input waits for the next block) and

@@ -768,6 +768,41 @@ TEST_F (HostParametersTest, aPatternChangeWhileAPushIsUnderWayIsNotOverwrittenBy
     EXPECT_EQ (song().patterns[0]->steps, 5);
 }
 
+// A listener that the framework calls before this processor's (it calls the latest added first)
+// changes the steps on every notification, so each attempt of the push finds its value stale.
+TEST_F (HostParametersTest, aPushThatKeepsFindingTheModelChangedGivesUpAfterAFewAttempts)
+{
+    struct Meddler : juce::AudioProcessorParameter::Listener
+    {
+        explicit Meddler (AppSettings& s) : settings (s) {}
+
+        void parameterValueChanged (int, float) override
+        {
+            // Without a bound the push would go on as long as this does.
+            if (++calls > 1000)
+                return;
+
+            const AppSettings::ModelLock lock (settings);
+            auto& pattern = *settings.engine.getCurrentPattern();
+            pattern.steps = pattern.steps == 3 ? 5 : 3;
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        AppSettings& settings;
+        int calls = 0;
+    } meddler (model());
+
+    auto& steps = parameterOf (processor, "steps");
+    steps.addListener (&meddler);
+    current().steps = 9;
+    push();
+    steps.removeListener (&meddler);
+
+    EXPECT_GE (meddler.calls, 2) << "the push started again";
+    EXPECT_LE (meddler.calls, 10);
+}
+
 TEST_F (HostParametersTest, hostAudioAndMessageThreadsTogetherNeverDeadlockAndLeaveTheParametersMirroringTheModel)
 {
     song().globalPatternSettings = false;
