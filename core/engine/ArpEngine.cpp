@@ -277,7 +277,7 @@ void ArpEngine::stopSoundingNotes (EventList& events)
             auto noteOff = scheduled;
             noteOff.samplePosition = 0;
             events.push_back (noteOff);
-            recordedMessages.add (noteOff);
+            recordedMessages.add (PlayedMessage (noteOff));
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/ArpHeldNote.h"
+#include "core/engine/PlayedMessage.h"
 #include "core/model/BoundedHistory.h"
 #include "core/util/EngineLock.h"
 #include "core/model/PatternRow.h"
@@ -173,7 +174,7 @@ public:
     EventList scheduledMessages;
     /** What the engine played since the clock last passed step 0, for the MIDI export: the
         latest messages only, so that a phrase held for hours does not grow it without bound. */
-    BoundedHistory<MidiMessageEx> recordedMessages;
+    BoundedHistory<PlayedMessage> recordedMessages;
     std::array<std::vector<int>, 2> savedHeldNotes;
 
     /** Guards what the audio thread and the message thread share; see EngineLock. */

@@ -80,7 +80,7 @@ void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowS
     for (const auto& message : tickOutput)
     {
         events.push_back (message);
-        recordedMessages.add (message);
+        recordedMessages.add (PlayedMessage (message));
     }
 }
 

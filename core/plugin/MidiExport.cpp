@@ -35,7 +35,7 @@ namespace
         double speed = 1.0;
         int offlineDelay = 0;
         std::vector<int> chord;
-        std::vector<MidiMessageEx> played;
+        std::vector<PlayedMessage> played;
         double liveEndStep = StepProcessor::noPreviousTempo;
         std::unique_ptr<SongCopy> chain;
     };
@@ -106,7 +106,7 @@ namespace
             snapshot.liveEndStep = engine.blockEndStep;
 
             if (source == playedSource)
-                engine.recordedMessages.forEach ([&snapshot] (const MidiMessageEx& m) { snapshot.played.push_back (m); });
+                engine.recordedMessages.appendTo (snapshot.played);
         }
 
         if (snapshot.chain != nullptr)
@@ -121,7 +121,7 @@ namespace
     }
 
     // Source 1 ---------------------------------------------------------------------------------
-    double getPlayedTick (const MidiMessageEx& event, bool adjustToBpm)
+    double getPlayedTick (const PlayedMessage& event, bool adjustToBpm)
     {
         return adjustToBpm ? (event.step + event.hundredth / 100.0) * ticksPerStep : event.tickTime;
     }
@@ -139,7 +139,7 @@ namespace
     void addPlayedMessages (juce::MidiMessageSequence& track, const LiveSnapshot& snapshot, bool adjustToBpm)
     {
         for (const auto& event : snapshot.played)
-            addAt (track, event.message, getPlayedTick (event, adjustToBpm));
+            addAt (track, event.getMessage(), getPlayedTick (event, adjustToBpm));
     }
 
     // Source 2 ---------------------------------------------------------------------------------

@@ -107,7 +107,7 @@ namespace
             event.tickTime = tickTime;
 
             const AppSettings::ModelLock lock (*settings);
-            settings->engine.recordedMessages.add (event);
+            settings->engine.recordedMessages.add (PlayedMessage (event));
         }
 
         std::vector<TrackEvent> exportTrack()
@@ -285,6 +285,21 @@ TEST_F (MidiExportTest, playedMessagesLeaveTheLiveRecordAsItWas)
 
     EXPECT_EQ (settings->engine.recordedMessages.size(), 2u);
     EXPECT_FALSE (settings->engine.engineLock.isHeldByCurrentThread());
+}
+
+TEST_F (MidiExportTest, aRecordThatForgotItsOldestMessagesExportsTheLatestInOrder)
+{
+    settings->midiExportSource = 1;
+    const auto capacity = (int) settings->engine.recordedMessages.capacity();
+
+    for (int i = 0; i < capacity + 2; ++i)
+        record (juce::MidiMessage::controllerEvent (1, 1, i & 127), i, 0, 0.0);
+
+    const auto track = exportTrack();
+
+    ASSERT_EQ ((int) track.size(), 1 + capacity);
+    EXPECT_EQ (track[1], at (2 * 120.0, 0xb0, 1, 2));
+    EXPECT_EQ (track.back(), at ((capacity + 1) * 120.0, 0xb0, 1, (capacity + 1) & 127));
 }
 
 //==============================================================================
