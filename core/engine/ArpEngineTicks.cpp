@@ -193,16 +193,19 @@ bool ArpEngine::isNoteHeldByTrigger (int note) const
 {
     const auto& song = getSong();
 
+    // One pass for the keys still down, not a search for each entry.
+    const auto keysDown = getNotesStillDown();
+
     for (const auto* entry : getQuantisedNoteOns())
     {
         const auto key = getFirstDataByte (entry->message.message);
 
-        if (key == note)
+        if (key == note || ! isMidiNote (key) || ! keysDown[(size_t) key])
             continue;
 
         const auto* trigger = song.findTriggerByNote (key);
 
-        if (trigger != nullptr && isNoteStillDown (key) && trigger->heldNotes.contains (note))
+        if (trigger != nullptr && trigger->heldNotes.contains (note))
             return true;
     }
 

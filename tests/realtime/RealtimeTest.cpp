@@ -400,3 +400,48 @@ INSTANTIATE_TEST_SUITE_P (Table, EngineLockHolds, testing::Combine (testing::Val
                           {
                               return std::string (std::get<0> (testCase.param).name) + (std::get<1> (testCase.param) ? "OfTheDemoSong" : "Of128FullPatterns");
                           });
+
+// Drum pads and controllers that send note-ons only: thousands of hits leave the engine's input
+// list at one entry a key, and nothing on the way allocates.
+TEST (RealtimeEdges, thousandsOfHitsWithoutNoteOffsNeitherAllocateNorGrowTheInputList)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, Workloads::chord);
+
+    PlayingHost host (Workloads::chord.bpm);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, 512);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    long allocations = 0, hits = 0;
+
+    for (int block = 0; block < 1000; ++block)
+    {
+        midi.clear();
+
+        for (int pad = 0; pad < 4; ++pad, ++hits)
+            midi.addEvent (juce::MidiMessage::noteOn (10, 36 + (int) (hits % 12), (juce::uint8) 100), 100 * pad);
+
+        const bool measured = block >= 100;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (audio, midi);
+
+        if (measured)
+            allocations += RealtimeProbe::disarm().allocations;
+
+        host.samplesPlayed += 512;
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (hits, 4000);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_LE (model.engine.quantisedNotes.size(), 12u);
+}

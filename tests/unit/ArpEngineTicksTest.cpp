@@ -253,7 +253,11 @@ INSTANTIATE_TEST_SUITE_P (Keys, Triggers, testing::Values (
                   "A4 D0 D1 C0 C1", { baseKey } },
     TriggerCase { "switchingAtLocalStep5ToATwoStepPatternOnItsOwnStartsIt",
                   { { 36, 4, {} } }, { { 36, true, step (5) } }, 8,
-                  "A4 E0 E1 E0 E1", { baseKey } }),
+                  "A4 E0 E1 E0 E1", { baseKey } },
+    TriggerCase { "padsThatSendNoNoteOffsSwitchAtEveryHit",
+                  { { 36, 1, {} }, { 37, 0, {} } },
+                  { { 36, true, step (5) }, { 37, true, step (7) }, { 36, true, step (9) } }, 10,
+                  "A4 B5 B6 A7 A8 B9 B10", { baseKey } }),
     [] (const testing::TestParamInfo<TriggerCase>& testCase) { return std::string (testCase.param.name); });
 
 namespace
