@@ -11,6 +11,10 @@ namespace
     // grows the lists in steady state.
     constexpr size_t messageListCapacity = 4096;
 
+    // The queued outgoing messages that one block takes; the rest wait for the next blocks, so
+    // that the queue never takes the room that the notes' own messages need.
+    constexpr size_t maxPendingOutputPerBlock = 1024;
+
     // The live engine keeps this many played messages for the export of played notes: about 85
     // bars of a dense pattern (eight columns, three repeats, a controller value on every step),
     // and several hundred bars of a plain one. An export's engine records nothing anyone reads.
@@ -146,6 +150,10 @@ void ArpEngine::takeHeldBackEvents (EventList& events)
     if (heldBackEvents.empty())
         return;
 
+    // The waiting input goes first; the block's own input beyond the share for input is dropped.
+    if (events.size() + heldBackEvents.size() > maxBlockInput)
+        events.resize (maxBlockInput - heldBackEvents.size());
+
     events.insert (events.begin(), heldBackEvents.begin(), heldBackEvents.end());
     heldBackEvents.clear();
 }
@@ -165,6 +173,9 @@ void ArpEngine::handleRunSwitchEdges (bool runSwitch, EventList& events)
         // Every key still down is sent again: the host hears it end, the arpeggiator hears it start.
         for (const auto& key : pressedKeys)
         {
+            if (! hasRoom (events, 2))
+                break;
+
             const auto note = key.getRawData()[1] & 0x7f;
             events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
             events.push_back (makeEvent (0x90, note, 127));
@@ -250,19 +261,22 @@ void ArpEngine::processPendingMessages (EventList& events)
         quantisedNotes.clear();
         scheduledMessages.clear();
 
-        events.push_back (passThrough (juce::MidiMessage (0xb0, 0x7b, 0x00, 0.0)));
+        if (hasRoom (events))
+            events.push_back (passThrough (juce::MidiMessage (0xb0, 0x7b, 0x00, 0.0)));
 
         if (settings.noteOffForAll128.exchange (false))
-            for (int note = 0; note < 128; ++note)
+            for (int note = 0; note < 128 && hasRoom (events); ++note)
                 events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
     }
 
     const EngineLock::ScopedLockType lock (engineLock);
+    auto& queue = settings.pendingOutput;
+    size_t taken = 0;
 
-    for (const auto& message : settings.pendingOutput)
-        events.push_back (passThrough (message));
+    while (taken < queue.size() && taken < maxPendingOutputPerBlock && hasRoom (events))
+        events.push_back (passThrough (queue[taken++]));
 
-    settings.pendingOutput.clear();
+    queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) taken);
 }
 
 void ArpEngine::stopSoundingNotes (EventList& events)
@@ -272,7 +286,8 @@ void ArpEngine::stopSoundingNotes (EventList& events)
     // Only notes that began end here: a repeat still waiting for its tick never sounded.
     for (const auto& scheduled : scheduledMessages)
     {
-        if (scheduled.message.isNoteOff (false) && hasNoteStarted (scheduled))
+        // Input and the block entry's own messages leave room for every note-off here.
+        if (scheduled.message.isNoteOff (false) && hasNoteStarted (scheduled) && hasRoom (events))
         {
             auto noteOff = scheduled;
             noteOff.samplePosition = 0;

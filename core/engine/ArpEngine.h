@@ -154,9 +154,13 @@ private:
     bool holdsNoteAt (int index) const noexcept;
     juce::Uuid makeNoteId() noexcept;
 
+    /** Whether this tick's output has room for more: the block's list never outgrows its room. */
+    bool hasTickRoom() const noexcept    { return tickOutput.size() < tickRoom; }
+
     std::vector<int> heldNotesAtTickStart;
     std::vector<juce::Uuid> sentNoteOffIds;
     EventList tickOutput;
+    size_t tickRoom = 0;
     std::array<int, PatternRow::numColumns> notesStartedInRow {};
     size_t numNotesStartedInRow = 0;
     juce::Random random;

@@ -6,8 +6,21 @@
 #include <climits>
 #include <vector>
 
-/** The block's event list: every event of one audio block, in block order. */
+/** The block's event list: every event of one audio block, in block order.
+
+    It never holds more than maxBlockEvents events, so a list with that much room reserved (the
+    processor's) never grows on the audio thread: a block's input takes at most maxBlockInput of
+    it (more input in one block is dropped), and the engine adds its own messages only while
+    there is room (see hasRoom), by rules that leave no note sounding. */
 using EventList = std::vector<MidiMessageEx>;
+
+constexpr size_t maxBlockInput = 4096;
+constexpr size_t maxBlockEvents = 2 * maxBlockInput;
+
+inline bool hasRoom (const EventList& events, size_t count = 1) noexcept
+{
+    return events.size() + count <= maxBlockEvents;
+}
 
 /** The arpeggiator's time base and the base class of ArpEngine.
 

@@ -324,8 +324,10 @@ void PatternRow::readFromXml (const juce::XmlElement& element)
         }
         else if (child->hasTagName ("cc"))
         {
-            ccEvents.add ({ readClamped (*child, "cc", 0, 0, 127),
-                            readClamped (*child, "value", 0, 0, maxCcValue) });
+            // One value a controller, the last one read, as editing keeps it.
+            const CcEvent event { readClamped (*child, "cc", 0, 0, 127), readClamped (*child, "value", 0, 0, maxCcValue) };
+            removeCcValue (event.cc);
+            ccEvents.add (event);
         }
     }
 }

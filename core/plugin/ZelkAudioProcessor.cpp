@@ -6,10 +6,6 @@
 
 namespace
 {
-    // Room for every event of a busy block; reserved up front so that the audio thread does not
-    // allocate in steady state.
-    constexpr size_t blockEventCapacity = 4096;
-
     // Choice index to model code. The not-found codes are not in menu order: 1 play as 1,
     // 2 previous pressed, 4 cycle pressed, 3 don't play.
     constexpr int notePriorityCodes[] = { 1, 2, 3 };
@@ -146,7 +142,8 @@ ZelkAudioProcessor::ZelkAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       pushes (std::make_unique<PushRegister>())
 {
-    blockEvents.reserve (blockEventCapacity);
+    // Reserved up front: the list never holds more, so the audio thread never grows it.
+    blockEvents.reserve (maxBlockEvents);
 
     holdMode = new juce::AudioParameterBool ({ "holdMode", 1 }, "Hold mode", false);
     moveNotesLeft = new juce::AudioParameterBool ({ "moveNotesLeft", 1 }, "Move notes left", true);
@@ -244,7 +241,9 @@ void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
         if (message.isController() && heldBackControllers[(size_t) (message.getControllerNumber() & 0x7f)])
             continue;
 
-        blockEvents.emplace_back (message);
+        // Input beyond the list's share for it is dropped; the pressed keys above still follow it.
+        if (blockEvents.size() < maxBlockInput)
+            blockEvents.emplace_back (message);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -444,4 +445,78 @@ TEST (RealtimeEdges, thousandsOfHitsWithoutNoteOffsNeitherAllocateNorGrowTheInpu
     EXPECT_EQ (hits, 4000);
     EXPECT_EQ (allocations, 0);
     EXPECT_LE (model.engine.quantisedNotes.size(), 12u);
+}
+
+// A host block of thousands of events, and an absurd tempo in long blocks that would play
+// thousands of notes in each: the block's list keeps within its reserved room (input beyond its
+// share is dropped, notes without room are not played, a note-off without room waits for the
+// next block), so nothing allocates and every note that went out ends.
+TEST (RealtimeEdges, floodsOfInputAndOfNotesStayWithinTheBlocksRoomAndLeaveNoNoteSounding)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, { "heavy", 1.0e6, 1.0f, 8, 8, 3, true, 40 });
+
+    constexpr int blockSize = 20000;
+    PlayingHost host (1.0e6);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 20);
+    long allocations = 0;
+    size_t largestBlock = 0;
+    std::map<int, int> sounding;
+
+    for (int block = 0; block < 7; ++block)
+    {
+        midi.clear();
+
+        if (block == 0)
+            for (int n = 0; n < 8; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, heldNoteNumber (n), (juce::uint8) 100), 0);
+        else if (block == 4)
+            for (int n = 0; n < 8; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, heldNoteNumber (n)), 0);
+
+        // A flood of controller values that pass through.
+        if (block == 2)
+            for (int i = 0; i < 6000; ++i)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, i % 128), i);
+
+        const bool measured = block >= 1;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (audio, midi);
+
+        if (measured)
+            allocations += RealtimeProbe::disarm().allocations;
+
+        largestBlock = std::max (largestBlock, (size_t) midi.getNumEvents());
+
+        for (const auto metadata : midi)
+        {
+            const auto m = metadata.getMessage();
+
+            if (m.isNoteOn())
+                ++sounding[m.getNoteNumber()];
+            else if (m.isNoteOff())
+                --sounding[m.getNoteNumber()];
+        }
+
+        host.samplesPlayed += blockSize;
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (largestBlock, maxBlockEvents) << "the blocks were full";
+    EXPECT_GT (sounding.size(), 8u) << "the arpeggiator played";
+
+    for (const auto& [note, count] : sounding)
+        EXPECT_EQ (count, 0) << "note " << note << " left sounding";
 }

@@ -195,6 +195,34 @@ TEST_F (BlockEntryTest, queuedOutgoingMessagesGoOutAtTheirTimeStamps)
     EXPECT_TRUE (settings.pendingOutput.empty());
 }
 
+TEST_F (BlockEntryTest, aLongQueueGoesOutOverSeveralBlocksInItsOrder)
+{
+    constexpr int queued = 2500;
+
+    {
+        const EngineLock::ScopedLockType lock (engine().engineLock);
+
+        for (int i = 0; i < queued; ++i)
+            settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 1 + i / 128, i % 128));
+    }
+
+    std::vector<Out> sent;
+    std::vector<size_t> perBlock;
+
+    while (! settings.pendingOutput.empty() && perBlock.size() < 10)
+    {
+        const auto out = run ({});
+        sent.insert (sent.end(), out.begin(), out.end());
+        perBlock.push_back (out.size());
+    }
+
+    EXPECT_EQ (perBlock, (std::vector<size_t> { 1024, 1024, 452 }));
+    ASSERT_EQ (sent.size(), (size_t) queued);
+
+    for (int i = 0; i < queued; ++i)
+        EXPECT_EQ (sent[(size_t) i].bytes, (Bytes { 0xb0, 1 + i / 128, i % 128 })) << i;
+}
+
 TEST_F (BlockEntryTest, captureKeepsTheArpeggiatorIdleAndNotesHeld)
 {
     run ({ { noteOn (60), 0 } });

@@ -367,6 +367,27 @@ TEST_F (SongDocumentTest, readingAlwaysPushesTheCurrentPatternAndRaisesThePatter
     EXPECT_EQ (current().steps, 3);
 }
 
+// A document may repeat a controller in a row any number of times; the row keeps one value a
+// controller, the last one read, so a row never sends more than 128 values.
+TEST_F (SongDocumentTest, aRowKeepsOneValueForEachControllerItReads)
+{
+    juce::String cells;
+
+    for (int i = 0; i < 1000; ++i)
+        cells << "<cc cc=\"" << (i % 3 == 0 ? 7 : 300 + i) << "\" value=\"" << i % 128 << "\"/>";
+
+    read ("<zelk-song><pattern><row no=\"2\">" + cells + "<cc cc=\"1\" value=\"5\"/></row></pattern></zelk-song>");
+
+    const auto& ccEvents = pattern (0).rows[2]->ccEvents;
+    ASSERT_EQ (ccEvents.size(), 3);
+    EXPECT_EQ (ccEvents[0].cc, 127);
+    EXPECT_EQ (ccEvents[0].value, 998 % 128);
+    EXPECT_EQ (ccEvents[1].cc, 7);
+    EXPECT_EQ (ccEvents[1].value, 999 % 128);
+    EXPECT_EQ (ccEvents[2].cc, 1);
+    EXPECT_EQ (ccEvents[2].value, 5);
+}
+
 //==============================================================================
 TEST_F (SongDocumentTest, valuesOutsideTheModelsRangesAreClampedWhenRead)
 {
