@@ -68,6 +68,16 @@ ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay, bool offline)
 
 ArpEngine::~ArpEngine() = default;
 
+void ArpEngine::expectLockedChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    if (live)
+        engineLock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
+}
+
 Song& ArpEngine::getSong() const
 {
     return *playedSong;
@@ -77,6 +87,8 @@ Song& ArpEngine::getSong() const
 void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition,
                               int sampleRate, int blockLength, EventList& events)
 {
+    expectLockedChange ("ArpEngine::processBlock");
+
     if (blockLength <= 0)
     {
         holdBackEmptyBlock (events);

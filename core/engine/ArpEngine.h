@@ -193,6 +193,10 @@ protected:
 private:
     ArpEngine (AppSettings& owner, Song& songToPlay, bool offline);
 
+    /** Debug builds: a change of the live engine's held notes or current pattern must hold the
+        engine lock; an offline engine's are its own. */
+    void expectLockedChange (const char* change) const noexcept;
+
     void holdBackEmptyBlock (EventList& events);
     void takeHeldBackEvents (EventList& events);
     void handleRunSwitchEdges (bool runSwitch, EventList& events);

@@ -130,6 +130,8 @@ namespace
 
 void ArpEngine::holdNote (int note, int slot)
 {
+    expectLockedChange ("ArpEngine::holdNote");
+
     if (note < -1 || note > 127 || slot > maxHeldNoteSlot)
         return;
 
@@ -169,6 +171,8 @@ void ArpEngine::holdNote (int note, int slot)
 
 void ArpEngine::addHeldNote (int note)
 {
+    expectLockedChange ("ArpEngine::addHeldNote");
+
     heldNoteSnapshot = heldNotes;
     auto allLatched = areAllHeldNotesLatched();
     const bool holdMode = getSong().holdMode;
@@ -235,6 +239,8 @@ void ArpEngine::keepLatchedSlotPositions (const std::vector<ArpHeldNote>& snapsh
 
 void ArpEngine::releaseHeldNote (int note)
 {
+    expectLockedChange ("ArpEngine::releaseHeldNote");
+
     appSettings->midiCaptureActive = false;
 
     if (getSong().holdMode && areAllHeldNotesLatched())
@@ -275,6 +281,8 @@ void ArpEngine::releaseHeldNote (int note)
 
 void ArpEngine::latchHeldNotes()
 {
+    expectLockedChange ("ArpEngine::latchHeldNotes");
+
     auto latchedAny = false;
 
     for (size_t i = 0; i < std::min (heldNotes.size(), (size_t) numHeldNoteSlots); ++i)
@@ -294,6 +302,8 @@ void ArpEngine::latchHeldNotes()
 
 void ArpEngine::unlatchHeldNotes (bool releaseKeysUp)
 {
+    expectLockedChange ("ArpEngine::unlatchHeldNotes");
+
     saveLatchedNotes();
 
     auto index = std::min ((int) heldNotes.size(), numHeldNoteSlots);
@@ -320,6 +330,8 @@ void ArpEngine::unlatchHeldNotes (bool releaseKeysUp)
 
 void ArpEngine::setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp)
 {
+    expectLockedChange ("ArpEngine::setHeldNoteLatched");
+
     if (index < 0 || index >= numHeldNoteSlots || index >= (int) heldNotes.size())
         return;
 
@@ -338,6 +350,8 @@ void ArpEngine::setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp)
 
 void ArpEngine::setHeldNotes (const std::vector<int>& notes)
 {
+    expectLockedChange ("ArpEngine::setHeldNotes");
+
     clearHeldNotes();
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
 
@@ -352,6 +366,8 @@ void ArpEngine::setHeldNotes (const std::vector<int>& notes)
 
 void ArpEngine::restoreSavedHeldNotes (int set)
 {
+    expectLockedChange ("ArpEngine::restoreSavedHeldNotes");
+
     if (! isSavedSet (set) || savedHeldNotes[(size_t) set].empty())
         return;
 
@@ -462,11 +478,15 @@ ArpHeldNote* ArpEngine::ensureHeldNoteSlot (int index, bool onlyNonEmpty, bool c
 
 void ArpEngine::clearHeldNotes()
 {
+    expectLockedChange ("ArpEngine::clearHeldNotes");
+
     heldNotes.clear();
 }
 
 void ArpEngine::removeHeldNotes (bool onlyLatched)
 {
+    expectLockedChange ("ArpEngine::removeHeldNotes");
+
     if (onlyLatched)
         takeOutLatched (heldNotes);
     else
@@ -483,12 +503,16 @@ void ArpEngine::trimEmptyHeldSlots()
 
 void ArpEngine::setNextNoteSlot (int slot)
 {
+    expectLockedChange ("ArpEngine::setNextNoteSlot");
+
     nextNoteSlot = juce::isPositiveAndNotGreaterThan (slot, maxHeldNoteSlot) ? slot : -1;
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
 }
 
 void ArpEngine::clearNextNoteSlot()
 {
+    expectLockedChange ("ArpEngine::clearNextNoteSlot");
+
     nextNoteSlot = -1;
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
 }

@@ -45,6 +45,8 @@ int ArpEngine::getCurrentPatternIndex() const
 
 void ArpEngine::setCurrentPatternIndex (int index, bool notify)
 {
+    expectLockedChange ("ArpEngine::setCurrentPatternIndex");
+
     if (index < 0 || index == currentPatternIndex)
         return;
 
@@ -278,6 +280,8 @@ void ArpEngine::moveCurrentPatternDown()
 
 void ArpEngine::moveCurrentPatternBy (int offset)
 {
+    expectLockedChange ("ArpEngine::moveCurrentPatternBy");
+
     const auto current = getCurrentPatternIndex();
     const auto target = current + offset;
     auto& song = getSong();

@@ -40,6 +40,8 @@ Pattern::~Pattern() = default;
 
 void Pattern::copyValuesFrom (const Pattern& source)
 {
+    expectLockedChange ("Pattern::copyValuesFrom");
+
     id = source.id;
     name = source.name;
     moveLeftWhenNoteReleased = source.moveLeftWhenNoteReleased;
@@ -69,6 +71,8 @@ void Pattern::assignNewId()
 
 void Pattern::reset (bool withRows)
 {
+    expectLockedChange ("Pattern::reset");
+
     assignNewId();
     name = "New Pattern";
     moveLeftWhenNoteReleased = true;
@@ -97,6 +101,20 @@ void Pattern::deleteAllRows()
 int Pattern::getIndex() const
 {
     return song->patterns.indexOf (this);
+}
+
+void Pattern::expectLockedChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    // The list is looked at only when the lock is not held, which is only right for a pattern
+    // outside it.
+    const auto& lock = song->settings->engine.engineLock;
+
+    if (! lock.isHeldByCurrentThread() && song->isLive() && song->patterns.contains (this))
+        lock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
 }
 
 juce::String Pattern::getDisplayName() const
@@ -195,6 +213,8 @@ int Pattern::getGateAdjust() const noexcept
 
 void Pattern::setMoveLeftWhenNoteReleased (bool on)
 {
+    expectLockedChange ("Pattern::setMoveLeftWhenNoteReleased");
+
     moveLeftWhenNoteReleased = on;
 
     if (song->globalPatternSettings)
@@ -203,6 +223,8 @@ void Pattern::setMoveLeftWhenNoteReleased (bool on)
 
 void Pattern::setNotePriority (int priority)
 {
+    expectLockedChange ("Pattern::setNotePriority");
+
     notePriority = priority;
 
     if (song->globalPatternSettings)
@@ -215,6 +237,8 @@ void Pattern::setNotePriority (int priority)
 
 void Pattern::setNoteNotFound (int mode)
 {
+    expectLockedChange ("Pattern::setNoteNotFound");
+
     noteNotFound = mode;
 
     if (song->globalPatternSettings)
@@ -223,6 +247,8 @@ void Pattern::setNoteNotFound (int mode)
 
 void Pattern::setGateAdjust (int percent)
 {
+    expectLockedChange ("Pattern::setGateAdjust");
+
     gateAdjust = percent;
 
     if (song->globalPatternSettings)
@@ -231,6 +257,8 @@ void Pattern::setGateAdjust (int percent)
 
 void Pattern::setShuffle (int newShuffle)
 {
+    expectLockedChange ("Pattern::setShuffle");
+
     if (song->globalPatternSettings)
         song->globalShuffle = newShuffle;
 
@@ -244,6 +272,8 @@ void Pattern::setShuffle (int newShuffle)
 
 void Pattern::setSteps (int newSteps)
 {
+    expectLockedChange ("Pattern::setSteps");
+
     if (newSteps == steps)
         return;
 
@@ -253,6 +283,8 @@ void Pattern::setSteps (int newSteps)
 
 void Pattern::setChainAfterPrevious (bool chained)
 {
+    expectLockedChange ("Pattern::setChainAfterPrevious");
+
     chainAfterPreviousPattern = chained;
     song->unchainFirstPattern();
 }

@@ -38,6 +38,9 @@ public:
 
     /** The position in the song's list, -1 when the pattern is not in it. */
     int getIndex() const;
+    /** Debug builds: a change of a pattern of the live song, its rows or cells, must hold the
+        engine lock; a pattern that is not in the live song (a copy, a new one) goes unchecked. */
+    void expectLockedChange (const char* change) const noexcept;
     /** "0: Name", "2^: Name" for a chained third pattern (numbers from 1: "3^: Name"). */
     juce::String getDisplayName() const;
 

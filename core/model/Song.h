@@ -25,6 +25,11 @@ public:
     /** One new pattern and one empty trigger, a new id; pattern 0 becomes current. The
         song-wide values and the undo history stay. */
     void reset();
+
+    /** The model root's own song, which the audio thread plays; not a copy. */
+    bool isLive() const noexcept;
+    /** Debug builds: a change of the live song must hold the engine lock (see EngineLock). */
+    void expectLockedChange (const char* change) const noexcept;
     void assignNewId();
 
     // Patterns ---------------------------------------------------------------------------------

@@ -3,7 +3,10 @@
 AppSettings::AppSettings()
 {
     // The song's first pattern; onPatternChanged is still empty, so no parameter is touched.
-    engine.setCurrentPatternIndex (0, true);
+    {
+        const ModelLock lock (*this);
+        engine.setCurrentPatternIndex (0, true);
+    }
 
     juce::PropertiesFile::Options options;
     options.applicationName = "Zelk";

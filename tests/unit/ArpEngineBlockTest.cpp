@@ -40,7 +40,11 @@ namespace
             for (const auto& [message, sample] : input)
                 events.emplace_back (message.withTimeStamp (sample));
 
-            engine().processBlock (position, 48000, numSamples, events);
+            {
+                // As the processor holds it around the engine's block.
+                const AppSettings::ModelLock lock (settings);
+                engine().processBlock (position, 48000, numSamples, events);
+            }
 
             std::vector<Out> out;
 
@@ -287,7 +291,11 @@ TEST_F (BlockEntryTest, runArpPedalStartsTheArpeggiatorAndIsConsumed)
 
 TEST_F (BlockEntryTest, newChordInHoldModeReplacesTheLatchedOne)
 {
-    settings.song.setHoldMode (true);
+    {
+        const AppSettings::ModelLock lock (settings);
+        settings.song.setHoldMode (true);
+    }
+
     run ({ { noteOn (60), 0 }, { noteOn (64), 0 } });
     run ({ { noteOff (60), 0 }, { noteOff (64), 0 } });
 

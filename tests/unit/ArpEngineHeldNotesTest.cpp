@@ -140,6 +140,8 @@ namespace
 
         ScopedTemporaryHome home;
         AppSettings settings;
+        /** Held, as the editor and the audio thread hold it while they change the list. */
+        const AppSettings::ModelLock lock { settings };
     };
 
     struct Step

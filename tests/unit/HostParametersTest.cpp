@@ -148,6 +148,13 @@ namespace
         /** What every change of the current pattern does. */
         void push()    { model().patternChanged(); }
 
+        /** A pressed note, as the block entry holds it. */
+        void hold (int note)
+        {
+            const AppSettings::ModelLock lock (model());
+            engine().holdNote (note, -1);
+        }
+
         std::vector<int> parameterValues()
         {
             std::vector<int> values;
@@ -497,15 +504,15 @@ INSTANTIATE_TEST_SUITE_P (Table, PatternSwitch, testing::Values (
 //==============================================================================
 TEST_F (HostParametersTest, holdModeLatchesAndReleasesTheHeldNotesOnEveryCall)
 {
-    engine().holdNote (60, -1);
-    engine().holdNote (64, -1);
+    hold (60);
+    hold (64);
 
     setFromHost ("holdMode", 1.0f);
     EXPECT_TRUE (song().holdMode);
     EXPECT_EQ (engine().getActiveHeldNoteCount (true), 2);
 
     // On again, with the value unchanged: the note held since is latched too, nothing else moves.
-    engine().holdNote (67, -1);
+    hold (67);
     setFromHost ("holdMode", 1.0f);
     EXPECT_EQ (engine().getHeldNoteNumbers (true), juce::Array<int> ({ 60, 64, 67 }));
     EXPECT_EQ (engine().getActiveHeldNoteCount (true), 3);
@@ -520,7 +527,7 @@ TEST_F (HostParametersTest, holdModeLatchesAndReleasesTheHeldNotesOnEveryCall)
 
 TEST_F (HostParametersTest, thePushLatchesTheHeldNotesWhenTheSongsHoldModeTurnsOn)
 {
-    engine().holdNote (60, -1);
+    hold (60);
     song().holdMode = true;
 
     push();
@@ -638,6 +645,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
     StaleCase { "undo",
                 [] (ZelkAudioProcessor& p)
                 {
+                    const AppSettings::ModelLock lock (settingsOf (p));
                     settingsOf (p).song.pushUndoSnapshot (true);
                     currentOf (p).setSteps (5);
                 },
@@ -645,6 +653,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
     StaleCase { "redo",
                 [] (ZelkAudioProcessor& p)
                 {
+                    const AppSettings::ModelLock lock (settingsOf (p));
                     settingsOf (p).song.pushUndoSnapshot (true);
                     currentOf (p).setSteps (5);
                     settingsOf (p).song.undo();

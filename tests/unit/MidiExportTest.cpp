@@ -404,7 +404,7 @@ TEST_F (MidiExportTest, offlineEngineLeavesTheSongTempoAlone)
     EXPECT_EQ (copy.song.bpm.load(), 125.0);
     EXPECT_EQ (song.bpm.load(), 125.0);
 
-    settings->engine.processBlock (hostPosition, 48000, 512, events);
+    underLock ([&] { settings->engine.processBlock (hostPosition, 48000, 512, events); });
     EXPECT_EQ (song.bpm.load(), 90.0);
 }
 

@@ -73,13 +73,17 @@ namespace
 TEST_P (Generation, aRowSendsItsNotesAtTheirSamples)
 {
     const auto& c = GetParam();
-    current().setNotePriority (c.priority);
-    current().setNoteNotFound (c.notFound);
-    current().setGateAdjust (c.gateAdjust);
-    setRow (c.row, c.setup);
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+        current().setNotePriority (c.priority);
+        current().setNoteNotFound (c.notFound);
+        current().setGateAdjust (c.gateAdjust);
+        setRow (c.row, c.setup);
+    }
 
     if (! c.held.empty())
-        engine().setHeldNotes (c.held);
+        setHeldNotes (c.held);
 
     for (auto note : c.pressed)
         press (note, 0);
@@ -180,7 +184,7 @@ TEST_F (NoteGeneration, aNoteEndingWhereTheNextRowStartsItAgainEndsFirst)
     for (int r : { 3, 4 })
         current().rows[r]->columns[0].note = 1;
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     EXPECT_EQ (playUntil (at (5, 1)), (std::vector<EngineOutput> { on (at (3), 60, 100), off (at (4), 60), on (at (4), 60, 100),
                                                                    off (at (5), 60) }));
@@ -196,7 +200,7 @@ TEST_F (NoteGeneration, withNotesDisabledRowsStartNothingButRepeatsAndNoteOffsSt
     second.columns[0].note = 1;
     second.ccEvents.add ({ 7, 1 });
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
     playUntil (at (0, 10));
     engine().notesEnabled = false;
 
@@ -210,7 +214,7 @@ TEST_F (NoteGeneration, aRowsRepeatsAreScheduledWithWhereAndWhatTheyAreAndRecord
     row.columns[0].trans = 12;
     row.repeat = 3;
     row.ccEvents.add ({ 74, 5 });
-    engine().setHeldNotes ({ 60, 64 });
+    setHeldNotes ({ 60, 64 });
 
     // Just after the row's start: three note-ons (the first one sent) and their note-offs.
     playUntil (at (2, 1));
@@ -331,7 +335,7 @@ TEST_F (NoteGeneration, aRowIndexOutsideThePatternPlaysNothing)
     for (auto* row : current().rows)
         row->columns[0].note = 1;
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     for (const auto localStep : { -1, Pattern::numRows, 1000 })
     {
@@ -401,7 +405,7 @@ TEST_P (PassedOverTicks, aNoteOffGoesOutOnTheFirstTickAtOrPastItsOwnAndAPassedOv
     row.columns[0].note = 1;
     row.gate = 50;
     row.repeat = 2;
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     std::vector<EngineOutput> out;
 
@@ -439,7 +443,7 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
         row->gate = 150;
     }
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     // A step lasts 0.72 samples: a block spans about 70000 ticks and the clock hands on about
     // 600.
@@ -451,7 +455,11 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
     for (int block = 0; block < 100; ++block)
     {
         EventList events;
-        engine().processBlock (position, sampleRate, blockSize, events);
+
+        {
+            const AppSettings::ModelLock lock (*settings);
+            engine().processBlock (position, sampleRate, blockSize, events);
+        }
 
         for (const auto& e : events)
         {
@@ -473,7 +481,7 @@ TEST_F (NoteGeneration, turningTheRunSwitchOffBeforeARepeatEndsOnlyTheNoteThatSo
     row.columns[0].note = 1;
     row.gate = 50;
     row.repeat = 2;
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     EXPECT_EQ (playUntil (at (0, 10)), (std::vector<EngineOutput> { on (0, 60, 100) }));
 

@@ -172,7 +172,7 @@ TEST_F (SongDocumentTest, rowsAtTheirDefaultsAreLeftOutAndReadBackWithTheSetting
 {
     settings->defaultVelocity = 127;
     auto& p = current();
-    p.reset (true);
+    underLock ([&p] { p.reset (true); });
     p.rows[1]->vel = 100;
     p.rows[2]->vel = 100;
     p.rows[2]->columns[0].note = 1;
