@@ -120,6 +120,10 @@ public:
     void trimEmptyHeldSlots();
     void setNextNoteSlot (int slot);
     void clearNextNoteSlot();
+    /** The slot that the next pressed note goes into, -1 for none. */
+    int getNextNoteSlot() const noexcept    { return nextNoteSlot; }
+    /** The held-note list; it changes only through the operations above, under the engine lock. */
+    const std::vector<ArpHeldNote>& getHeldNotes() const noexcept    { return heldNotes; }
     /** -1 when a orders before b under the live engine's note priority; empty entries compare
         equal to everything. */
     int compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const;
@@ -173,8 +177,6 @@ public:
 
     bool notesEnabled = true;
     int stepOffset = 0;
-    std::vector<ArpHeldNote> heldNotes;
-    int nextNoteSlot = -1;
     EventList scheduledMessages;
     /** What the engine played since the clock last passed step 0, for the MIDI export: the
         latest messages only, so that a phrase held for hours does not grow it without bound. */
@@ -204,6 +206,8 @@ private:
     bool decideWhetherToRun (bool runSwitch, const EventList& events);
     void holdInputNotes (const EventList& events);
 
+    std::vector<ArpHeldNote> heldNotes;
+    int nextNoteSlot = -1;
     /** The input of blocks without samples, waiting for the next block that has some. */
     EventList heldBackEvents;
     AppSettings* appSettings;

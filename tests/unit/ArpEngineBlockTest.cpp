@@ -90,7 +90,7 @@ TEST_F (BlockEntryTest, runSwitchOffEndsSoundingNotesAndForgetsEverything)
     for (int n = 0; n < 128; ++n)
         EXPECT_EQ (out[2 + (size_t) n], (Out { 0, { 0x80, n, 0 }, true }));
 
-    EXPECT_TRUE (engine().heldNotes.empty());
+    EXPECT_TRUE (engine().getHeldNotes().empty());
     EXPECT_TRUE (engine().quantisedNotes.empty());
     EXPECT_TRUE (engine().scheduledMessages.empty());
     EXPECT_FALSE (settings.allNotesOffRequested);
@@ -171,7 +171,7 @@ TEST_F (BlockEntryTest, allNotesOffControllerOnAnyChannelForgetsEverythingAndPas
     const auto out = run ({ { juce::MidiMessage::controllerEvent (5, 123, 0), 30 } });
 
     EXPECT_EQ (out, (std::vector<Out> { { 30, { 0xb4, 123, 0 }, false }, { 0, { 0xb0, 123, 0 }, true } }));
-    EXPECT_TRUE (engine().heldNotes.empty());
+    EXPECT_TRUE (engine().getHeldNotes().empty());
     EXPECT_TRUE (engine().quantisedNotes.empty());
     EXPECT_TRUE (engine().scheduledMessages.empty());
     EXPECT_TRUE (settings.uiSync.isRaised (UiSync::heldNotesChanged));

@@ -674,7 +674,7 @@ TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
     EXPECT_EQ (uiSync.playingStep.load(), 3);
     EXPECT_EQ (uiSync.getNumEvents(), 0);
     EXPECT_EQ (live.savedHeldNotes[0], (std::vector<int> { 60, 64 }));
-    EXPECT_TRUE (live.heldNotes.empty());
+    EXPECT_TRUE (live.getHeldNotes().empty());
     EXPECT_EQ (song.bpm.load(), 125.0);
     EXPECT_GT (patternChangedCalls, callsBefore);
 }
