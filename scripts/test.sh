@@ -25,7 +25,7 @@ configure "$build" Debug -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=ON
 cmake --build "$build" -j "$jobs"
 (cd "$build" && "${display[@]}" ctest --output-on-failure -j "$jobs")
 
-# The real-time tests replace the global operator new, which the address sanitizer owns: they
+# The real-time tests replace malloc and its kin, which the address sanitizer owns: they
 # run in the Debug build only.
 phase "AddressSanitizer and UndefinedBehaviorSanitizer: unit, end-to-end, stress and UI tests"
 asan="$repo_root/build-asan"

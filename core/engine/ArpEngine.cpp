@@ -11,6 +11,10 @@ namespace
     // grows the lists in steady state.
     constexpr size_t messageListCapacity = 4096;
 
+    // The queued outgoing messages that one block takes; the rest wait for the next blocks, so
+    // that the queue never takes the room that the notes' own messages need.
+    constexpr size_t maxPendingOutputPerBlock = 1024;
+
     // The live engine keeps this many played messages for the export of played notes: about 85
     // bars of a dense pattern (eight columns, three repeats, a controller value on every step),
     // and several hundred bars of a plain one. An export's engine records nothing anyone reads.
@@ -35,9 +39,18 @@ namespace
     }
 }
 
-ArpEngine::ArpEngine (AppSettings& owner, bool offline)
+ArpEngine::ArpEngine (AppSettings& owner) : ArpEngine (owner, owner.song, false)
+{
+}
+
+ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay) : ArpEngine (owner, songToPlay, true)
+{
+}
+
+ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay, bool offline)
     : recordedMessages (offline ? 0 : liveRecordCapacity),
       appSettings (&owner),
+      playedSong (&songToPlay),
       live (! offline)
 {
     scheduledMessages.reserve (messageListCapacity);
@@ -55,15 +68,27 @@ ArpEngine::ArpEngine (AppSettings& owner, bool offline)
 
 ArpEngine::~ArpEngine() = default;
 
+void ArpEngine::expectLockedChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    if (live)
+        engineLock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
+}
+
 Song& ArpEngine::getSong() const
 {
-    return appSettings->song;
+    return *playedSong;
 }
 
 //==============================================================================
 void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition,
                               int sampleRate, int blockLength, EventList& events)
 {
+    expectLockedChange ("ArpEngine::processBlock");
+
     if (blockLength <= 0)
     {
         holdBackEmptyBlock (events);
@@ -73,7 +98,7 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
     takeHeldBackEvents (events);
 
     auto& settings = *appSettings;
-    auto& song = settings.song;
+    auto& song = getSong();
     const bool runSwitch = settings.runSwitch && ! hostBypassed;
 
     handleRunSwitchEdges (runSwitch, events);
@@ -137,6 +162,10 @@ void ArpEngine::takeHeldBackEvents (EventList& events)
     if (heldBackEvents.empty())
         return;
 
+    // The waiting input goes first; the block's own input beyond the share for input is dropped.
+    if (events.size() + heldBackEvents.size() > maxBlockInput)
+        events.resize (maxBlockInput - heldBackEvents.size());
+
     events.insert (events.begin(), heldBackEvents.begin(), heldBackEvents.end());
     heldBackEvents.clear();
 }
@@ -156,6 +185,9 @@ void ArpEngine::handleRunSwitchEdges (bool runSwitch, EventList& events)
         // Every key still down is sent again: the host hears it end, the arpeggiator hears it start.
         for (const auto& key : pressedKeys)
         {
+            if (! hasRoom (events, 2))
+                break;
+
             const auto note = key.getRawData()[1] & 0x7f;
             events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
             events.push_back (makeEvent (0x90, note, 127));
@@ -169,17 +201,19 @@ void ArpEngine::toggleHoldByPedal (const EventList& events)
         || ! anyOf (events, [] (const MidiMessageEx& e) { return MidiMessageEx::isPedalDown (e.message); }))
         return;
 
-    auto& song = appSettings->song;
+    auto& song = getSong();
     const bool wasOn = song.holdMode;
     song.holdMode = ! wasOn;
 
+    // This engine's own notes: an offline engine must not reach into the live list.
     if (wasOn)
-        appSettings->engine.unlatchHeldNotes (true);
+        unlatchHeldNotes (true);
     else
-        appSettings->engine.latchHeldNotes();
+        latchHeldNotes();
 
-    // The hold-mode parameter follows, once the lock is released.
-    appSettings->patternChanged();
+    // The hold-mode parameter follows the live song, once the lock is released.
+    if (live)
+        appSettings->patternChanged();
 }
 
 bool ArpEngine::decideWhetherToRun (bool runSwitch, const EventList& events)
@@ -239,19 +273,22 @@ void ArpEngine::processPendingMessages (EventList& events)
         quantisedNotes.clear();
         scheduledMessages.clear();
 
-        events.push_back (passThrough (juce::MidiMessage (0xb0, 0x7b, 0x00, 0.0)));
+        if (hasRoom (events))
+            events.push_back (passThrough (juce::MidiMessage (0xb0, 0x7b, 0x00, 0.0)));
 
         if (settings.noteOffForAll128.exchange (false))
-            for (int note = 0; note < 128; ++note)
+            for (int note = 0; note < 128 && hasRoom (events); ++note)
                 events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
     }
 
     const EngineLock::ScopedLockType lock (engineLock);
+    auto& queue = settings.pendingOutput;
+    size_t taken = 0;
 
-    for (const auto& message : settings.pendingOutput)
-        events.push_back (passThrough (message));
+    while (taken < queue.size() && taken < maxPendingOutputPerBlock && hasRoom (events))
+        events.push_back (passThrough (queue[taken++]));
 
-    settings.pendingOutput.clear();
+    queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) taken);
 }
 
 void ArpEngine::stopSoundingNotes (EventList& events)
@@ -261,12 +298,13 @@ void ArpEngine::stopSoundingNotes (EventList& events)
     // Only notes that began end here: a repeat still waiting for its tick never sounded.
     for (const auto& scheduled : scheduledMessages)
     {
-        if (scheduled.message.isNoteOff (false) && hasNoteStarted (scheduled))
+        // Input and the block entry's own messages leave room for every note-off here.
+        if (scheduled.message.isNoteOff (false) && hasNoteStarted (scheduled) && hasRoom (events))
         {
             auto noteOff = scheduled;
             noteOff.samplePosition = 0;
             events.push_back (noteOff);
-            recordedMessages.add (noteOff);
+            recordedMessages.add (PlayedMessage (noteOff));
         }
     }
 
@@ -285,7 +323,7 @@ void ArpEngine::stopSoundingNotes (EventList& events)
 void ArpEngine::beforeQuantiseInput (EventList&)
 {
     // In hold mode a new chord replaces the latched one, unless input is still pending.
-    if (appSettings->song.holdMode && countQuantisedNotes (true) == 0)
+    if (getSong().holdMode && countQuantisedNotes (true) == 0)
     {
         clearHeldNotes();
         appSettings->uiSync.raise (UiSync::heldNotesChanged);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/ArpHeldNote.h"
+#include "core/engine/PlayedMessage.h"
 #include "core/model/BoundedHistory.h"
 #include "core/util/EngineLock.h"
 #include "core/model/PatternRow.h"
@@ -15,14 +16,18 @@ class Song;
 /** The arpeggiator: the step clock plus the held-note list, pattern playback and the per-block
     entry that the processor calls with each audio block.
 
-    The live engine lives inside AppSettings and runs on the audio thread; a MIDI export builds
-    an offline one of its own and drives it on the message thread. Every list here is reserved
-    when the engine is built, so the audio thread does not allocate in steady state.
+    The live engine lives inside AppSettings, plays its song and runs on the audio thread. A MIDI
+    export builds an offline one of its own that plays a copy of the song (SongCopy) and drives it
+    on the message thread: it reads nothing of the live song, so it needs no lock. Every list here
+    is reserved when the engine is built, so the audio thread does not allocate in steady state.
 */
 class ArpEngine : public StepProcessor
 {
 public:
-    ArpEngine (AppSettings& owner, bool offline);
+    /** The live engine, playing the model root's song. */
+    explicit ArpEngine (AppSettings& owner);
+    /** An offline engine, playing a song of its own that outlives it. */
+    ArpEngine (AppSettings& owner, Song& songToPlay);
     ~ArpEngine() override;
 
     // Block entry --------------------------------------------------------------------------------
@@ -115,9 +120,17 @@ public:
     void trimEmptyHeldSlots();
     void setNextNoteSlot (int slot);
     void clearNextNoteSlot();
+    /** The slot that the next pressed note goes into, -1 for none. */
+    int getNextNoteSlot() const noexcept    { return nextNoteSlot; }
+    /** The held-note list; it changes only through the operations above, under the engine lock. */
+    const std::vector<ArpHeldNote>& getHeldNotes() const noexcept    { return heldNotes; }
     /** -1 when a orders before b under the live engine's note priority; empty entries compare
         equal to everything. */
     int compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const;
+
+protected:
+    /** The note priority that orders the held-note list: the live current pattern's. */
+    virtual int getListOrderPriority() const;
 
 private:
     // Reserved scratch lists, so that the held-note operations never allocate on the audio thread.
@@ -145,9 +158,13 @@ private:
     bool holdsNoteAt (int index) const noexcept;
     juce::Uuid makeNoteId() noexcept;
 
+    /** Whether this tick's output has room for more: the block's list never outgrows its room. */
+    bool hasTickRoom() const noexcept    { return tickOutput.size() < tickRoom; }
+
     std::vector<int> heldNotesAtTickStart;
     std::vector<juce::Uuid> sentNoteOffIds;
     EventList tickOutput;
+    size_t tickRoom = 0;
     std::array<int, PatternRow::numColumns> notesStartedInRow {};
     size_t numNotesStartedInRow = 0;
     juce::Random random;
@@ -160,12 +177,10 @@ public:
 
     bool notesEnabled = true;
     int stepOffset = 0;
-    std::vector<ArpHeldNote> heldNotes;
-    int nextNoteSlot = -1;
     EventList scheduledMessages;
     /** What the engine played since the clock last passed step 0, for the MIDI export: the
         latest messages only, so that a phrase held for hours does not grow it without bound. */
-    BoundedHistory<MidiMessageEx> recordedMessages;
+    BoundedHistory<PlayedMessage> recordedMessages;
     std::array<std::vector<int>, 2> savedHeldNotes;
 
     /** Guards what the audio thread and the message thread share; see EngineLock. */
@@ -178,6 +193,12 @@ protected:
     void quantisedNotesAdded (int, int) override {}
 
 private:
+    ArpEngine (AppSettings& owner, Song& songToPlay, bool offline);
+
+    /** Debug builds: a change of the live engine's held notes or current pattern must hold the
+        engine lock; an offline engine's are its own. */
+    void expectLockedChange (const char* change) const noexcept;
+
     void holdBackEmptyBlock (EventList& events);
     void takeHeldBackEvents (EventList& events);
     void handleRunSwitchEdges (bool runSwitch, EventList& events);
@@ -185,9 +206,12 @@ private:
     bool decideWhetherToRun (bool runSwitch, const EventList& events);
     void holdInputNotes (const EventList& events);
 
+    std::vector<ArpHeldNote> heldNotes;
+    int nextNoteSlot = -1;
     /** The input of blocks without samples, waiting for the next block that has some. */
     EventList heldBackEvents;
     AppSettings* appSettings;
+    Song* playedSong;
     std::atomic<int> currentPatternIndex { -1 };
     bool wasRunSwitchOn = true;
     std::atomic<bool> arpRunning { false };

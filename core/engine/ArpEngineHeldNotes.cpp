@@ -122,11 +122,6 @@ namespace
         list.push_back (newEntry);
     }
 
-    int getLiveNotePriority (const AppSettings& settings)
-    {
-        return settings.engine.getCurrentPattern()->getNotePriority();
-    }
-
     bool isSavedSet (int set) noexcept
     {
         return set == 0 || set == 1;
@@ -135,6 +130,8 @@ namespace
 
 void ArpEngine::holdNote (int note, int slot)
 {
+    expectLockedChange ("ArpEngine::holdNote");
+
     if (note < -1 || note > 127 || slot > maxHeldNoteSlot)
         return;
 
@@ -174,9 +171,11 @@ void ArpEngine::holdNote (int note, int slot)
 
 void ArpEngine::addHeldNote (int note)
 {
+    expectLockedChange ("ArpEngine::addHeldNote");
+
     heldNoteSnapshot = heldNotes;
     auto allLatched = areAllHeldNotesLatched();
-    const bool holdMode = appSettings->song.holdMode;
+    const bool holdMode = getSong().holdMode;
 
     // In hold mode, or when everything is latched, the whole set is opened, extended and
     // latched again.
@@ -205,7 +204,7 @@ void ArpEngine::addHeldNote (int note)
     }
 
     if (heldNotes.size() > 1)
-        sortHeldNotes (heldNotes, getLiveNotePriority (*appSettings));
+        sortHeldNotes (heldNotes, getListOrderPriority());
 
     if (holdMode || allLatched)
         latchHeldNotes();
@@ -240,9 +239,11 @@ void ArpEngine::keepLatchedSlotPositions (const std::vector<ArpHeldNote>& snapsh
 
 void ArpEngine::releaseHeldNote (int note)
 {
+    expectLockedChange ("ArpEngine::releaseHeldNote");
+
     appSettings->midiCaptureActive = false;
 
-    if (appSettings->song.holdMode && areAllHeldNotesLatched())
+    if (getSong().holdMode && areAllHeldNotesLatched())
         return;
 
     const auto index = isMidiNote (note) ? findNote (heldNotes, note) : -1;
@@ -280,6 +281,8 @@ void ArpEngine::releaseHeldNote (int note)
 
 void ArpEngine::latchHeldNotes()
 {
+    expectLockedChange ("ArpEngine::latchHeldNotes");
+
     auto latchedAny = false;
 
     for (size_t i = 0; i < std::min (heldNotes.size(), (size_t) numHeldNoteSlots); ++i)
@@ -299,6 +302,8 @@ void ArpEngine::latchHeldNotes()
 
 void ArpEngine::unlatchHeldNotes (bool releaseKeysUp)
 {
+    expectLockedChange ("ArpEngine::unlatchHeldNotes");
+
     saveLatchedNotes();
 
     auto index = std::min ((int) heldNotes.size(), numHeldNoteSlots);
@@ -325,6 +330,8 @@ void ArpEngine::unlatchHeldNotes (bool releaseKeysUp)
 
 void ArpEngine::setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp)
 {
+    expectLockedChange ("ArpEngine::setHeldNoteLatched");
+
     if (index < 0 || index >= numHeldNoteSlots || index >= (int) heldNotes.size())
         return;
 
@@ -343,6 +350,8 @@ void ArpEngine::setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp)
 
 void ArpEngine::setHeldNotes (const std::vector<int>& notes)
 {
+    expectLockedChange ("ArpEngine::setHeldNotes");
+
     clearHeldNotes();
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
 
@@ -357,6 +366,8 @@ void ArpEngine::setHeldNotes (const std::vector<int>& notes)
 
 void ArpEngine::restoreSavedHeldNotes (int set)
 {
+    expectLockedChange ("ArpEngine::restoreSavedHeldNotes");
+
     if (! isSavedSet (set) || savedHeldNotes[(size_t) set].empty())
         return;
 
@@ -467,11 +478,15 @@ ArpHeldNote* ArpEngine::ensureHeldNoteSlot (int index, bool onlyNonEmpty, bool c
 
 void ArpEngine::clearHeldNotes()
 {
+    expectLockedChange ("ArpEngine::clearHeldNotes");
+
     heldNotes.clear();
 }
 
 void ArpEngine::removeHeldNotes (bool onlyLatched)
 {
+    expectLockedChange ("ArpEngine::removeHeldNotes");
+
     if (onlyLatched)
         takeOutLatched (heldNotes);
     else
@@ -488,17 +503,26 @@ void ArpEngine::trimEmptyHeldSlots()
 
 void ArpEngine::setNextNoteSlot (int slot)
 {
+    expectLockedChange ("ArpEngine::setNextNoteSlot");
+
     nextNoteSlot = juce::isPositiveAndNotGreaterThan (slot, maxHeldNoteSlot) ? slot : -1;
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
 }
 
 void ArpEngine::clearNextNoteSlot()
 {
+    expectLockedChange ("ArpEngine::clearNextNoteSlot");
+
     nextNoteSlot = -1;
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
 }
 
 int ArpEngine::compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const
 {
-    return compareUnderPriority (a, b, getLiveNotePriority (*appSettings));
+    return compareUnderPriority (a, b, getListOrderPriority());
+}
+
+int ArpEngine::getListOrderPriority() const
+{
+    return getCurrentPattern()->getNotePriority();
 }

@@ -69,6 +69,7 @@ void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowS
     const auto tickTime = getTickTime (step, hundredth, getSong().speed);
 
     tickOutput.clear();
+    tickRoom = std::min (tickOutput.capacity(), maxBlockEvents - std::min (events.size(), maxBlockEvents));
 
     // Note-offs before note-ons: a note that ends where the next row starts it again sounds again.
     sendDueNoteOffs (step, hundredth, tickTime, sampleOffset);
@@ -80,7 +81,7 @@ void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowS
     for (const auto& message : tickOutput)
     {
         events.push_back (message);
-        recordedMessages.add (message);
+        recordedMessages.add (PlayedMessage (message));
     }
 }
 
@@ -112,6 +113,11 @@ void ArpEngine::sendDueNoteOffs (int step, int hundredth, double tickTime, int s
 
         if (hasNoteStarted (scheduled))
         {
+            // Without room in this block the note-off stays scheduled, and goes out at the first
+            // tick that has room for it.
+            if (! hasTickRoom())
+                continue;
+
             placeAt (scheduled, tickTime, sampleOffset);
             tickOutput.push_back (scheduled);
         }
@@ -137,7 +143,8 @@ void ArpEngine::sendDueRepeats (int step, int hundredth, double tickTime, int sa
 {
     for (auto& scheduled : scheduledMessages)
     {
-        if (! isScheduledNoteOn (scheduled) || ! isDueAt (scheduled, step, hundredth))
+        // A repeat without room stays unsent, and its note-off is then dropped unsent.
+        if (! isScheduledNoteOn (scheduled) || ! isDueAt (scheduled, step, hundredth) || ! hasTickRoom())
             continue;
 
         placeAt (scheduled, tickTime, sampleOffset);
@@ -153,6 +160,9 @@ void ArpEngine::playRow (const Pattern& pattern, const PatternRow& row, int step
 {
     for (const auto& cc : row.ccEvents)
     {
+        if (! hasTickRoom())
+            break;
+
         auto message = makeMessage (0xb0, cc.cc, cc.value);
         message.step = step;
         message.hundredth = hundredth;
@@ -214,7 +224,13 @@ void ArpEngine::playColumn (const Pattern& pattern, const PatternRow& row, const
         noteOn.offStep = step + end / 100;
         noteOn.offHundredth = end % 100;
 
-        if (isDueAt (noteOn, step, hundredth))
+        // A note without room for its messages is not played at all, so none is left sounding.
+        const auto dueNow = isDueAt (noteOn, step, hundredth);
+
+        if (scheduledMessages.size() + 2 > scheduledMessages.capacity() || (dueNow && ! hasTickRoom()))
+            continue;
+
+        if (dueNow)
         {
             placeAt (noteOn, tickTime, sampleOffset);
             tickOutput.push_back (noteOn);

@@ -45,6 +45,8 @@ int ArpEngine::getCurrentPatternIndex() const
 
 void ArpEngine::setCurrentPatternIndex (int index, bool notify)
 {
+    expectLockedChange ("ArpEngine::setCurrentPatternIndex");
+
     if (index < 0 || index == currentPatternIndex)
         return;
 
@@ -193,16 +195,19 @@ bool ArpEngine::isNoteHeldByTrigger (int note) const
 {
     const auto& song = getSong();
 
+    // One pass for the keys still down, not a search for each entry.
+    const auto keysDown = getNotesStillDown();
+
     for (const auto* entry : getQuantisedNoteOns())
     {
         const auto key = getFirstDataByte (entry->message.message);
 
-        if (key == note)
+        if (key == note || ! isMidiNote (key) || ! keysDown[(size_t) key])
             continue;
 
         const auto* trigger = song.findTriggerByNote (key);
 
-        if (trigger != nullptr && isNoteStillDown (key) && trigger->heldNotes.contains (note))
+        if (trigger != nullptr && trigger->heldNotes.contains (note))
             return true;
     }
 
@@ -275,6 +280,8 @@ void ArpEngine::moveCurrentPatternDown()
 
 void ArpEngine::moveCurrentPatternBy (int offset)
 {
+    expectLockedChange ("ArpEngine::moveCurrentPatternBy");
+
     const auto current = getCurrentPatternIndex();
     const auto target = current + offset;
     auto& song = getSong();

@@ -1,5 +1,6 @@
 #include "core/engine/StepProcessor.h"
 #include "core/util/PositiveFinite.h"
+#include <bitset>
 #include <cmath>
 
 namespace
@@ -62,6 +63,15 @@ namespace
             return MidiMessageEx::isRelease (ending) && candidate.getNoteNumber() == ending.getNoteNumber();
 
         return MidiMessageEx::isPedalDown (candidate) && MidiMessageEx::isPedalUp (ending);
+    }
+
+    // Two note-ons of one note, or two pedal downs; the channel never matters.
+    bool isSameKey (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept
+    {
+        if (MidiMessageEx::isNoteOn (a))
+            return MidiMessageEx::isNoteOn (b) && a.getNoteNumber() == b.getNoteNumber();
+
+        return MidiMessageEx::isPedalDown (a) && MidiMessageEx::isPedalDown (b);
     }
 
     template <typename Predicate>
@@ -354,9 +364,47 @@ void StepProcessor::quantiseInputNotes (EventList& events)
             continue;
 
         const auto oldCount = (int) quantisedNotes.size();
+        makeRoomFor (m);
         quantisedNotes.push_back (quantise (event));
         quantisedNotesAdded (oldCount, (int) quantisedNotes.size());
     }
+}
+
+void StepProcessor::makeRoomFor (const juce::MidiMessage& input)
+{
+    // Pads and controllers that send note-ons only would grow the list with every hit: a
+    // note-on for a note whose earlier note-on still waits for its release takes that entry's
+    // place (the note is held either way, and the new hit still counts at its own step), and so
+    // does a pedal down for a waiting pedal down. A full list lets its oldest entry go.
+    if (isNoteOnOrPedalDown (input))
+    {
+        const auto waiting = findWaitingEntry (input);
+
+        if (waiting >= 0)
+        {
+            quantisedNotes.erase (quantisedNotes.begin() + waiting);
+            return;
+        }
+    }
+
+    if (quantisedNotes.size() >= listCapacity)
+        quantisedNotes.erase (quantisedNotes.begin());
+}
+
+int StepProcessor::findWaitingEntry (const juce::MidiMessage& noteOnOrPedalDown) const noexcept
+{
+    for (auto i = (int) quantisedNotes.size(); --i >= 0;)
+    {
+        const auto& m = quantisedNotes[(size_t) i].message.message;
+
+        if (isEndedBy (noteOnOrPedalDown, m))
+            return -1;
+
+        if (isNoteOnOrPedalDown (m) && isSameKey (m, noteOnOrPedalDown))
+            return i;
+    }
+
+    return -1;
 }
 
 QuantisedNote StepProcessor::quantise (const MidiMessageEx& event) const noexcept
@@ -501,21 +549,38 @@ int StepProcessor::countQuantisedNotes (bool excludeReleasedNoteOns) const noexc
 {
     auto count = (int) quantisedNotes.size();
 
-    if (excludeReleasedNoteOns)
-        for (const auto& entry : quantisedNotes)
-            if (MidiMessageEx::isNoteOn (entry.message.message) && hasQuantisedRelease (entry.message.message.getNoteNumber()))
-                --count;
+    if (! excludeReleasedNoteOns)
+        return count;
+
+    // Two passes rather than a search for each note-on: this runs in every block in hold mode.
+    std::bitset<128> released;
+
+    for (const auto& entry : quantisedNotes)
+        if (MidiMessageEx::isRelease (entry.message.message))
+            released.set ((size_t) entry.message.message.getNoteNumber());
+
+    for (const auto& entry : quantisedNotes)
+        if (MidiMessageEx::isNoteOn (entry.message.message) && released[(size_t) entry.message.message.getNoteNumber()])
+            --count;
 
     return count;
 }
 
-bool StepProcessor::hasQuantisedRelease (int note) const noexcept
+std::bitset<128> StepProcessor::getNotesStillDown() const noexcept
 {
-    for (const auto& entry : quantisedNotes)
-        if (MidiMessageEx::isRelease (entry.message.message) && entry.message.message.getNoteNumber() == note)
-            return true;
+    std::bitset<128> pressed, released;
 
-    return false;
+    for (const auto& entry : quantisedNotes)
+    {
+        const auto& m = entry.message.message;
+
+        if (MidiMessageEx::isNoteOn (m))
+            pressed.set ((size_t) m.getNoteNumber());
+        else if (MidiMessageEx::isRelease (m))
+            released.set ((size_t) m.getNoteNumber());
+    }
+
+    return pressed & ~released;
 }
 
 void StepProcessor::removeQuantisedNote (int index)

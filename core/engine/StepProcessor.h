@@ -2,11 +2,25 @@
 
 #include "core/engine/QuantisedNote.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <bitset>
 #include <climits>
 #include <vector>
 
-/** The block's event list: every event of one audio block, in block order. */
+/** The block's event list: every event of one audio block, in block order.
+
+    It never holds more than maxBlockEvents events, so a list with that much room reserved (the
+    processor's) never grows on the audio thread: a block's input takes at most maxBlockInput of
+    it (more input in one block is dropped), and the engine adds its own messages only while
+    there is room (see hasRoom), by rules that leave no note sounding. */
 using EventList = std::vector<MidiMessageEx>;
+
+constexpr size_t maxBlockInput = 4096;
+constexpr size_t maxBlockEvents = 2 * maxBlockInput;
+
+inline bool hasRoom (const EventList& events, size_t count = 1) noexcept
+{
+    return events.size() + count <= maxBlockEvents;
+}
 
 /** The arpeggiator's time base and the base class of ArpEngine.
 
@@ -55,7 +69,8 @@ public:
     // Input quantising and the pressed keys (the channel never matters) -------------------------
     /** Rounds the block's note messages (and, while sustainRunArp is set, its pedal messages)
         to steps and appends them to quantisedNotes; a release is skipped while nothing is
-        pending. */
+        pending. The list stays within its reserved room: a note-on (or pedal down) replaces a
+        waiting one of its key, and a full list lets its oldest entry go. */
     void quantiseInputNotes (EventList& events);
 
     /** Removes the step's releases and pedal ups, each with the note-ons of its note (or the
@@ -73,6 +88,9 @@ public:
     const QuantisedNoteRefs& getQuantisedReleasesForStep (int step) const;
     /** Every note-on and pedal down, whatever its step. */
     const QuantisedNoteRefs& getQuantisedNoteOns() const;
+
+    /** The notes whose isNoteStillDown is true, found in one pass over the list. */
+    std::bitset<128> getNotesStillDown() const noexcept;
 
     /** The list's length, less (when asked) the note-ons whose note has a pending release. */
     int countQuantisedNotes (bool excludeReleasedNoteOns) const noexcept;
@@ -132,7 +150,9 @@ private:
     int getQuantisedStep (double exactStep) const noexcept;
     QuantisedNote quantise (const MidiMessageEx& event) const noexcept;
     int removeEntriesEndedBy (size_t endIndex);
-    bool hasQuantisedRelease (int note) const noexcept;
+    void makeRoomFor (const juce::MidiMessage& input);
+    /** The latest note-on of the key (or pedal down) that no release (or pedal up) follows; -1. */
+    int findWaitingEntry (const juce::MidiMessage& noteOnOrPedalDown) const noexcept;
 
     mutable QuantisedNoteRefs noteOnsForStep, releasesForStep, allNoteOns;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 /** A list that keeps the latest `capacity` items appended to it and forgets older ones. All of its
@@ -32,11 +33,13 @@ public:
     /** The item at a place counted from the oldest one kept. */
     const Item& operator[] (size_t index) const     { return items[(first + index) % items.size()]; }
 
-    template <typename Function>
-    void forEach (Function&& function) const
+    /** Appends the items, oldest first, in at most two copies of contiguous items. */
+    void appendTo (std::vector<Item>& destination) const
     {
-        for (size_t i = 0; i < count; ++i)
-            function ((*this)[i]);
+        const auto firstPart = std::min (count, items.size() - first);
+        destination.insert (destination.end(), items.begin() + (std::ptrdiff_t) first,
+                            items.begin() + (std::ptrdiff_t) (first + firstPart));
+        destination.insert (destination.end(), items.begin(), items.begin() + (std::ptrdiff_t) (count - firstPart));
     }
 
 private:

@@ -46,6 +46,8 @@ void NoteColumn::recordUndoSnapshot() const
 
 void NoteColumn::setNoteIndex (int n)
 {
+    row->pattern->expectLockedChange ("NoteColumn::setNoteIndex");
+
     const auto newNote = n > 0 ? juce::jmin (n, maxNoteIndex) : 0;
 
     if (newNote == note)
@@ -60,6 +62,8 @@ void NoteColumn::setNoteIndex (int n)
 
 void NoteColumn::setTranspose (int t)
 {
+    row->pattern->expectLockedChange ("NoteColumn::setTranspose");
+
     if (note <= 0)
     {
         trans = 0;
@@ -92,6 +96,8 @@ juce::String NoteColumn::getText() const
 
 bool NoteColumn::setFromText (const juce::String& text)
 {
+    row->pattern->expectLockedChange ("NoteColumn::setFromText");
+
     // The accepted form is a note index that does not start with 0, optionally followed by a
     // sign and one or two digits of transposition: "5", "5+7", "5-12".
     const auto digits = countLeadingDigits (text);

@@ -38,6 +38,32 @@ Pattern::Pattern (const Pattern& source)
 
 Pattern::~Pattern() = default;
 
+void Pattern::copyValuesFrom (const Pattern& source)
+{
+    expectLockedChange ("Pattern::copyValuesFrom");
+
+    id = source.id;
+    name = source.name;
+    moveLeftWhenNoteReleased = source.moveLeftWhenNoteReleased;
+    adjustNoteLengthForOffsets = source.adjustNoteLengthForOffsets;
+    notePriority = source.notePriority;
+    noteNotFound = source.noteNotFound;
+    steps = source.steps;
+    shuffle = source.shuffle;
+    gateAdjust = source.gateAdjust;
+    chainAfterPreviousPattern = source.chainAfterPreviousPattern;
+    lastCC = source.lastCC;
+
+    while (rows.size() > source.rows.size())
+        rows.removeLast();
+
+    while (rows.size() < source.rows.size())
+        rows.add (new PatternRow (*this));
+
+    for (int i = 0; i < rows.size(); ++i)
+        rows.getUnchecked (i)->copyValuesFrom (*source.rows.getUnchecked (i));
+}
+
 void Pattern::assignNewId()
 {
     id = juce::Uuid().toDashedString();
@@ -45,6 +71,8 @@ void Pattern::assignNewId()
 
 void Pattern::reset (bool withRows)
 {
+    expectLockedChange ("Pattern::reset");
+
     assignNewId();
     name = "New Pattern";
     moveLeftWhenNoteReleased = true;
@@ -73,6 +101,20 @@ void Pattern::deleteAllRows()
 int Pattern::getIndex() const
 {
     return song->patterns.indexOf (this);
+}
+
+void Pattern::expectLockedChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    // The list is looked at only when the lock is not held, which is only right for a pattern
+    // outside it.
+    const auto& lock = song->settings->engine.engineLock;
+
+    if (! lock.isHeldByCurrentThread() && song->isLive() && song->patterns.contains (this))
+        lock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
 }
 
 juce::String Pattern::getDisplayName() const
@@ -171,6 +213,8 @@ int Pattern::getGateAdjust() const noexcept
 
 void Pattern::setMoveLeftWhenNoteReleased (bool on)
 {
+    expectLockedChange ("Pattern::setMoveLeftWhenNoteReleased");
+
     moveLeftWhenNoteReleased = on;
 
     if (song->globalPatternSettings)
@@ -179,6 +223,8 @@ void Pattern::setMoveLeftWhenNoteReleased (bool on)
 
 void Pattern::setNotePriority (int priority)
 {
+    expectLockedChange ("Pattern::setNotePriority");
+
     notePriority = priority;
 
     if (song->globalPatternSettings)
@@ -191,6 +237,8 @@ void Pattern::setNotePriority (int priority)
 
 void Pattern::setNoteNotFound (int mode)
 {
+    expectLockedChange ("Pattern::setNoteNotFound");
+
     noteNotFound = mode;
 
     if (song->globalPatternSettings)
@@ -199,6 +247,8 @@ void Pattern::setNoteNotFound (int mode)
 
 void Pattern::setGateAdjust (int percent)
 {
+    expectLockedChange ("Pattern::setGateAdjust");
+
     gateAdjust = percent;
 
     if (song->globalPatternSettings)
@@ -207,6 +257,8 @@ void Pattern::setGateAdjust (int percent)
 
 void Pattern::setShuffle (int newShuffle)
 {
+    expectLockedChange ("Pattern::setShuffle");
+
     if (song->globalPatternSettings)
         song->globalShuffle = newShuffle;
 
@@ -220,6 +272,8 @@ void Pattern::setShuffle (int newShuffle)
 
 void Pattern::setSteps (int newSteps)
 {
+    expectLockedChange ("Pattern::setSteps");
+
     if (newSteps == steps)
         return;
 
@@ -229,6 +283,8 @@ void Pattern::setSteps (int newSteps)
 
 void Pattern::setChainAfterPrevious (bool chained)
 {
+    expectLockedChange ("Pattern::setChainAfterPrevious");
+
     chainAfterPreviousPattern = chained;
     song->unchainFirstPattern();
 }

@@ -24,6 +24,12 @@ public:
     Pattern& operator= (const Pattern&) = delete;
     ~Pattern();
 
+    /** This pattern's values become those of source, which may belong to another song: its id,
+        name, own settings (not the effective ones), chain flag, CC lane and rows. Rows and room
+        for controller values that this pattern already has are reused, so copying into a
+        pattern of the same shape allocates nothing. Raises no change flags. */
+    void copyValuesFrom (const Pattern& source);
+
     /** Fresh id, name "New Pattern" and default settings; with rows, 16 new rows. The chain
         flag and the CC lane stay. */
     void reset (bool withRows);
@@ -32,6 +38,9 @@ public:
 
     /** The position in the song's list, -1 when the pattern is not in it. */
     int getIndex() const;
+    /** Debug builds: a change of a pattern of the live song, its rows or cells, must hold the
+        engine lock; a pattern that is not in the live song (a copy, a new one) goes unchecked. */
+    void expectLockedChange (const char* change) const noexcept;
     /** "0: Name", "2^: Name" for a chained third pattern (numbers from 1: "3^: Name"). */
     juce::String getDisplayName() const;
 

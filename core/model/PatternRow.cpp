@@ -50,8 +50,27 @@ PatternRow::PatternRow (Pattern& owner, const PatternRow& source)
         column.row = this;
 }
 
+void PatternRow::copyValuesFrom (const PatternRow& source)
+{
+    pattern->expectLockedChange ("PatternRow::copyValuesFrom");
+
+    columns = source.columns;
+
+    for (auto& column : columns)
+        column.row = this;
+
+    vel = source.vel;
+    gate = source.gate;
+    startOffset = source.startOffset;
+    repeat = source.repeat;
+    ccEvents.clearQuick();
+    ccEvents.addArray (source.ccEvents);
+}
+
 void PatternRow::reset()
 {
+    pattern->expectLockedChange ("PatternRow::reset");
+
     vel = defaultVelocityOf (*pattern);
     gate = defaultGateOf (*pattern);
     startOffset = 0;
@@ -95,6 +114,8 @@ const NoteColumn* PatternRow::getColumn (int column) const noexcept
 //==============================================================================
 void PatternRow::setVelocity (int v)
 {
+    pattern->expectLockedChange ("PatternRow::setVelocity");
+
     const auto newVelocity = juce::jlimit (0, maxVelocity, v);
 
     if (newVelocity == vel)
@@ -106,6 +127,8 @@ void PatternRow::setVelocity (int v)
 
 void PatternRow::setGate (int g)
 {
+    pattern->expectLockedChange ("PatternRow::setGate");
+
     if (pattern->adjustNoteLengthForOffsets && g <= 100 && g + startOffset > 100)
         g = 100 - startOffset;
 
@@ -125,6 +148,8 @@ bool PatternRow::canEditStartOffset() const noexcept
 
 bool PatternRow::setStartOffset (int o)
 {
+    pattern->expectLockedChange ("PatternRow::setStartOffset");
+
     if (! canEditStartOffset() || o == startOffset)
         return false;
 
@@ -135,6 +160,8 @@ bool PatternRow::setStartOffset (int o)
 
 bool PatternRow::setRepeat (int r)
 {
+    pattern->expectLockedChange ("PatternRow::setRepeat");
+
     if (r == repeat)
         return false;
 
@@ -159,6 +186,8 @@ void PatternRow::removeCcValue (int cc)
 
 void PatternRow::setCcValue (int cc, int v)
 {
+    pattern->expectLockedChange ("PatternRow::setCcValue");
+
     recordUndoSnapshot();
     removeCcValue (cc);
 
@@ -229,6 +258,8 @@ void PatternRow::setValue (int column, int value, bool transposePart)
 
 void PatternRow::resetValue (int column)
 {
+    pattern->expectLockedChange ("PatternRow::resetValue");
+
     if (auto* cell = getColumn (column))
     {
         cell->setNoteIndex (0);

@@ -40,6 +40,10 @@ public:
     /** A copy of source that belongs to owner; its note cells point to this row. */
     PatternRow (Pattern& owner, const PatternRow& source);
 
+    /** This row's values become those of source; the room this row has for controller values
+        is reused. Records no undo snapshot. */
+    void copyValuesFrom (const PatternRow& source);
+
     /** Default velocity and gate, no offset, one note-on, no controller values, empty cells;
         records no undo snapshot. */
     void reset();

@@ -3,12 +3,26 @@
 
 Song::Song (AppSettings& owner) : settings (&owner)
 {
-    // Built inside AppSettings' constructor: nothing else can see the song yet, so no lock.
+    // Nothing else can see the song yet, so no lock.
     Content fresh;
     addResetContent (fresh);
     swapContent (fresh);
     assignNewId();
-    settings->engine.setCurrentPatternIndex (0, true);
+}
+
+bool Song::isLive() const noexcept
+{
+    return this == &settings->song;
+}
+
+void Song::expectLockedChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    if (isLive())
+        settings->engine.engineLock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
 }
 
 void Song::assignNewId()
@@ -84,6 +98,8 @@ int Song::getNextPatternIndex (const juce::String& patternId) const noexcept
 
 std::unique_ptr<Pattern> Song::setPattern (int index, std::unique_ptr<Pattern> pattern)
 {
+    expectLockedChange ("Song::setPattern");
+
     if (! juce::isPositiveAndBelow (index, patterns.size()))
     {
         patterns.add (std::move (pattern));
@@ -104,6 +120,8 @@ std::unique_ptr<Pattern> Song::setPattern (int index, std::unique_ptr<Pattern> p
 
 std::unique_ptr<Pattern> Song::removePattern (int index)
 {
+    expectLockedChange ("Song::removePattern");
+
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return {};
 
@@ -121,6 +139,8 @@ std::unique_ptr<Pattern> Song::removePattern (int index)
 //==============================================================================
 void Song::removeTriggerAt (int index)
 {
+    expectLockedChange ("Song::removeTriggerAt");
+
     if (juce::isPositiveAndBelow (index, triggers.size()))
         triggers.remove (index);
 }
@@ -137,6 +157,8 @@ Trigger* Song::findTriggerByNote (int note) const noexcept
 //==============================================================================
 void Song::unchainFirstPattern() noexcept
 {
+    expectLockedChange ("Song::unchainFirstPattern");
+
     if (auto* first = patterns.getFirst())
         first->chainAfterPreviousPattern = false;
 }
@@ -210,7 +232,13 @@ int Song::getChainSteps (int index) const noexcept
 //==============================================================================
 void Song::setHoldMode (bool on)
 {
+    expectLockedChange ("Song::setHoldMode");
+
     holdMode = on;
+
+    // The held notes are the live engine's: a copy of the song has none.
+    if (! isLive())
+        return;
 
     if (on)
         settings->engine.latchHeldNotes();
@@ -220,6 +248,8 @@ void Song::setHoldMode (bool on)
 
 void Song::syncGlobalPatternSettings (bool on)
 {
+    expectLockedChange ("Song::syncGlobalPatternSettings");
+
     if (on)
     {
         const auto& current = *settings->engine.getCurrentPattern();
@@ -248,13 +278,36 @@ void Song::syncGlobalPatternSettings (bool on)
 }
 
 //==============================================================================
+void Song::copyValuesFrom (const Song& source)
+{
+    id = source.id;
+    name = source.name;
+    bpm = source.bpm.load();
+    speed = source.speed;
+    holdMode = source.holdMode.load();
+    globalPatternSettings = source.globalPatternSettings;
+    globalMoveLeft = source.globalMoveLeft;
+    globalNotePriority = source.globalNotePriority;
+    globalNoteNotFound = source.globalNoteNotFound;
+    globalGateAdjust = source.globalGateAdjust;
+    globalShuffle = source.globalShuffle;
+    windowWidth = source.windowWidth;
+    windowHeight = source.windowHeight;
+    offlineDelaySteps = source.offlineDelaySteps;
+    startPos = source.startPos;
+}
+
+//==============================================================================
 // The history is one linear list of every recorded state. While redoPending is set the
 // current pattern equals the snapshot at undoIndex (an undo or redo restored it); otherwise
 // undoIndex is the snapshot taken before the latest edit.
 
 void Song::pushUndoSnapshot (bool setIndex)
 {
-    if (! undoEnabled)
+    expectLockedChange ("Song::pushUndoSnapshot");
+
+    // The history records the live engine's current pattern; a copy of the song has none.
+    if (! undoEnabled || ! isLive())
         return;
 
     auto snapshot = std::make_unique<Pattern> (*settings->engine.getCurrentPattern());
@@ -275,6 +328,8 @@ void Song::pushUndoSnapshot (bool setIndex)
 
 void Song::undo()
 {
+    expectLockedChange ("Song::undo");
+
     if (! redoPending && undoIndex >= 0 && undoIndex == undoHistory.size() - 1)
         pushUndoSnapshot (false);   // the present state, for redo
 
@@ -290,6 +345,8 @@ void Song::undo()
 
 void Song::redo()
 {
+    expectLockedChange ("Song::redo");
+
     const auto target = undoIndex + 1;
 
     if (! redoPending || ! isSnapshotOfCurrentPattern (target))

@@ -18,11 +18,18 @@ class Song
 public:
     static constexpr int maxUndoSnapshots = 100;
 
+    /** One new pattern and one empty trigger. The model root makes pattern 0 of its song current;
+        any other song (a copy, see SongCopy) belongs to no engine. */
     explicit Song (AppSettings& owner);
 
     /** One new pattern and one empty trigger, a new id; pattern 0 becomes current. The
         song-wide values and the undo history stay. */
     void reset();
+
+    /** The model root's own song, which the audio thread plays; not a copy. */
+    bool isLive() const noexcept;
+    /** Debug builds: a change of the live song must hold the engine lock (see EngineLock). */
+    void expectLockedChange (const char* change) const noexcept;
     void assignNewId();
 
     // Patterns ---------------------------------------------------------------------------------
@@ -78,10 +85,17 @@ public:
     // Song document ----------------------------------------------------------------------------
     /** The song document, with the live engine's current pattern index. */
     std::unique_ptr<juce::XmlElement> createXml() const;
+    /** The song document with the given current pattern index: the document of a copy. */
+    std::unique_ptr<juce::XmlElement> createXml (int currentPattern) const;
     /** Replaces the song by the document, which may be absent or of another kind (the song is
         then reset); values are coerced into the model's ranges. Takes the engine lock only to
         swap the new content in. */
     void readFromXml (const juce::XmlElement* element);
+
+    // Copies ----------------------------------------------------------------------------------
+    /** This song's song-wide values become those of source: id, name, tempo, speed, hold mode,
+        the shared pattern settings, start quantise, offline delay and window size. */
+    void copyValuesFrom (const Song& source);
 
     AppSettings* settings;
     bool undoEnabled = true;

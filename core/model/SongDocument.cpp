@@ -75,6 +75,11 @@ namespace
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Song::createXml() const
 {
+    return createXml (settings->engine.getCurrentPatternIndex());
+}
+
+std::unique_ptr<juce::XmlElement> Song::createXml (int currentPattern) const
+{
     auto root = std::make_unique<juce::XmlElement> (songTag);
     root->setAttribute ("version", songVersion);
     root->setAttribute ("id", id);
@@ -92,7 +97,7 @@ std::unique_ptr<juce::XmlElement> Song::createXml() const
     root->setAttribute ("windowHeight", windowHeight);
     root->setAttribute ("offlineDelaySteps", offlineDelaySteps);
     root->setAttribute ("startPos", startPos);
-    root->setAttribute ("currentPattern", settings->engine.getCurrentPatternIndex());
+    root->setAttribute ("currentPattern", currentPattern);
 
     for (auto* pattern : patterns)
         addChild (*root, pattern->createXml());
@@ -319,8 +324,10 @@ void PatternRow::readFromXml (const juce::XmlElement& element)
         }
         else if (child->hasTagName ("cc"))
         {
-            ccEvents.add ({ readClamped (*child, "cc", 0, 0, 127),
-                            readClamped (*child, "value", 0, 0, maxCcValue) });
+            // One value a controller, the last one read, as editing keeps it.
+            const CcEvent event { readClamped (*child, "cc", 0, 0, 127), readClamped (*child, "value", 0, 0, maxCcValue) };
+            removeCcValue (event.cc);
+            ccEvents.add (event);
         }
     }
 }

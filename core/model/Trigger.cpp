@@ -1,5 +1,28 @@
 #include "core/model/Trigger.h"
 #include "core/model/Song.h"
+#include "core/plugin/AppSettings.h"
+
+void Trigger::expectLockedChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    const auto& lock = song->settings->engine.engineLock;
+
+    if (! lock.isHeldByCurrentThread() && song->isLive() && song->triggers.contains (this))
+        lock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
+}
+
+void Trigger::copyValuesFrom (const Trigger& source)
+{
+    expectLockedChange ("Trigger::copyValuesFrom");
+
+    note = source.note;
+    patternId = source.patternId;
+    heldNotes.clearQuick();
+    heldNotes.addArray (source.heldNotes);
+}
 
 bool Trigger::isEmpty() const
 {
@@ -13,6 +36,8 @@ int Trigger::getIndex() const
 
 bool Trigger::setNote (int n)
 {
+    expectLockedChange ("Trigger::setNote");
+
     if (n < noNote || n > 127)
         return false;
 
@@ -27,6 +52,8 @@ bool Trigger::setNote (int n)
 
 bool Trigger::setPatternByIndex (int index)
 {
+    expectLockedChange ("Trigger::setPatternByIndex");
+
     if (! juce::isPositiveAndBelow (index, song->patterns.size()))
         return false;
 
@@ -36,6 +63,8 @@ bool Trigger::setPatternByIndex (int index)
 
 void Trigger::clearPattern()
 {
+    expectLockedChange ("Trigger::clearPattern");
+
     patternId = {};
 }
 
@@ -59,6 +88,8 @@ int Trigger::getPatternIndex() const
 
 void Trigger::setHeldNotes (const juce::Array<int>& notes)
 {
+    expectLockedChange ("Trigger::setHeldNotes");
+
     heldNotes = notes;
 }
 
@@ -78,6 +109,8 @@ bool Trigger::hasHeldNotes() const
 
 void Trigger::clearHeldNotes()
 {
+    expectLockedChange ("Trigger::clearHeldNotes");
+
     heldNotes.clear();
 }
 
@@ -95,6 +128,8 @@ bool Trigger::canTransposeHeldNotes (int delta) const
 
 void Trigger::transposeHeldNotes (int delta)
 {
+    expectLockedChange ("Trigger::transposeHeldNotes");
+
     if (! canTransposeHeldNotes (delta))
         return;
 

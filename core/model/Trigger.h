@@ -15,6 +15,13 @@ public:
 
     explicit Trigger (Song& owner) : song (&owner) {}
 
+    /** This trigger's values become those of source, which may belong to another song; the room
+        this trigger has for chord notes is reused. */
+    void copyValuesFrom (const Trigger& source);
+
+    /** Debug builds: a change of a trigger of the live song must hold the engine lock. */
+    void expectLockedChange (const char* change) const noexcept;
+
     /** No key, no pattern and no held note of 0 or more. */
     bool isEmpty() const;
     /** The position in the song's list, -1 when it is not in it. */

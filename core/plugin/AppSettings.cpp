@@ -2,6 +2,12 @@
 
 AppSettings::AppSettings()
 {
+    // The song's first pattern; onPatternChanged is still empty, so no parameter is touched.
+    {
+        const ModelLock lock (*this);
+        engine.setCurrentPatternIndex (0, true);
+    }
+
     juce::PropertiesFile::Options options;
     options.applicationName = "Zelk";
     options.filenameSuffix = "";

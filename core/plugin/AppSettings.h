@@ -115,7 +115,7 @@ public:
     juce::String serviceBaseUrl { defaultServiceBaseUrl };
     std::atomic<bool> allNotesOffRequested { false };
     std::atomic<bool> noteOffForAll128 { false };
-    ArpEngine engine { *this, false };
+    ArpEngine engine { *this };
     /** Outgoing messages queued on the message thread; guarded by engine.engineLock. */
     std::vector<juce::MidiMessage> pendingOutput;
     juce::String productId { "6F1C2A4E-3B7D-4E58-9A0C-D2E47B91F365" };

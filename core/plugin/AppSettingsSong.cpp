@@ -35,10 +35,12 @@ void AppSettings::pastePattern()
     if (patternClipboard == nullptr)
         return;
 
-    auto pasted = std::make_unique<Pattern> (*patternClipboard);
     std::unique_ptr<Pattern> replaced;
     const ModelLock lock (*this);
 
+    // Under the lock: a copy takes the effective settings, which it reads from the song's shared
+    // ones while the song shares them, and the audio thread writes those.
+    auto pasted = std::make_unique<Pattern> (*patternClipboard);
     const auto index = engine.getCurrentPatternIndex();
     pasted->id = song.patterns.getUnchecked (index)->id;
     replaced = song.setPattern (index, std::move (pasted));
@@ -61,10 +63,13 @@ void AppSettings::duplicateCurrentPattern (bool chain)
 {
     Pattern* original = nullptr;
     patternClipboard = copyOfCurrentPattern (*this, original);
-    auto duplicate = std::make_unique<Pattern> (*patternClipboard);
-    duplicate->assignNewId();
-    duplicate->chainAfterPreviousPattern = chain;
+    const auto newId = juce::Uuid().toDashedString();
     const ModelLock lock (*this);
+
+    // Copied under the lock, as a paste is.
+    auto duplicate = std::make_unique<Pattern> (*patternClipboard);
+    duplicate->id = newId;
+    duplicate->chainAfterPreviousPattern = chain;
 
     // Right after the pattern it copies, even when the engine moved on meanwhile.
     const auto index = song.patterns.indexOf (original) + 1;

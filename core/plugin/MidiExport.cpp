@@ -3,6 +3,7 @@
 
 #include "core/plugin/AppSettings.h"
 #include "core/plugin/MidiExportPlan.h"
+#include "core/model/SongCopy.h"
 #include "core/util/PositiveFinite.h"
 #include "core/plugin/PrivateTempFolder.h"
 #include <algorithm>
@@ -21,21 +22,22 @@ namespace
 
     constexpr int orderPressed = 3;
 
-    /** What the export reads of the live engine, copied under the engine lock so that the
-        rendering runs without holding it. */
+    /** What the export reads of the live model, copied under the engine lock so that the
+        rendering runs without holding it. The pattern export plays a copy of the current chain,
+        so that its engine reads nothing of the live song. */
     struct LiveSnapshot
     {
         juce::String patternName;
         int notePriority = 1;
-        int chainStart = 0;
         int chainSteps = 0;
         int ringSteps = 0;
         double bpm = MidiExportPlan::defaultTempo;
         double speed = 1.0;
         int offlineDelay = 0;
         std::vector<int> chord;
-        std::vector<MidiMessageEx> played;
+        std::vector<PlayedMessage> played;
         double liveEndStep = StepProcessor::noPreviousTempo;
+        std::unique_ptr<SongCopy> chain;
     };
 
     /** The most steps that the notes of the chain's patterns ring past a pattern's end: with an
@@ -50,37 +52,65 @@ namespace
         return ring;
     }
 
-    LiveSnapshot takeSnapshot (AppSettings& settings, bool withPlayedMessages)
+    /** What the export takes of a song: of the live song under the lock, or of the chain's copy. */
+    void readSongValues (LiveSnapshot& snapshot, const Song& song, int chainStart, int currentPattern)
     {
-        LiveSnapshot snapshot;
-        auto& engine = settings.engine;
-        auto& song = settings.song;
-
-        // Sized before the lock is taken, so that the copy under it does not allocate.
-        snapshot.chord.reserve (ArpEngine::heldNoteCapacity);
-
-        if (withPlayedMessages)
-            snapshot.played.reserve (engine.recordedMessages.capacity());
-
-        const AppSettings::ModelLock lock (settings);
-
-        if (const auto* current = engine.getCurrentPattern())
-        {
-            snapshot.patternName = current->name;
-            snapshot.notePriority = current->getNotePriority();
-        }
-
-        snapshot.chainStart = song.getChainStart (engine.getCurrentPatternIndex());
-        snapshot.chainSteps = song.getChainSteps (snapshot.chainStart);
-        snapshot.ringSteps = getChainRingSteps (song, snapshot.chainStart);
+        const auto& current = *song.getPattern (currentPattern);
+        snapshot.patternName = current.name;
+        snapshot.notePriority = current.getNotePriority();
+        snapshot.chainSteps = song.getChainSteps (chainStart);
+        snapshot.ringSteps = getChainRingSteps (song, chainStart);
         snapshot.bpm = song.bpm;
         snapshot.speed = (double) song.speed;
         snapshot.offlineDelay = song.offlineDelaySteps;
-        snapshot.chord = engine.savedHeldNotes[0];
-        snapshot.liveEndStep = engine.blockEndStep;
+    }
 
-        if (withPlayedMessages)
-            engine.recordedMessages.forEach ([&snapshot] (const MidiMessageEx& m) { snapshot.played.push_back (m); });
+    LiveSnapshot takeSnapshot (AppSettings& settings, int source)
+    {
+        LiveSnapshot snapshot;
+        auto& engine = settings.engine;
+
+        // Sized before the lock is taken, so that the copies under it do not allocate.
+        snapshot.chord.reserve (ArpEngine::heldNoteCapacity);
+
+        if (source == playedSource)
+            snapshot.played.reserve (engine.recordedMessages.capacity());
+
+        if (source == patternSource)
+        {
+            snapshot.chain = std::make_unique<SongCopy> (settings, SongCopy::Extent::currentChain);
+            SongCopy::Shape shape;
+
+            {
+                const AppSettings::ModelLock lock (settings);
+                shape = snapshot.chain->measure();
+            }
+
+            snapshot.chain->prepare (shape);
+        }
+
+        {
+            const AppSettings::ModelLock lock (settings);
+
+            if (snapshot.chain != nullptr)
+            {
+                snapshot.chain->copyLiveSong();
+            }
+            else
+            {
+                const auto current = engine.getCurrentPatternIndex();
+                readSongValues (snapshot, settings.song, settings.song.getChainStart (current), current);
+            }
+
+            snapshot.chord = engine.savedHeldNotes[0];
+            snapshot.liveEndStep = engine.blockEndStep;
+
+            if (source == playedSource)
+                engine.recordedMessages.appendTo (snapshot.played);
+        }
+
+        if (snapshot.chain != nullptr)
+            readSongValues (snapshot, snapshot.chain->song, 0, snapshot.chain->getCurrentPattern());
 
         return snapshot;
     }
@@ -91,7 +121,7 @@ namespace
     }
 
     // Source 1 ---------------------------------------------------------------------------------
-    double getPlayedTick (const MidiMessageEx& event, bool adjustToBpm)
+    double getPlayedTick (const PlayedMessage& event, bool adjustToBpm)
     {
         return adjustToBpm ? (event.step + event.hundredth / 100.0) * ticksPerStep : event.tickTime;
     }
@@ -109,7 +139,7 @@ namespace
     void addPlayedMessages (juce::MidiMessageSequence& track, const LiveSnapshot& snapshot, bool adjustToBpm)
     {
         for (const auto& event : snapshot.played)
-            addAt (track, event.message, getPlayedTick (event, adjustToBpm));
+            addAt (track, event.getMessage(), getPlayedTick (event, adjustToBpm));
     }
 
     // Source 2 ---------------------------------------------------------------------------------
@@ -119,11 +149,17 @@ namespace
     class ExportEngine final : public ArpEngine
     {
     public:
-        ExportEngine (AppSettings& owner, int stepsToPlay) : ArpEngine (owner, true), endStep (stepsToPlay) {}
+        /** Plays the chain's copy; its held notes are ordered as the live current pattern orders them. */
+        ExportEngine (AppSettings& owner, const LiveSnapshot& snapshot, int stepsToPlay)
+            : ArpEngine (owner, snapshot.chain->song), endStep (stepsToPlay), orderPriority (snapshot.notePriority)
+        {
+        }
 
         bool hasPlayedAllSteps() const noexcept    { return reachedEnd; }
 
     protected:
+        int getListOrderPriority() const override    { return orderPriority; }
+
         void processTick (int step, int hundredth, int sampleOffset, EventList& events) override
         {
             if (step >= endStep)
@@ -137,6 +173,7 @@ namespace
 
     private:
         const int endStep;
+        const int orderPriority;
         bool reachedEnd = false;
     };
 
@@ -150,8 +187,8 @@ namespace
         if (! hasNote || ! plan.speedUsable)
             return 0.0;
 
-        ExportEngine engine (settings, plan.steps);
-        engine.setCurrentPatternIndex (snapshot.chainStart, false);
+        ExportEngine engine (settings, snapshot, plan.steps);
+        engine.setCurrentPatternIndex (0, false);
         engine.setHeldNotes (snapshot.chord);
 
         // Only the tempo and a stopped transport: the clock then starts after the song's start wait.
@@ -269,7 +306,7 @@ MidiExportPlan::MidiExportPlan (double songBpm, double songSpeed, int exportStep
 juce::MidiFile AppSettings::renderMidiExport()
 {
     const auto source = midiExportSource;
-    const auto snapshot = takeSnapshot (*this, source == playedSource);
+    const auto snapshot = takeSnapshot (*this, source);
 
     const auto minimumSteps = juce::jlimit (0, MidiExportPlan::maxSteps, midiExportSteps);
     const MidiExportPlan plan (snapshot.bpm, snapshot.speed, juce::jmax (snapshot.chainSteps, minimumSteps),

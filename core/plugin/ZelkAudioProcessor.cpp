@@ -1,14 +1,11 @@
 #include "core/plugin/ZelkAudioProcessor.h"
+#include "core/model/SongCopy.h"
 #include "core/util/XmlInput.h"
 #include "editor/ZelkAudioProcessorEditor.h"
 #include <array>
 
 namespace
 {
-    // Room for every event of a busy block; reserved up front so that the audio thread does not
-    // allocate in steady state.
-    constexpr size_t blockEventCapacity = 4096;
-
     // Choice index to model code. The not-found codes are not in menu order: 1 play as 1,
     // 2 previous pressed, 4 cycle pressed, 3 don't play.
     constexpr int notePriorityCodes[] = { 1, 2, 3 };
@@ -24,10 +21,11 @@ namespace
         return -1;
     }
 
+    /** A choice parameter's index always lies among its choices. */
     template <size_t size>
     int codeAt (const int (&codes)[size], int index)
     {
-        return juce::isPositiveAndBelow (index, (int) size) ? codes[index] : -1;
+        return codes[juce::jlimit (0, (int) size - 1, index)];
     }
 
     // The parameters' indexes in the processor's list, which is their order of creation.
@@ -50,41 +48,102 @@ namespace
                  pattern.getShuffle() };
     }
 
-    /** A push of model values into the parameters, running on this thread. Each value it sets
-        comes straight back through the processor's listener; when the model no longer holds the
-        value that the push read (another thread or a listener changed it meanwhile), writing it
-        back would undo that newer change, so it is skipped and the push starts again. */
-    struct Push
-    {
-        const ZelkAudioProcessor* processor;
-        const ModelValues* values;
-        bool stale;
-    };
-
-    thread_local Push* pushOnThisThread = nullptr;
-
-    /** Call with the engine lock held. */
-    bool isStaleWriteBack (const ZelkAudioProcessor& processor, const AppSettings& settings, int parameterIndex)
-    {
-        auto* push = pushOnThisThread;
-
-        if (push == nullptr || push->processor != &processor || ! juce::isPositiveAndBelow (parameterIndex, (int) numParameters))
-            return false;
-
-        const auto index = (size_t) parameterIndex;
-
-        if (readModelValues (settings)[index] == (*push->values)[index])
-            return false;
-
-        push->stale = true;
-        return true;
-    }
+    /** A push that finds the model changed again starts again, this many times at most. */
+    constexpr int maxPushAttempts = 4;
 }
 
-ZelkAudioProcessor::ZelkAudioProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+/** The parameter pushes under way, in one slot for each thread that pushes. A push sets values
+    that come straight back through the processor's listener; when the model no longer holds the
+    value that the push read (another thread or a listener changed it meanwhile), writing it back
+    would undo that newer change, so the listener skips it and the push starts again.
+
+    Fixed storage rather than a thread_local, which in a plug-in library may allocate on its first
+    use on a thread, the audio thread included. A push nested in another on the same thread (a
+    host's listener that changes the pattern again) stacks on it in the thread's slot. */
+struct ZelkAudioProcessor::PushRegister
 {
-    blockEvents.reserve (blockEventCapacity);
+    struct Push
+    {
+        const ModelValues* values;
+        bool stale = false;
+        Push* outer = nullptr;
+    };
+
+    struct Slot
+    {
+        std::atomic<juce::Thread::ThreadID> thread { nullptr };
+        Push* innermost = nullptr;
+    };
+
+    /** The calling thread's slot, or nullptr. */
+    Slot* findSlot() noexcept
+    {
+        const auto thisThread = juce::Thread::getCurrentThreadId();
+
+        for (auto& slot : slots)
+            if (slot.thread.load (std::memory_order_acquire) == thisThread)
+                return &slot;
+
+        return nullptr;
+    }
+
+    Slot* claimSlot() noexcept
+    {
+        if (auto* own = findSlot())
+            return own;
+
+        for (auto& slot : slots)
+        {
+            juce::Thread::ThreadID expected = nullptr;
+
+            if (slot.thread.compare_exchange_strong (expected, juce::Thread::getCurrentThreadId(), std::memory_order_acq_rel))
+                return &slot;
+        }
+
+        return nullptr;
+    }
+
+    /** Registers a push on the calling thread while it lives. More threads than hosts push from
+        at once would find no slot: their pushes then go without the check. */
+    class Scope
+    {
+    public:
+        Scope (PushRegister& owner, Push& pushToRegister) noexcept : slot (owner.claimSlot()), push (pushToRegister)
+        {
+            if (slot == nullptr)
+                return;
+
+            push.outer = slot->innermost;
+            slot->innermost = &push;
+        }
+
+        ~Scope()
+        {
+            if (slot == nullptr)
+                return;
+
+            slot->innermost = push.outer;
+
+            if (push.outer == nullptr)
+                slot->thread.store (nullptr, std::memory_order_release);
+        }
+
+    private:
+        Slot* slot;
+        Push& push;
+
+        JUCE_DECLARE_NON_COPYABLE (Scope)
+    };
+
+    std::array<Slot, 8> slots;
+};
+
+ZelkAudioProcessor::ZelkAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      pushes (std::make_unique<PushRegister>())
+{
+    // Reserved up front: the list never holds more, so the audio thread never grows it.
+    blockEvents.reserve (maxBlockEvents);
 
     holdMode = new juce::AudioParameterBool ({ "holdMode", 1 }, "Hold mode", false);
     moveNotesLeft = new juce::AudioParameterBool ({ "moveNotesLeft", 1 }, "Move notes left", true);
@@ -182,7 +241,9 @@ void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
         if (message.isController() && heldBackControllers[(size_t) (message.getControllerNumber() & 0x7f)])
             continue;
 
-        blockEvents.emplace_back (message);
+        // Input beyond the list's share for it is dropped; the pressed keys above still follow it.
+        if (blockEvents.size() < maxBlockInput)
+            blockEvents.emplace_back (message);
     }
 }
 
@@ -233,15 +294,13 @@ void ZelkAudioProcessor::changeProgramName (int, const juce::String&)
 //==============================================================================
 void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    std::unique_ptr<juce::XmlElement> document;
-
-    {
-        AppSettings::ModelLock lock (appSettings);
-        document = appSettings.song.createXml();
-    }
+    // Only the copy is made under the engine lock: building and writing the document takes
+    // milliseconds for a large song, which the audio thread must not wait for.
+    SongCopy copy (appSettings, SongCopy::Extent::wholeSong);
+    copy.take();
 
     juce::MemoryOutputStream stream (destData, false);
-    document->writeTo (stream);
+    copy.song.createXml (copy.getCurrentPattern())->writeTo (stream);
 }
 
 void ZelkAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -268,85 +327,56 @@ void ZelkAudioProcessor::applyParameterToPattern (juce::AudioProcessorParameter*
 
     AppSettings::ModelLock lock (appSettings);
 
-    if (isStaleWriteBack (*this, appSettings, parameter->getParameterIndex()))
+    if (isStaleWriteBack (parameter->getParameterIndex()))
         return;
 
-    auto& song = appSettings.song;
+    // The pattern's setters write the shared value too while the song shares it.
     auto& pattern = *appSettings.engine.getCurrentPattern();
-    const auto shared = song.globalPatternSettings;
 
     if (parameter == holdMode)
-    {
-        song.setHoldMode (holdMode->get());
-    }
+        appSettings.song.setHoldMode (holdMode->get());
     else if (parameter == moveNotesLeft)
-    {
-        if (shared)
-            song.globalMoveLeft = moveNotesLeft->get();
-
-        pattern.moveLeftWhenNoteReleased = moveNotesLeft->get();
-    }
+        pattern.setMoveLeftWhenNoteReleased (moveNotesLeft->get());
     else if (parameter == notePriority)
-    {
-        if (const auto priority = codeAt (notePriorityCodes, notePriority->getIndex()); priority > 0)
-        {
-            if (shared)
-                song.globalNotePriority = priority;
-
-            pattern.notePriority = priority;
-
-            if (priority == 3)
-            {
-                if (shared)
-                    song.globalMoveLeft = true;
-
-                pattern.moveLeftWhenNoteReleased = true;
-            }
-        }
-    }
+        pattern.setNotePriority (codeAt (notePriorityCodes, notePriority->getIndex()));
     else if (parameter == notFound)
-    {
-        if (const auto mode = codeAt (notFoundCodes, notFound->getIndex()); mode > 0)
-        {
-            if (shared)
-                song.globalNoteNotFound = mode;
-
-            pattern.noteNotFound = mode;
-        }
-    }
+        pattern.setNoteNotFound (codeAt (notFoundCodes, notFound->getIndex()));
     else if (parameter == steps)
-    {
         pattern.setSteps (steps->get());
-    }
     else if (parameter == gateAdjust)
-    {
-        if (shared)
-            song.globalGateAdjust = gateAdjust->get();
-
-        pattern.gateAdjust = gateAdjust->get();
-    }
+        pattern.setGateAdjust (gateAdjust->get());
     else if (parameter == shuffle)
-    {
         pattern.setShuffle (shuffle->get());
-    }
 }
 
 void ZelkAudioProcessor::updateParametersFromPattern()
 {
-    // Each assignment notifies the host and this processor's own listener only when the value
-    // differs; the parameter clamps it, and the listener writes the clamped value back. False
-    // when the model changed while the values were on their way.
+    // Each parameter is set to exactly the model's value, clamped into its range, and the host
+    // and this processor's own listener are told, unless the parameter holds that value
+    // already; the listener writes a clamped value back. The raw value is compared because the
+    // switches keep whatever a host sent (0.106 reads as off), and after a restore the host must
+    // read 0 or 1. False when the model changed while the values were on their way.
     const auto pushed = [this] (const ModelValues& values)
     {
-        Push push { this, &values, false };
-        const juce::ScopedValueSetter<Push*> onThisThread (pushOnThisThread, &push);
-        const auto assign = [&push] (auto& parameter, auto value) { parameter = value; return ! push.stale; };
+        PushRegister::Push push { &values };
+        const PushRegister::Scope registered (*pushes, push);
+
+        const auto assign = [&push] (juce::RangedAudioParameter& parameter, int value)
+        {
+            const auto normalised = parameter.convertTo0to1 ((float) value);
+            const auto holdsValue = parameter.getValue() == normalised && parameter.convertFrom0to1 (normalised) == (float) value;
+
+            if (! holdsValue)
+                parameter.setValueNotifyingHost (normalised);
+
+            return ! push.stale;
+        };
 
         const auto priority = indexOfCode (notePriorityCodes, values[priorityIndex]);
         const auto mode = indexOfCode (notFoundCodes, values[notFoundIndex]);
 
-        return assign (*holdMode, values[holdIndex] != 0)
-            && assign (*moveNotesLeft, values[moveLeftIndex] != 0)
+        return assign (*holdMode, values[holdIndex])
+            && assign (*moveNotesLeft, values[moveLeftIndex])
             && (priority < 0 || assign (*notePriority, priority))
             && (mode < 0 || assign (*notFound, mode))
             && assign (*steps, values[stepsIndex])
@@ -354,7 +384,9 @@ void ZelkAudioProcessor::updateParametersFromPattern()
             && assign (*shuffle, values[shuffleIndex]);
     };
 
-    for (;;)
+    // Whoever keeps changing the model pushes its own changes, so a push that gives up after a
+    // few attempts leaves nothing behind, and the audio thread never spins here.
+    for (int attempt = 0; attempt < maxPushAttempts; ++attempt)
     {
         ModelValues values;
 
@@ -368,6 +400,23 @@ void ZelkAudioProcessor::updateParametersFromPattern()
         if (pushed (values))
             return;
     }
+}
+
+bool ZelkAudioProcessor::isStaleWriteBack (int parameterIndex)
+{
+    const auto* slot = pushes->findSlot();
+    auto* push = slot != nullptr ? slot->innermost : nullptr;
+
+    if (push == nullptr || ! juce::isPositiveAndBelow (parameterIndex, (int) numParameters))
+        return false;
+
+    const auto index = (size_t) parameterIndex;
+
+    if (readModelValues (appSettings)[index] == (*push->values)[index])
+        return false;
+
+    push->stale = true;
+    return true;
 }
 
 //==============================================================================

@@ -54,12 +54,18 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    struct PushRegister;
+    /** Whether a listener call is a push's own value coming back after the model changed; call
+        with the engine lock held. */
+    bool isStaleWriteBack (int parameterIndex);
+
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void collectInputEvents (const juce::MidiBuffer& midi);
     void writeOutputEvents (juce::MidiBuffer& midi, int numSamples) const;
 
     AppSettings appSettings;
     EventList blockEvents;
+    std::unique_ptr<PushRegister> pushes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelkAudioProcessor)
 };

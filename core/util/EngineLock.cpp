@@ -1,4 +1,6 @@
 #include "core/util/EngineLock.h"
+#include <cstdio>
+#include <cstdlib>
 
 void EngineLock::enter() const noexcept
 {
@@ -26,3 +28,11 @@ bool EngineLock::isHeldOnceByCurrentThread() const noexcept
     // depth only changes under the lock, so its holder may read it.
     return isHeldByCurrentThread() && depth == 1;
 }
+
+#if JUCE_DEBUG
+void EngineLock::failUnlockedChange (const char* change) noexcept
+{
+    std::fprintf (stderr, "Zelk: %s changed the live model without holding the engine lock\n", change);
+    std::abort();
+}
+#endif

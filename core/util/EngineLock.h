@@ -18,7 +18,10 @@
       only noted, and pushed to the parameters when the outermost holder releases it
       (see AppSettings::ModelLock).
 
-    It is recursive, and it knows whether the calling thread holds it.
+    It is recursive, and it knows whether the calling thread holds it. The model's operations
+    that change the live song, the held notes or the current pattern check in debug builds that
+    their caller holds it (expectHeld); copies of the model built away from it (a SongCopy, an
+    export's own engine, a pattern not yet in the song) are not the live model and go unchecked.
 */
 class EngineLock
 {
@@ -30,9 +33,25 @@ public:
     /** True when the calling thread holds it and its next exit releases it. */
     bool isHeldOnceByCurrentThread() const noexcept;
 
+    /** Debug builds stop the program, naming the change, when the calling thread does not hold
+        the lock; release builds do nothing. */
+    void expectHeld (const char* change) const noexcept
+    {
+       #if JUCE_DEBUG
+        if (! isHeldByCurrentThread())
+            failUnlockedChange (change);
+       #else
+        juce::ignoreUnused (change);
+       #endif
+    }
+
     using ScopedLockType = juce::GenericScopedLock<EngineLock>;
 
 private:
+   #if JUCE_DEBUG
+    [[noreturn]] static void failUnlockedChange (const char* change) noexcept;
+   #endif
+
     juce::CriticalSection lock;
     mutable std::atomic<juce::Thread::ThreadID> owner { nullptr };
     mutable int depth = 0;

@@ -138,3 +138,45 @@ INSTANTIATE_TEST_SUITE_P (Table, StateRestoreMovesTheHostsParameters, testing::V
     {
         return juce::String (testCase.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString();
     });
+
+//==============================================================================
+// A switch keeps whatever raw value the host sent (0.106 reads as off, 0.798 as on). After a
+// restore the host must read the song's exact 0 or 1, also where the switch already read so.
+namespace
+{
+    struct SwitchCase
+    {
+        const char* id;
+        float hostValue;
+        const char* document;
+        float expected;
+    };
+
+    void PrintTo (const SwitchCase& c, std::ostream* os)    { *os << c.id << " " << c.hostValue; }
+
+    class SwitchesAfterARestore : public ZelkPluginTest,
+                                  public testing::WithParamInterface<SwitchCase> {};
+}
+
+TEST_P (SwitchesAfterARestore, reportTheSongsValueExactly)
+{
+    const auto& c = GetParam();
+    auto renderer = createRenderer (Timeline(), BlockPlan::fixed (512));
+    auto* parameter = plugin().findParameter (c.id);
+    ASSERT_NE (parameter, nullptr);
+
+    parameter->setValueNotifyingHost (c.hostValue);
+    renderer->renderNextBlock();
+    ASSERT_NEAR (parameter->getValue(), c.hostValue, 1.0e-6) << "the host reads its own raw value back";
+
+    plugin().setPluginState (bytesOf (c.document));
+    renderer->renderNextBlock();
+
+    EXPECT_EQ (parameter->getValue(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SwitchesAfterARestore, testing::Values (
+    SwitchCase { "holdMode", 0.106f, "<zelk-song holdMode=\"0\"><pattern/></zelk-song>", 0.0f },
+    SwitchCase { "holdMode", 0.798f, "<zelk-song holdMode=\"1\"><pattern/></zelk-song>", 1.0f },
+    SwitchCase { "moveNotesLeft", 0.798f, "<zelk-song><pattern moveLeftWhenNoteReleased=\"1\"/></zelk-song>", 1.0f },
+    SwitchCase { "moveNotesLeft", 0.106f, "<zelk-song><pattern moveLeftWhenNoteReleased=\"0\"/></zelk-song>", 0.0f }));

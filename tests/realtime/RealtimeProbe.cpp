@@ -1,18 +1,30 @@
 #include "RealtimeProbe.h"
 #include <dlfcn.h>
 #include <pthread.h>
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+
+// The C library's own allocator, under the names it exports for programs that replace malloc.
+extern "C"
+{
+    void* __libc_malloc (size_t size);
+    void* __libc_calloc (size_t count, size_t size);
+    void* __libc_realloc (void* memory, size_t size);
+    void* __libc_memalign (size_t alignment, size_t size);
+}
 
 namespace
 {
     thread_local bool armed = false;
     thread_local RealtimeProbe::Report report;
+    thread_local const void* watchedMutex = nullptr;
+    thread_local int watchedDepth = 0;
 
-    using MutexLock = int (*) (pthread_mutex_t*);
+    using MutexFunction = int (*) (pthread_mutex_t*);
 
     // Resolved before main, so that no lookup happens while a thread is armed.
-    const MutexLock realMutexLock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    const MutexFunction realMutexLock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    const MutexFunction realMutexUnlock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_unlock"));
 
     void noteMutex (const void* mutex) noexcept
     {
@@ -26,36 +38,25 @@ namespace
             ++report.otherMutexes;
     }
 
-    void* allocate (std::size_t size) noexcept
+    void noteAllocation() noexcept
     {
-        if (armed)
-            ++report.allocations;
+        if (! armed)
+            return;
 
-        if (auto* memory = std::malloc (size == 0 ? 1 : size))
-            return memory;
+        ++report.allocations;
 
-        std::abort();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
-    {
-        if (armed)
-            ++report.allocations;
-
-        const auto align = static_cast<std::size_t> (alignment);
-
-        if (auto* memory = std::aligned_alloc (align, (size + align - 1) / align * align))
-            return memory;
-
-        std::abort();
+        if (watchedDepth > 0)
+            ++report.allocationsUnderWatchedMutex;
     }
 }
 
 namespace RealtimeProbe
 {
-    void arm() noexcept
+    void arm (const void* mutexToWatch) noexcept
     {
         report = {};
+        watchedMutex = mutexToWatch;
+        watchedDepth = 0;
         armed = true;
     }
 
@@ -66,26 +67,70 @@ namespace RealtimeProbe
     }
 }
 
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+extern "C"
 {
-    if (armed)
-        noteMutex (mutex);
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (armed)
+            noteMutex (mutex);
 
-    return realMutexLock (mutex);
+        const auto result = realMutexLock (mutex);
+
+        if (armed && result == 0 && mutex == watchedMutex)
+            ++watchedDepth;
+
+        return result;
+    }
+
+    int pthread_mutex_unlock (pthread_mutex_t* mutex)
+    {
+        if (armed && mutex == watchedMutex && watchedDepth > 0)
+            --watchedDepth;
+
+        return realMutexUnlock (mutex);
+    }
+
+    // Every allocation of the process comes through here, operator new's included.
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* memory, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (memory, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+
+        if (auto* memory = __libc_memalign (alignment, size))
+        {
+            *result = memory;
+            return 0;
+        }
+
+        return ENOMEM;
+    }
 }
-
-void* operator new (std::size_t size)                                          { return allocate (size); }
-void* operator new[] (std::size_t size)                                        { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept          { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept        { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t alignment)              { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment)            { return allocateAligned (size, alignment); }
-
-void operator delete (void* memory) noexcept                                   { std::free (memory); }
-void operator delete[] (void* memory) noexcept                                 { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept                      { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept                    { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept                 { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept               { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept    { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept  { std::free (memory); }

@@ -3,21 +3,24 @@
 #include <array>
 #include <cstddef>
 
-/** Watches what the calling thread does while it is armed: every heap allocation made through
-    operator new and every mutex it locks. This executable replaces the global operator new and
-    pthread_mutex_lock to see them, so it holds only the tests that need it. */
+/** Watches what the calling thread does while it is armed: every heap allocation (malloc, calloc,
+    realloc and the aligned forms, which operator new, juce::Array and juce::MidiBuffer all reach)
+    and every mutex it locks. This executable replaces those C functions to see them, so it holds
+    only the tests that need it. */
 namespace RealtimeProbe
 {
     struct Report
     {
         long allocations = 0;
+        long allocationsUnderWatchedMutex = 0;    // made while this thread held the watched mutex
         std::array<const void*, 16> mutexes {};   // the distinct mutexes locked, first come first
         size_t numMutexes = 0;
         long otherMutexes = 0;                    // locks beyond the list's room
     };
 
-    /** Starts watching the calling thread, forgetting what was seen before. */
-    void arm() noexcept;
+    /** Starts watching the calling thread, forgetting what was seen before; with a mutex, also
+        counts the allocations made while the thread holds that mutex. */
+    void arm (const void* mutexToWatch = nullptr) noexcept;
     /** Stops watching and tells what was seen since arm(). */
     Report disarm() noexcept;
 }

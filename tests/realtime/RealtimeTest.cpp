@@ -3,9 +3,25 @@
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <map>
 
 namespace
 {
+    bool isWithin (const void* address, const void* object, size_t size)
+    {
+        const auto* a = static_cast<const char*> (address);
+        const auto* start = static_cast<const char*> (object);
+        return a >= start && a < start + size;
+    }
+
+    /** The engine's lock, or the display queue's lock inside UiSync. */
+    bool isEngineOrDisplayLock (const AppSettings& model, const void* mutex)
+    {
+        return mutex == &model.engine.engineLock || isWithin (mutex, &model.uiSync, sizeof (UiSync));
+    }
+
     class Realtime : public testing::TestWithParam<std::tuple<Workload, int>>
     {
     protected:
@@ -79,20 +95,139 @@ TEST_P (Realtime, steadyStateBlocksNeitherAllocateNorLockAnythingButTheEnginesLo
     EXPECT_GE (noteOns, (measuredSteps - 1) * notesPerStep);
     EXPECT_GE (controllerValues, workload.ccOnEveryRow ? measuredSteps - 1 : 0);
 
-    // The engine's lock, or the display queue's lock inside UiSync.
-    const auto isAllowed = [&model] (const void* mutex)
-    {
-        const auto* address = static_cast<const char*> (mutex);
-        const auto* uiSync = reinterpret_cast<const char*> (&model.uiSync);
-        return mutex == &model.engine.engineLock || (address >= uiSync && address < uiSync + sizeof (UiSync));
-    };
-
     for (const auto* mutex : lockedMutexes)
-        EXPECT_TRUE (isAllowed (mutex)) << "a lock other than the engine's was taken on the audio thread";
+        EXPECT_TRUE (isEngineOrDisplayLock (model, mutex)) << "a lock other than the engine's was taken on the audio thread";
 }
 
 INSTANTIATE_TEST_SUITE_P (Workloads, Realtime, testing::Combine (
     testing::Values (Workloads::idle, Workloads::chord, Workloads::heavy),
+    testing::Values (32, 512, 2048)));
+
+//==============================================================================
+// Chains and triggers switch patterns on the audio thread, and each switch pushes the new
+// pattern's values into the host parameters from there. The framework holds each parameter's
+// listener lock while it tells the listeners (this processor's among them, which writes the
+// value back under the engine lock): those are the only other locks allowed on that path.
+namespace
+{
+    enum class Switching { chain, triggers };
+
+    void PrintTo (Switching s, std::ostream* os)    { *os << (s == Switching::chain ? "chain" : "triggers"); }
+
+    /** Three full patterns that differ in every value the parameters mirror; makeFullSong's
+        trigger keys 36, 42 and 47 select them. */
+    void makeSwitchingSong (AppSettings& model, bool chained)
+    {
+        makeFullSong (model, 3);
+        const AppSettings::ModelLock lock (model);
+        model.song.globalPatternSettings = false;
+
+        for (int p = 0; p < 3; ++p)
+        {
+            auto& pattern = *model.song.patterns[p];
+            pattern.steps = 4 + 2 * p;
+            pattern.gateAdjust = 10 * p;
+            pattern.shuffle = 20 * p;
+            pattern.notePriority = 1 + p;
+            pattern.noteNotFound = 1 + p;
+            pattern.moveLeftWhenNoteReleased = p != 1;
+            pattern.chainAfterPreviousPattern = chained && p > 0;
+        }
+    }
+
+    bool isParameterListenerLock (const ZelkAudioProcessor& processor, const void* mutex)
+    {
+        for (const auto* parameter : processor.getParameters())
+            if (isWithin (mutex, parameter, sizeof (juce::AudioProcessorParameter)))
+                return true;
+
+        return false;
+    }
+
+    class RealtimeSwitches : public testing::TestWithParam<std::tuple<Switching, int>>
+    {
+    protected:
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+    };
+}
+
+TEST_P (RealtimeSwitches, patternSwitchesOnTheAudioThreadPushTheParametersWithoutAllocatingOrForeignLocks)
+{
+    const auto& [switching, blockSize] = GetParam();
+    auto& model = processor.getAppSettings();
+    makeSwitchingSong (model, switching == Switching::chain);
+
+    PlayingHost host (Workloads::chord.bpm);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+
+    const auto samplesPerBeat = (juce::int64) (host.sampleRate * 60.0 / host.bpm);
+    const auto warmUp = 16 * samplesPerBeat;
+    const auto end = warmUp + 64 * samplesPerBeat;
+    const int triggerKeys[] = { 42, 47, 36 };
+    long allocations = 0;
+    std::vector<const void*> lockedMutexes;
+    int switches = 0, lastProgram = processor.getCurrentProgram();
+
+    for (; host.samplesPlayed < end; host.samplesPlayed += blockSize)
+    {
+        midi.clear();
+
+        if (host.samplesPlayed == 0)
+            addHeldNoteOns (midi, Workloads::chord);
+
+        // A pad hit on a beat: a trigger key, pressed and let go at once.
+        const auto beat = host.samplesPlayed / samplesPerBeat;
+
+        if (switching == Switching::triggers && host.samplesPlayed % samplesPerBeat < blockSize)
+        {
+            const auto key = triggerKeys[beat % 3];
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, key), juce::jmin (blockSize - 1, 8));
+        }
+
+        const bool measured = host.samplesPlayed >= warmUp;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (audio, midi);
+
+        if (measured)
+        {
+            const auto report = RealtimeProbe::disarm();
+            allocations += report.allocations;
+            lockedMutexes.insert (lockedMutexes.end(), report.mutexes.begin(), report.mutexes.begin() + (long) report.numMutexes);
+            ASSERT_EQ (report.otherMutexes, 0);
+
+            const auto program = processor.getCurrentProgram();
+            switches += program != lastProgram ? 1 : 0;
+            lastProgram = program;
+        }
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GE (switches, 32) << "the patterns switched on the audio thread";
+    EXPECT_EQ (processor.steps->get(), model.engine.getCurrentPattern()->steps) << "the parameters followed";
+
+    for (const auto* mutex : lockedMutexes)
+        EXPECT_TRUE (isEngineOrDisplayLock (model, mutex) || isParameterListenerLock (processor, mutex))
+            << "a lock other than the engine's and the parameters' listener locks was taken on the audio thread";
+
+    EXPECT_TRUE (std::any_of (lockedMutexes.begin(), lockedMutexes.end(),
+                              [this] (const void* mutex) { return isParameterListenerLock (processor, mutex); }))
+        << "the audio thread pushed the parameters";
+}
+
+INSTANTIATE_TEST_SUITE_P (Workloads, RealtimeSwitches, testing::Combine (
+    testing::Values (Switching::chain, Switching::triggers),
     testing::Values (32, 512, 2048)));
 
 // What hosts do at the edges: blocks without samples (whose input waits for the next block) and
@@ -158,4 +293,230 @@ TEST (RealtimeEdges, emptyBlocksAndAnAbsurdTempoNeitherAllocateNorGrowTheEngines
     EXPECT_LE (model.engine.scheduledMessages.size(), 2u * 8 * 3);
     // The eight keys held throughout, and the last four pressed with their releases.
     EXPECT_LE (model.engine.quantisedNotes.size(), 16u);
+}
+
+// The probe's zero is only worth something if it sees every way the audio thread could reach the
+// heap: the framework's containers grow through malloc and realloc, not through operator new.
+TEST (RealtimeProbeSees, everyWayToTheHeap)
+{
+    const std::pair<const char*, std::function<void()>> allocations[] = {
+        { "operator new", [] { std::make_unique<int> (1).reset(); } },
+        { "juce::Array growing", [] { juce::Array<int> a; for (int i = 0; i < 100; ++i) a.add (i); } },
+        { "juce::MidiBuffer growing", [] { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0); } },
+        { "juce::String", [] { juce::String text ("allocates"); text << 42; } },
+        { "calloc", [] { std::free (std::calloc (4, 4)); } },
+    };
+
+    for (const auto& [name, allocate] : allocations)
+    {
+        RealtimeProbe::arm();
+        allocate();
+        EXPECT_GT (RealtimeProbe::disarm().allocations, 0) << name;
+    }
+}
+
+//==============================================================================
+// What the message thread does while the audio thread waits for the engine lock: each hold only
+// copies or swaps what was built outside it, so none of them allocates (building a document, a
+// song or a file allocates at every step).
+namespace
+{
+    struct LockHoldCase
+    {
+        const char* name;
+        std::function<void (ZelkAudioProcessor&, const juce::MemoryBlock&)> work;
+    };
+
+    void PrintTo (const LockHoldCase& c, std::ostream* os)    { *os << c.name; }
+
+    void exportSource (ZelkAudioProcessor& processor, int source)
+    {
+        auto& model = processor.getAppSettings();
+        model.midiExportSource = source;
+        EXPECT_GT (model.renderMidiExport().getTrack (0)->getNumEvents(), 2) << "the export has notes";
+    }
+
+    /** Two bars of the chord workload, so that the export has played notes and a last chord. */
+    void playTwoBars (ZelkAudioProcessor& processor)
+    {
+        PlayingHost host (Workloads::chord.bpm);
+        processor.setPlayHead (&host);
+        processor.setRateAndBufferSizeDetails (host.sampleRate, 512);
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+
+        for (; host.samplesPlayed < (juce::int64) (8 * 60.0 / host.bpm * host.sampleRate); host.samplesPlayed += 512)
+        {
+            midi.clear();
+
+            if (host.samplesPlayed == 0)
+                addHeldNoteOns (midi, Workloads::chord);
+
+            processor.processBlock (audio, midi);
+        }
+
+        processor.setPlayHead (nullptr);
+    }
+
+    const LockHoldCase lockHoldCases[] = {
+        { "stateSave", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { juce::MemoryBlock m; p.getStateInformation (m); } },
+        { "stateRestore", [] (ZelkAudioProcessor& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); } },
+        { "exportOfPlayedNotes", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { exportSource (p, 1); } },
+        { "exportOfPatternNotes", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { exportSource (p, 2); } },
+        { "exportOfTheLastChord", [] (ZelkAudioProcessor& p, const juce::MemoryBlock&) { exportSource (p, 3); } },
+    };
+
+    class EngineLockHolds : public testing::TestWithParam<std::tuple<LockHoldCase, bool>>
+    {
+    protected:
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+    };
+}
+
+TEST_P (EngineLockHolds, allocateNothingWhileTheLockIsHeld)
+{
+    const auto& [c, demoSong] = GetParam();
+    auto& model = processor.getAppSettings();
+
+    if (demoSong)
+        model.loadDemoSong();
+    else
+        makeFullSong (model, 128);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    playTwoBars (processor);
+
+    RealtimeProbe::arm (&model.engine.engineLock);
+    c.work (processor, state);
+    const auto report = RealtimeProbe::disarm();
+
+    EXPECT_GT (report.allocations, 0) << "the work was done, outside the lock";
+    EXPECT_EQ (report.allocationsUnderWatchedMutex, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EngineLockHolds, testing::Combine (testing::ValuesIn (lockHoldCases), testing::Bool()),
+                          [] (const auto& testCase)
+                          {
+                              return std::string (std::get<0> (testCase.param).name) + (std::get<1> (testCase.param) ? "OfTheDemoSong" : "Of128FullPatterns");
+                          });
+
+// Drum pads and controllers that send note-ons only: thousands of hits leave the engine's input
+// list at one entry a key, and nothing on the way allocates.
+TEST (RealtimeEdges, thousandsOfHitsWithoutNoteOffsNeitherAllocateNorGrowTheInputList)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, Workloads::chord);
+
+    PlayingHost host (Workloads::chord.bpm);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, 512);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    long allocations = 0, hits = 0;
+
+    for (int block = 0; block < 1000; ++block)
+    {
+        midi.clear();
+
+        for (int pad = 0; pad < 4; ++pad, ++hits)
+            midi.addEvent (juce::MidiMessage::noteOn (10, 36 + (int) (hits % 12), (juce::uint8) 100), 100 * pad);
+
+        const bool measured = block >= 100;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (audio, midi);
+
+        if (measured)
+            allocations += RealtimeProbe::disarm().allocations;
+
+        host.samplesPlayed += 512;
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (hits, 4000);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_LE (model.engine.quantisedNotes.size(), 12u);
+}
+
+// A host block of thousands of events, and an absurd tempo in long blocks that would play
+// thousands of notes in each: the block's list keeps within its reserved room (input beyond its
+// share is dropped, notes without room are not played, a note-off without room waits for the
+// next block), so nothing allocates and every note that went out ends.
+TEST (RealtimeEdges, floodsOfInputAndOfNotesStayWithinTheBlocksRoomAndLeaveNoNoteSounding)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, { "heavy", 1.0e6, 1.0f, 8, 8, 3, true, 40 });
+
+    constexpr int blockSize = 20000;
+    PlayingHost host (1.0e6);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 20);
+    long allocations = 0;
+    size_t largestBlock = 0;
+    std::map<int, int> sounding;
+
+    for (int block = 0; block < 7; ++block)
+    {
+        midi.clear();
+
+        if (block == 0)
+            for (int n = 0; n < 8; ++n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, heldNoteNumber (n), (juce::uint8) 100), 0);
+        else if (block == 4)
+            for (int n = 0; n < 8; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, heldNoteNumber (n)), 0);
+
+        // A flood of controller values that pass through.
+        if (block == 2)
+            for (int i = 0; i < 6000; ++i)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, i % 128), i);
+
+        const bool measured = block >= 1;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (audio, midi);
+
+        if (measured)
+            allocations += RealtimeProbe::disarm().allocations;
+
+        largestBlock = std::max (largestBlock, (size_t) midi.getNumEvents());
+
+        for (const auto metadata : midi)
+        {
+            const auto m = metadata.getMessage();
+
+            if (m.isNoteOn())
+                ++sounding[m.getNoteNumber()];
+            else if (m.isNoteOff())
+                --sounding[m.getNoteNumber()];
+        }
+
+        host.samplesPlayed += blockSize;
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (largestBlock, maxBlockEvents) << "the blocks were full";
+    EXPECT_GT (sounding.size(), 8u) << "the arpeggiator played";
+
+    for (const auto& [note, count] : sounding)
+        EXPECT_EQ (count, 0) << "note " << note << " left sounding";
 }

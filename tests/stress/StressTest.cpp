@@ -26,7 +26,8 @@ namespace
     };
 
     /** Plays blocks until the editing is done and at least minimumBlocks have been played,
-        pressing and releasing the workload's chord as it goes. */
+        pressing and releasing the workload's chord as it goes, and automating a parameter from
+        the audio thread as hosts do, which writes into the current pattern there. */
     AudioThreadReport play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<bool>& editingDone)
     {
         AudioThreadReport report;
@@ -42,6 +43,9 @@ namespace
                 addHeldNoteOns (midi, Workloads::heavy);
             else if (report.blocks % chordCycle == chordReleaseBlock)
                 addHeldNoteOffs (midi, Workloads::heavy);
+
+            if (report.blocks % 16 == 0)
+                processor.gateAdjust->setValueNotifyingHost ((float) (report.blocks % 160) / 160.0f);
 
             processor.processBlock (audio, midi);
 
@@ -81,16 +85,21 @@ namespace
             parameter->setValueNotifyingHost ((float) ((round * 13 + parameter->getParameterIndex() * 5) % 17) / 16.0f);
     }
 
-    /** What the editor reads while the song plays. */
-    void readLikeTheEditor (ZelkAudioProcessor& processor)
+    /** What the editor reads while the song plays, a MIDI export of each source among it.
+        True when the export played the current chain offline and it sounded. */
+    bool readLikeTheEditor (ZelkAudioProcessor& processor, int round)
     {
         auto& model = processor.getAppSettings();
         juce::MemoryBlock state;
         processor.getStateInformation (state);
 
+        model.midiExportSource = 1 + round % 3;
+        const auto file = model.renderMidiExport();
+
         const AppSettings::ModelLock lock (model);
         [[maybe_unused]] const auto held = model.engine.getHeldNoteNumbers (true);
         [[maybe_unused]] const auto cc = model.engine.getCurrentPattern()->getUsedCcNumbers();
+        return model.midiExportSource == 2 && file.getTrack (0)->getNumEvents() > 1;
     }
 
     class Stress : public testing::Test
@@ -101,7 +110,7 @@ namespace
     };
 }
 
-TEST_F (Stress, editingRestoringAndSwitchingPatternsWhileTheHostPlaysIsSafe)
+TEST_F (Stress, editingRestoringSwitchingPatternsAndExportingWhileTheHostPlaysIsSafe)
 {
     auto& model = processor.getAppSettings();
     shapeCurrentPattern (model, Workloads::heavy);
@@ -118,6 +127,7 @@ TEST_F (Stress, editingRestoringAndSwitchingPatternsWhileTheHostPlaysIsSafe)
 
     std::atomic<bool> editingDone { false };
     AudioThreadReport report;
+    int soundingPatternExports = 0;
     std::thread audioThread ([&] { report = play (processor, host, editingDone); });
 
     for (int round = 0; round < editRounds; ++round)
@@ -136,7 +146,7 @@ TEST_F (Stress, editingRestoringAndSwitchingPatternsWhileTheHostPlaysIsSafe)
         else if (round % 4 == 2)
             model.deleteCurrentPattern();
 
-        readLikeTheEditor (processor);
+        soundingPatternExports += readLikeTheEditor (processor, round) ? 1 : 0;
     }
 
     editingDone = true;
@@ -145,6 +155,7 @@ TEST_F (Stress, editingRestoringAndSwitchingPatternsWhileTheHostPlaysIsSafe)
 
     EXPECT_GE (report.blocks, minimumBlocks);
     EXPECT_EQ (report.eventsOutsideTheirBlock, 0);
+    EXPECT_GT (soundingPatternExports, 0);
 }
 
 TEST (ModelLockStress, aPatternChangeMadeUnderTheLockIsPushedByTheThreadThatMadeIt)

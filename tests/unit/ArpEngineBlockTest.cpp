@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/model/SongCopy.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -39,7 +40,11 @@ namespace
             for (const auto& [message, sample] : input)
                 events.emplace_back (message.withTimeStamp (sample));
 
-            engine().processBlock (position, 48000, numSamples, events);
+            {
+                // As the processor holds it around the engine's block.
+                const AppSettings::ModelLock lock (settings);
+                engine().processBlock (position, 48000, numSamples, events);
+            }
 
             std::vector<Out> out;
 
@@ -85,7 +90,7 @@ TEST_F (BlockEntryTest, runSwitchOffEndsSoundingNotesAndForgetsEverything)
     for (int n = 0; n < 128; ++n)
         EXPECT_EQ (out[2 + (size_t) n], (Out { 0, { 0x80, n, 0 }, true }));
 
-    EXPECT_TRUE (engine().heldNotes.empty());
+    EXPECT_TRUE (engine().getHeldNotes().empty());
     EXPECT_TRUE (engine().quantisedNotes.empty());
     EXPECT_TRUE (engine().scheduledMessages.empty());
     EXPECT_FALSE (settings.allNotesOffRequested);
@@ -127,6 +132,28 @@ TEST_F (BlockEntryTest, holdTogglePedalFlipsHoldModeOncePerBlockAndPasses)
     EXPECT_EQ (only (whileRunning, 0xb0), (std::vector<Out> { { 5, { 0xb0, 64, 127 }, false } }));
 }
 
+TEST_F (BlockEntryTest, anOfflineEnginesHoldTogglePedalLatchesItsOwnNotesAndLeavesTheLiveOnesAlone)
+{
+    settings.sustainPedal = 2;
+    run ({ { noteOn (60), 0 }, { noteOn (64), 0 } });
+    const auto liveNotes = engine().getHeldNoteNumbers (false);
+
+    SongCopy copy (settings, SongCopy::Extent::wholeSong);
+    copy.take();
+    ArpEngine offline (settings, copy.song);
+    offline.setHeldNotes ({ 67, 72 });
+    offline.setHeldNoteLatched (0, false, false);
+
+    EventList events { MidiMessageEx (pedal (127)) };
+    offline.processBlock (stoppedWithTempo (120.0), 48000, 512, events);
+
+    EXPECT_TRUE (copy.song.holdMode.load());
+    EXPECT_TRUE (offline.areAllHeldNotesLatched());
+    EXPECT_FALSE (settings.song.holdMode.load());
+    EXPECT_EQ (engine().getHeldNoteNumbers (false), liveNotes);
+    EXPECT_FALSE (engine().areAllHeldNotesLatched());
+}
+
 TEST_F (BlockEntryTest, thruPedalPassesWhileNotesAreConsumed)
 {
     const auto out = run ({ { noteOn (60), 0 }, { pedal (127), 7 }, { noteOn (64), 9 } });
@@ -144,7 +171,7 @@ TEST_F (BlockEntryTest, allNotesOffControllerOnAnyChannelForgetsEverythingAndPas
     const auto out = run ({ { juce::MidiMessage::controllerEvent (5, 123, 0), 30 } });
 
     EXPECT_EQ (out, (std::vector<Out> { { 30, { 0xb4, 123, 0 }, false }, { 0, { 0xb0, 123, 0 }, true } }));
-    EXPECT_TRUE (engine().heldNotes.empty());
+    EXPECT_TRUE (engine().getHeldNotes().empty());
     EXPECT_TRUE (engine().quantisedNotes.empty());
     EXPECT_TRUE (engine().scheduledMessages.empty());
     EXPECT_TRUE (settings.uiSync.isRaised (UiSync::heldNotesChanged));
@@ -170,6 +197,34 @@ TEST_F (BlockEntryTest, queuedOutgoingMessagesGoOutAtTheirTimeStamps)
     EXPECT_EQ (run ({ { noteOn (60), 0 } }),
                (std::vector<Out> { { 0, { 0xb0, 7, 64 }, true }, { 3, { 0xb0, 10, 1 }, true } }));
     EXPECT_TRUE (settings.pendingOutput.empty());
+}
+
+TEST_F (BlockEntryTest, aLongQueueGoesOutOverSeveralBlocksInItsOrder)
+{
+    constexpr int queued = 2500;
+
+    {
+        const EngineLock::ScopedLockType lock (engine().engineLock);
+
+        for (int i = 0; i < queued; ++i)
+            settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 1 + i / 128, i % 128));
+    }
+
+    std::vector<Out> sent;
+    std::vector<size_t> perBlock;
+
+    while (! settings.pendingOutput.empty() && perBlock.size() < 10)
+    {
+        const auto out = run ({});
+        sent.insert (sent.end(), out.begin(), out.end());
+        perBlock.push_back (out.size());
+    }
+
+    EXPECT_EQ (perBlock, (std::vector<size_t> { 1024, 1024, 452 }));
+    ASSERT_EQ (sent.size(), (size_t) queued);
+
+    for (int i = 0; i < queued; ++i)
+        EXPECT_EQ (sent[(size_t) i].bytes, (Bytes { 0xb0, 1 + i / 128, i % 128 })) << i;
 }
 
 TEST_F (BlockEntryTest, captureKeepsTheArpeggiatorIdleAndNotesHeld)
@@ -236,7 +291,11 @@ TEST_F (BlockEntryTest, runArpPedalStartsTheArpeggiatorAndIsConsumed)
 
 TEST_F (BlockEntryTest, newChordInHoldModeReplacesTheLatchedOne)
 {
-    settings.song.setHoldMode (true);
+    {
+        const AppSettings::ModelLock lock (settings);
+        settings.song.setHoldMode (true);
+    }
+
     run ({ { noteOn (60), 0 }, { noteOn (64), 0 } });
     run ({ { noteOff (60), 0 }, { noteOff (64), 0 } });
 

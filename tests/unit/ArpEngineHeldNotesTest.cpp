@@ -43,7 +43,7 @@ namespace
 
             if (op.startsWith ("+") && op.contains ("@"))
                 e.holdNote (op.substring (1).getIntValue(), op.fromFirstOccurrenceOf ("@", false, false).getIntValue());
-            else if (op.startsWith ("+"))   e.holdNote (op.substring (1).getIntValue(), e.nextNoteSlot);
+            else if (op.startsWith ("+"))   e.holdNote (op.substring (1).getIntValue(), e.getNextNoteSlot());
             else if (op.startsWith ("-"))   e.releaseHeldNote (op.substring (1).getIntValue());
             else if (op.startsWith ("a"))   e.addHeldNote (op.substring (1).getIntValue());
             else if (op == "L")             e.latchHeldNotes();
@@ -77,7 +77,7 @@ namespace
         {
             juce::StringArray items;
 
-            for (const auto& entry : engine().heldNotes)
+            for (const auto& entry : engine().getHeldNotes())
             {
                 juce::String item (entry.isEmpty() ? juce::String ("--") : juce::String (entry.note));
 
@@ -97,7 +97,7 @@ namespace
             note and lie among the first 8; after an add or a release, no empty unlatched entry last. */
         void expectInvariants (const juce::String& op)
         {
-            const auto& list = engine().heldNotes;
+            const auto& list = engine().getHeldNotes();
             std::set<int> notes;
 
             for (size_t i = 0; i < list.size(); ++i)
@@ -140,6 +140,8 @@ namespace
 
         ScopedTemporaryHome home;
         AppSettings settings;
+        /** Held, as the editor and the audio thread hold it while they change the list. */
+        const AppSettings::ModelLock lock { settings };
     };
 
     struct Step
@@ -260,19 +262,19 @@ INSTANTIATE_TEST_SUITE_P (Table, HeldNoteSequences, testing::Values (
 TEST_F (HeldNotes, noteAlreadyHeldOnlyResetsTheNextSlot)
 {
     applyAll ("+60 s3");
-    ASSERT_EQ (engine().nextNoteSlot, 3);
+    ASSERT_EQ (engine().getNextNoteSlot(), 3);
 
     apply ("+60");
 
     EXPECT_EQ (describe (false), "60");
-    EXPECT_EQ (engine().nextNoteSlot, -1);
+    EXPECT_EQ (engine().getNextNoteSlot(), -1);
 }
 
 TEST_F (HeldNotes, noteIntoSlotResetsTheNextSlotAndLatchedSetIsSaved)
 {
     applyAll ("+60 s2 +64");
 
-    EXPECT_EQ (engine().nextNoteSlot, -1);
+    EXPECT_EQ (engine().getNextNoteSlot(), -1);
     EXPECT_EQ (engine().savedHeldNotes[1], (std::vector<int> { -1, -1, 64 }));
 }
 
@@ -374,7 +376,7 @@ TEST_F (HeldNotes, latchingSavesSetOneAndRestoringItBringsTheChordBack)
     applyAll ("c s4 r1");
 
     EXPECT_EQ (describe (false), "60L -- 67L");
-    EXPECT_EQ (engine().nextNoteSlot, -1);
+    EXPECT_EQ (engine().getNextNoteSlot(), -1);
     EXPECT_EQ (engine().savedHeldNotes[1], (std::vector<int> { 60, -1, 67 }));
 }
 
@@ -404,7 +406,7 @@ TEST_F (HeldNotes, unknownSavedSetsDoNothing)
 TEST_F (HeldNotes, labelsShowNameLockNoteAndSortKey)
 {
     applyAll ("+60 +64 +67 -64 l0");
-    const auto& list = engine().heldNotes;
+    const auto& list = engine().getHeldNotes();
 
     EXPECT_EQ (list[0].getLabel(), "C3 (Locked) N:60 O:60");
     EXPECT_EQ (list[1].getLabel(), "(Empty)  N:-1 O:64");

@@ -92,7 +92,7 @@ TEST_F (Ticks, fewerStepsTakeEffectAtTheNextTickAndTheChainMovesOn)
     press (baseKey, 0);
 
     auto out = playUntil (at (10, 50));
-    pattern (0).setSteps (4);
+    underLock ([this] { pattern (0).setSteps (4); });
     const auto later = playUntil (at (13, 1));
     out.insert (out.end(), later.begin(), later.end());
 
@@ -188,6 +188,7 @@ namespace
 
         void addTrigger (const TriggerSetup& setup)
         {
+            const AppSettings::ModelLock lock (*settings);
             auto* trigger = song.triggers.add (new Trigger (song));
             trigger->note = setup.note;
             trigger->heldNotes.addArray (setup.chord.data(), (int) setup.chord.size());
@@ -253,7 +254,11 @@ INSTANTIATE_TEST_SUITE_P (Keys, Triggers, testing::Values (
                   "A4 D0 D1 C0 C1", { baseKey } },
     TriggerCase { "switchingAtLocalStep5ToATwoStepPatternOnItsOwnStartsIt",
                   { { 36, 4, {} } }, { { 36, true, step (5) } }, 8,
-                  "A4 E0 E1 E0 E1", { baseKey } }),
+                  "A4 E0 E1 E0 E1", { baseKey } },
+    TriggerCase { "padsThatSendNoNoteOffsSwitchAtEveryHit",
+                  { { 36, 1, {} }, { 37, 0, {} } },
+                  { { 36, true, step (5) }, { 37, true, step (7) }, { 36, true, step (9) } }, 10,
+                  "A4 B5 B6 A7 A8 B9 B10", { baseKey } }),
     [] (const testing::TestParamInfo<TriggerCase>& testCase) { return std::string (testCase.param.name); });
 
 namespace
@@ -272,11 +277,15 @@ TEST_F (Ticks, whileTheAssignTableCapturesATriggerKeySwitchesNothing)
     // The block entry does not run the arpeggiator while capturing; the flag may still be set by
     // the editor in the middle of a block.
     makePatterns ({ false, false });
-    auto* trigger = song.triggers.getFirst();
-    trigger->note = 36;
-    trigger->setPatternByIndex (1);
 
-    TickDriver driver (*settings, true);
+    {
+        const AppSettings::ModelLock lock (*settings);
+        auto* trigger = song.triggers.getFirst();
+        trigger->note = 36;
+        trigger->setPatternByIndex (1);
+    }
+
+    TickDriver driver (*settings, song);
     driver.quantisedNotes.emplace_back (8, MidiMessageEx (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100)));
     EventList events;
 
@@ -346,7 +355,12 @@ TEST_P (Selection, previousAndNextPickTheirTargetAndTellWhetherTheySelected)
     patternChangedCalls = 0;
 
     auto& engine = settings->engine;
-    const auto result = c.next ? engine.selectNextPattern (c.chainAware) : engine.selectPreviousPattern (c.chainAware);
+    bool result = false;
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+        result = c.next ? engine.selectNextPattern (c.chainAware) : engine.selectPreviousPattern (c.chainAware);
+    }
 
     EXPECT_EQ (result, c.expectedResult);
     EXPECT_EQ (currentIndex(), c.expectedIndex);
@@ -394,10 +408,14 @@ TEST_P (Moves, theMovedPatternStaysCurrentAndTheFirstIsNeverChained)
     const auto* moved = &current();
     patternChangedCalls = 0;
 
-    if (c.down)
-        settings->engine.moveCurrentPatternDown();
-    else
-        settings->engine.moveCurrentPatternUp();
+    {
+        const AppSettings::ModelLock lock (*settings);
+
+        if (c.down)
+            settings->engine.moveCurrentPatternDown();
+        else
+            settings->engine.moveCurrentPatternUp();
+    }
 
     EXPECT_EQ (patternNames().joinIntoString (""), c.expectedOrder);
 

@@ -38,6 +38,13 @@ public:
 protected:
     ArpEngine& engine()    { return settings->engine; }
 
+    /** The held notes, latched, set under the engine lock as the editor sets them. */
+    void setHeldNotes (const std::vector<int>& notes)
+    {
+        const AppSettings::ModelLock lock (*settings);
+        engine().setHeldNotes (notes);
+    }
+
     void press (int note, juce::int64 sample)
     {
         input.insert ({ sample, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
@@ -65,7 +72,11 @@ protected:
                 it = input.erase (it);
             }
 
-            engine().processBlock (hostPosition(), sampleRate, length, events);
+            {
+                // As the processor holds it around the engine's block.
+                const AppSettings::ModelLock lock (*settings);
+                engine().processBlock (hostPosition(), sampleRate, length, events);
+            }
 
             for (const auto& e : events)
                 out.push_back ({ played + e.samplePosition, bytesOf (e.message) });

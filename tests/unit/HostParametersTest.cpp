@@ -148,6 +148,13 @@ namespace
         /** What every change of the current pattern does. */
         void push()    { model().patternChanged(); }
 
+        /** A pressed note, as the block entry holds it. */
+        void hold (int note)
+        {
+            const AppSettings::ModelLock lock (model());
+            engine().holdNote (note, -1);
+        }
+
         std::vector<int> parameterValues()
         {
             std::vector<int> values;
@@ -497,15 +504,15 @@ INSTANTIATE_TEST_SUITE_P (Table, PatternSwitch, testing::Values (
 //==============================================================================
 TEST_F (HostParametersTest, holdModeLatchesAndReleasesTheHeldNotesOnEveryCall)
 {
-    engine().holdNote (60, -1);
-    engine().holdNote (64, -1);
+    hold (60);
+    hold (64);
 
     setFromHost ("holdMode", 1.0f);
     EXPECT_TRUE (song().holdMode);
     EXPECT_EQ (engine().getActiveHeldNoteCount (true), 2);
 
     // On again, with the value unchanged: the note held since is latched too, nothing else moves.
-    engine().holdNote (67, -1);
+    hold (67);
     setFromHost ("holdMode", 1.0f);
     EXPECT_EQ (engine().getHeldNoteNumbers (true), juce::Array<int> ({ 60, 64, 67 }));
     EXPECT_EQ (engine().getActiveHeldNoteCount (true), 3);
@@ -520,7 +527,7 @@ TEST_F (HostParametersTest, holdModeLatchesAndReleasesTheHeldNotesOnEveryCall)
 
 TEST_F (HostParametersTest, thePushLatchesTheHeldNotesWhenTheSongsHoldModeTurnsOn)
 {
-    engine().holdNote (60, -1);
+    hold (60);
     song().holdMode = true;
 
     push();
@@ -638,6 +645,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
     StaleCase { "undo",
                 [] (ZelkAudioProcessor& p)
                 {
+                    const AppSettings::ModelLock lock (settingsOf (p));
                     settingsOf (p).song.pushUndoSnapshot (true);
                     currentOf (p).setSteps (5);
                 },
@@ -645,6 +653,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
     StaleCase { "redo",
                 [] (ZelkAudioProcessor& p)
                 {
+                    const AppSettings::ModelLock lock (settingsOf (p));
                     settingsOf (p).song.pushUndoSnapshot (true);
                     currentOf (p).setSteps (5);
                     settingsOf (p).song.undo();
@@ -686,6 +695,29 @@ TEST_F (HostParametersTest, theSustainPedalTogglingHoldBackAndForthMovesTheParam
         processBlock (processor, pedalDown());
         EXPECT_EQ (valueOf ("holdMode"), expected);
         EXPECT_EQ (song().holdMode, expected == 1);
+    }
+}
+
+TEST_F (HostParametersTest, afterAPushOrAProgramChangeEverySwitchReportsExactlyTheModelsValue)
+{
+    addPattern (model());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a push", [this] { push(); } },
+        { "a program change", [this] { processor.setCurrentProgram (1); } },
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        // Raw values that already read as the model's off and on.
+        parameterOf (processor, "holdMode").setValueNotifyingHost (0.106f);
+        parameterOf (processor, "moveNotesLeft").setValueNotifyingHost (0.798f);
+        notifications.reset();
+
+        change();
+
+        EXPECT_EQ (parameterOf (processor, "holdMode").getValue(), 0.0f) << what;
+        EXPECT_EQ (parameterOf (processor, "moveNotesLeft").getValue(), 1.0f) << what;
+        EXPECT_EQ (notifications.perParameter(), (std::vector<int> { 1, 1, 0, 0, 0, 0, 0 })) << what << ": the host is told";
     }
 }
 
@@ -743,6 +775,41 @@ TEST_F (HostParametersTest, aPatternChangeWhileAPushIsUnderWayIsNotOverwrittenBy
     EXPECT_EQ (valueOf ("steps"), 9);
     EXPECT_EQ (valueOf ("gateAdjust"), 60);
     EXPECT_EQ (song().patterns[0]->steps, 5);
+}
+
+// A listener that the framework calls before this processor's (it calls the latest added first)
+// changes the steps on every notification, so each attempt of the push finds its value stale.
+TEST_F (HostParametersTest, aPushThatKeepsFindingTheModelChangedGivesUpAfterAFewAttempts)
+{
+    struct Meddler : juce::AudioProcessorParameter::Listener
+    {
+        explicit Meddler (AppSettings& s) : settings (s) {}
+
+        void parameterValueChanged (int, float) override
+        {
+            // Without a bound the push would go on as long as this does.
+            if (++calls > 1000)
+                return;
+
+            const AppSettings::ModelLock lock (settings);
+            auto& pattern = *settings.engine.getCurrentPattern();
+            pattern.steps = pattern.steps == 3 ? 5 : 3;
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        AppSettings& settings;
+        int calls = 0;
+    } meddler (model());
+
+    auto& steps = parameterOf (processor, "steps");
+    steps.addListener (&meddler);
+    current().steps = 9;
+    push();
+    steps.removeListener (&meddler);
+
+    EXPECT_GE (meddler.calls, 2) << "the push started again";
+    EXPECT_LE (meddler.calls, 10);
 }
 
 TEST_F (HostParametersTest, hostAudioAndMessageThreadsTogetherNeverDeadlockAndLeaveTheParametersMirroringTheModel)

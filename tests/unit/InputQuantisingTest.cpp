@@ -412,6 +412,81 @@ TEST (InputQuantising, CountLeavesOutNoteOnsWhoseReleaseIsPending)
     EXPECT_EQ (clock.quantisedNotes.size(), 5u);
 }
 
+//==============================================================================================
+// Pads and controllers that send note-ons only: the list keeps one waiting entry per key.
+struct WaitingCase
+{
+    const char* name;
+    bool pedalRunsArp;
+    std::vector<MidiMessageEx> events;
+    std::vector<std::string> listed;
+};
+
+class WaitingInput : public testing::TestWithParam<WaitingCase> {};
+
+TEST_P (WaitingInput, ANoteOnReplacesTheWaitingNoteOnOfItsKey)
+{
+    const auto& c = GetParam();
+    Clock clock;
+    clock.pedalRunsArp = c.pedalRunsArp;
+
+    // One block, from step 0 on, 5292 samples a step.
+    clock.runBlock (hostAtZero, sampleRate, 5292 * 3, bpm, 1.0, c.events);
+
+    EXPECT_EQ (describe (clock.quantisedNotes), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P (InputQuantising, WaitingInput, testing::Values (
+    WaitingCase { "SecondHitOfAPad", false, { Clock::noteOn (60, 0), Clock::noteOn (62, 10), Clock::noteOn (60, 5292, 2) },
+                  { "on62@0", "on60@1" } },
+    WaitingCase { "AHitAfterItsReleaseIsANewPress", false, { Clock::noteOn (60, 0), Clock::noteOff (60, 10), Clock::noteOn (60, 5292) },
+                  { "on60@0", "off60@0", "on60@1" } },
+    WaitingCase { "OnlyTheLatestPressIsWaiting", false,
+                  { Clock::noteOn (60, 0), Clock::noteOff (60, 10), Clock::noteOn (60, 5292), Clock::noteOn (60, 2 * 5292) },
+                  { "on60@0", "off60@0", "on60@2" } },
+    WaitingCase { "SecondRunArpPedalDown", true, { Clock::pedal (true, 0), Clock::noteOn (60, 10), Clock::pedal (true, 5292) },
+                  { "on60@0", "down@1" } }),
+    [] (const testing::TestParamInfo<WaitingCase>& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (InputQuantising, ThousandsOfHitsWithoutReleasesNeitherGrowTheListNorItsLookups)
+{
+    Clock clock;
+    const auto capacity = clock.quantisedNotes.capacity();
+
+    for (int block = 0; block < 300; ++block)
+    {
+        EventList events;
+
+        for (int hit = 0; hit < 10; ++hit)
+            events.push_back (Clock::noteOn (36 + (block * 10 + hit) % 16, hit * 50));
+
+        clock.runBlock (hostAtZero, sampleRate, 512, bpm, 1.0, events);
+    }
+
+    EXPECT_EQ (clock.quantisedNotes.size(), 16u);
+    EXPECT_EQ (clock.quantisedNotes.capacity(), capacity);
+    EXPECT_EQ (clock.getQuantisedNoteOns().size(), 16u);
+    EXPECT_EQ (clock.countQuantisedNotes (true), 16);
+}
+
+TEST (InputQuantising, AFullListLetsItsOldestEntryGo)
+{
+    Clock clock;
+    const auto capacity = clock.quantisedNotes.capacity();
+    fill (clock, { { Kind::on, 60, 0, 0, 0 } });
+    EventList events;
+
+    // Releases of notes that are not waiting are kept until their step prunes them.
+    for (int i = 0; i < (int) capacity + 10; ++i)
+        events.push_back (Clock::noteOff (61 + i % 60, 0));
+
+    clock.runBlock (hostAtZero, sampleRate, 512, bpm, 1.0, events);
+
+    EXPECT_EQ (clock.quantisedNotes.size(), capacity);
+    EXPECT_EQ (clock.quantisedNotes.capacity(), capacity);
+    EXPECT_NE (describe (clock.quantisedNotes).front(), "on60@0") << "the oldest entry went";
+}
+
 TEST (InputQuantising, RemoveQuantisedNoteIgnoresIndexesOutsideTheList)
 {
     Clock clock;

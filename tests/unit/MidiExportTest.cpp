@@ -1,4 +1,5 @@
 #include "SongTestFixture.h"
+#include "core/model/SongCopy.h"
 #include "core/plugin/MidiExportPlan.h"
 #include "core/plugin/PrivateTempFolder.h"
 #include <sys/stat.h>
@@ -106,7 +107,7 @@ namespace
             event.tickTime = tickTime;
 
             const AppSettings::ModelLock lock (*settings);
-            settings->engine.recordedMessages.add (event);
+            settings->engine.recordedMessages.add (PlayedMessage (event));
         }
 
         std::vector<TrackEvent> exportTrack()
@@ -286,6 +287,21 @@ TEST_F (MidiExportTest, playedMessagesLeaveTheLiveRecordAsItWas)
     EXPECT_FALSE (settings->engine.engineLock.isHeldByCurrentThread());
 }
 
+TEST_F (MidiExportTest, aRecordThatForgotItsOldestMessagesExportsTheLatestInOrder)
+{
+    settings->midiExportSource = 1;
+    const auto capacity = (int) settings->engine.recordedMessages.capacity();
+
+    for (int i = 0; i < capacity + 2; ++i)
+        record (juce::MidiMessage::controllerEvent (1, 1, i & 127), i, 0, 0.0);
+
+    const auto track = exportTrack();
+
+    ASSERT_EQ ((int) track.size(), 1 + capacity);
+    EXPECT_EQ (track[1], at (2 * 120.0, 0xb0, 1, 2));
+    EXPECT_EQ (track.back(), at ((capacity + 1) * 120.0, 0xb0, 1, (capacity + 1) & 127));
+}
+
 //==============================================================================
 // What every source shares
 
@@ -377,15 +393,18 @@ TEST_F (MidiExportTest, offlineEngineLeavesTheSongTempoAlone)
 {
     const juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (stoppedWithTempo (90.0));
 
-    ArpEngine offline (*settings, true);
+    SongCopy copy (*settings, SongCopy::Extent::wholeSong);
+    copy.take();
+    ArpEngine offline (*settings, copy.song);
     offline.setHeldNotes ({ 60 });
     EventList events;
     offline.processBlock (hostPosition, 48000, 512, events);
 
     EXPECT_TRUE (offline.isArpRunning());
+    EXPECT_EQ (copy.song.bpm.load(), 125.0);
     EXPECT_EQ (song.bpm.load(), 125.0);
 
-    settings->engine.processBlock (hostPosition, 48000, 512, events);
+    underLock ([&] { settings->engine.processBlock (hostPosition, 48000, 512, events); });
     EXPECT_EQ (song.bpm.load(), 90.0);
 }
 
@@ -655,7 +674,7 @@ TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
     EXPECT_EQ (uiSync.playingStep.load(), 3);
     EXPECT_EQ (uiSync.getNumEvents(), 0);
     EXPECT_EQ (live.savedHeldNotes[0], (std::vector<int> { 60, 64 }));
-    EXPECT_TRUE (live.heldNotes.empty());
+    EXPECT_TRUE (live.getHeldNotes().empty());
     EXPECT_EQ (song.bpm.load(), 125.0);
     EXPECT_GT (patternChangedCalls, callsBefore);
 }

@@ -73,13 +73,17 @@ namespace
 TEST_P (Generation, aRowSendsItsNotesAtTheirSamples)
 {
     const auto& c = GetParam();
-    current().setNotePriority (c.priority);
-    current().setNoteNotFound (c.notFound);
-    current().setGateAdjust (c.gateAdjust);
-    setRow (c.row, c.setup);
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+        current().setNotePriority (c.priority);
+        current().setNoteNotFound (c.notFound);
+        current().setGateAdjust (c.gateAdjust);
+        setRow (c.row, c.setup);
+    }
 
     if (! c.held.empty())
-        engine().setHeldNotes (c.held);
+        setHeldNotes (c.held);
 
     for (auto note : c.pressed)
         press (note, 0);
@@ -180,7 +184,7 @@ TEST_F (NoteGeneration, aNoteEndingWhereTheNextRowStartsItAgainEndsFirst)
     for (int r : { 3, 4 })
         current().rows[r]->columns[0].note = 1;
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     EXPECT_EQ (playUntil (at (5, 1)), (std::vector<EngineOutput> { on (at (3), 60, 100), off (at (4), 60), on (at (4), 60, 100),
                                                                    off (at (5), 60) }));
@@ -196,37 +200,31 @@ TEST_F (NoteGeneration, withNotesDisabledRowsStartNothingButRepeatsAndNoteOffsSt
     second.columns[0].note = 1;
     second.ccEvents.add ({ 7, 1 });
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
     playUntil (at (0, 10));
     engine().notesEnabled = false;
 
     EXPECT_EQ (playUntil (at (3)), (std::vector<EngineOutput> { off (at (0, 50), 60), on (at (0, 50), 60, 100), off (at (1), 60) }));
 }
 
-TEST_F (NoteGeneration, theRecordKeepsEveryMessageWithWhereAndWhatItWas)
+TEST_F (NoteGeneration, aRowsRepeatsAreScheduledWithWhereAndWhatTheyAreAndRecordedAsTheyGoOut)
 {
     auto& row = *current().rows[2];
     row.columns[0].note = 2;
     row.columns[0].trans = 12;
     row.repeat = 3;
     row.ccEvents.add ({ 74, 5 });
-    engine().setHeldNotes ({ 60, 64 });
+    setHeldNotes ({ 60, 64 });
 
-    playUntil (at (3));
-
-    std::vector<MidiMessageEx> record;
-    engine().recordedMessages.forEach ([&record] (const MidiMessageEx& m) { record.push_back (m); });
-    ASSERT_EQ (record.size(), 7u);
-
-    // The controller value, then note-on, note-off and the next repeat's note-on, three times over.
-    EXPECT_TRUE (record[0].message.isController());
-    EXPECT_EQ (record[0].samplePosition, (int) (at (2) % 512));
-    EXPECT_EQ (record[0].tickTime, 240.0);
+    // Just after the row's start: three note-ons (the first one sent) and their note-offs.
+    playUntil (at (2, 1));
+    const auto scheduled = engine().scheduledMessages;
+    ASSERT_EQ (scheduled.size(), 6u);
 
     for (int k = 0; k < 3; ++k)
     {
-        const auto& noteOn = record[(size_t) (1 + 2 * k)];
-        const auto& noteOff = record[(size_t) (2 + 2 * k)];
+        const auto& noteOn = scheduled[(size_t) (2 * k)];
+        const auto& noteOff = scheduled[(size_t) (2 * k + 1)];
 
         EXPECT_TRUE (noteOn.message.isNoteOn());
         EXPECT_EQ (noteOn.message.getNoteNumber(), 76);
@@ -238,8 +236,7 @@ TEST_F (NoteGeneration, theRecordKeepsEveryMessageWithWhereAndWhatItWas)
         EXPECT_EQ (noteOn.heldNoteIndex, 1);
         EXPECT_TRUE (noteOn.transposed);
         EXPECT_EQ (noteOn.isRepeat, k > 0);
-        EXPECT_EQ (noteOn.tickTime, std::trunc ((2.0f + (float) (33 * k) / 100.0f) * 120.0f));
-        EXPECT_EQ (noteOn.samplePosition, (int) (at (2, 33 * k) % 512));
+        EXPECT_EQ (noteOn.samplePosition, k == 0 ? (int) (at (2) % 512) : -1) << "a repeat has not gone out yet";
 
         EXPECT_TRUE (noteOff.message.isNoteOff());
         EXPECT_EQ (noteOff.id, noteOn.id);
@@ -248,10 +245,34 @@ TEST_F (NoteGeneration, theRecordKeepsEveryMessageWithWhereAndWhatItWas)
         EXPECT_FALSE (noteOn.id.isNull());
 
         for (int other = 0; other < k; ++other)
-            EXPECT_NE (noteOn.id, record[(size_t) (1 + 2 * other)].id);
+            EXPECT_NE (noteOn.id, scheduled[(size_t) (2 * other)].id);
     }
 
+    playUntil (at (3));
     EXPECT_TRUE (engine().scheduledMessages.empty());
+
+    std::vector<PlayedMessage> record;
+    engine().recordedMessages.appendTo (record);
+    ASSERT_EQ (record.size(), 7u);
+
+    // The controller value, then note-on, note-off and the next repeat's note-on, three times over.
+    EXPECT_EQ (bytesOf (record[0].getMessage()), (std::vector<int> { 0xb0, 74, 5 }));
+    EXPECT_EQ (record[0].tickTime, 240.0f);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& noteOn = record[(size_t) (1 + 2 * k)];
+        const auto& noteOff = record[(size_t) (2 + 2 * k)];
+
+        EXPECT_EQ (bytesOf (noteOn.getMessage()), (std::vector<int> { 0x90, 76, 100 }));
+        EXPECT_EQ (noteOn.step, 2);
+        EXPECT_EQ (noteOn.hundredth, 33 * k);
+        EXPECT_EQ (noteOn.tickTime, std::trunc ((2.0f + (float) (33 * k) / 100.0f) * 120.0f));
+
+        EXPECT_EQ (bytesOf (noteOff.getMessage()), (std::vector<int> { 0x80, 76, 0 }));
+        EXPECT_EQ (noteOff.step, 2);
+        EXPECT_EQ (noteOff.hundredth, 33 * k + 33);
+    }
 }
 
 TEST_F (NoteGeneration, theRecordStartsAfreshWithEachTake)
@@ -266,7 +287,7 @@ TEST_F (NoteGeneration, theRecordStartsAfreshWithEachTake)
     playUntil (at (5, 50));
 
     ASSERT_EQ (engine().recordedMessages.size(), 2u);
-    EXPECT_EQ (engine().recordedMessages[0].message.getNoteNumber(), 62);
+    EXPECT_EQ (engine().recordedMessages[0].getMessage().getNoteNumber(), 62);
     EXPECT_EQ (engine().recordedMessages[0].step, 0);
 }
 
@@ -314,7 +335,7 @@ TEST_F (NoteGeneration, aRowIndexOutsideThePatternPlaysNothing)
     for (auto* row : current().rows)
         row->columns[0].note = 1;
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     for (const auto localStep : { -1, Pattern::numRows, 1000 })
     {
@@ -384,7 +405,7 @@ TEST_P (PassedOverTicks, aNoteOffGoesOutOnTheFirstTickAtOrPastItsOwnAndAPassedOv
     row.columns[0].note = 1;
     row.gate = 50;
     row.repeat = 2;
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     std::vector<EngineOutput> out;
 
@@ -422,7 +443,7 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
         row->gate = 150;
     }
 
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     // A step lasts 0.72 samples: a block spans about 70000 ticks and the clock hands on about
     // 600.
@@ -434,7 +455,11 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
     for (int block = 0; block < 100; ++block)
     {
         EventList events;
-        engine().processBlock (position, sampleRate, blockSize, events);
+
+        {
+            const AppSettings::ModelLock lock (*settings);
+            engine().processBlock (position, sampleRate, blockSize, events);
+        }
 
         for (const auto& e : events)
         {
@@ -456,7 +481,7 @@ TEST_F (NoteGeneration, turningTheRunSwitchOffBeforeARepeatEndsOnlyTheNoteThatSo
     row.columns[0].note = 1;
     row.gate = 50;
     row.repeat = 2;
-    engine().setHeldNotes ({ 60 });
+    setHeldNotes ({ 60 });
 
     EXPECT_EQ (playUntil (at (0, 10)), (std::vector<EngineOutput> { on (0, 60, 100) }));
 

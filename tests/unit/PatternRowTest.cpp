@@ -4,7 +4,8 @@
 
 namespace
 {
-    /** A row of the current pattern of a fresh model, with its pattern's own settings in use. */
+    /** A row of the current pattern of a fresh model, with its pattern's own settings in use,
+        edited under the engine lock as the editor edits it. */
     class PatternRowTest : public SongModelTest
     {
     protected:
@@ -14,6 +15,8 @@ namespace
         }
 
         PatternRow& row (int index = 0) const    { return *current().rows[index]; }
+
+        const AppSettings::ModelLock lock { *settings };
     };
 
     //==========================================================================
@@ -429,7 +432,11 @@ TEST (PatternRowWhileRunning, nothingIsQueuedWhileTheArpeggiatorRuns)
     ASSERT_TRUE (settings.isArpRunning());
 
     settings.pendingOutput.clear();
-    settings.engine.getCurrentPattern()->rows[0]->setCcValue (7, 64);
+
+    {
+        const AppSettings::ModelLock lock (settings);
+        settings.engine.getCurrentPattern()->rows[0]->setCcValue (7, 64);
+    }
 
     EXPECT_TRUE (settings.pendingOutput.empty());
 }

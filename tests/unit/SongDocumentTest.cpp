@@ -1,4 +1,5 @@
 #include "SongTestFixture.h"
+#include "core/model/SongCopy.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <functional>
 
@@ -171,7 +172,7 @@ TEST_F (SongDocumentTest, rowsAtTheirDefaultsAreLeftOutAndReadBackWithTheSetting
 {
     settings->defaultVelocity = 127;
     auto& p = current();
-    p.reset (true);
+    underLock ([&p] { p.reset (true); });
     p.rows[1]->vel = 100;
     p.rows[2]->vel = 100;
     p.rows[2]->columns[0].note = 1;
@@ -364,6 +365,27 @@ TEST_F (SongDocumentTest, readingAlwaysPushesTheCurrentPatternAndRaisesThePatter
     EXPECT_EQ (patternChangedCalls, callsBefore + 1);   // index 0 before and after, new content
     EXPECT_TRUE (settings->uiSync.isRaised (UiSync::patternListChanged));
     EXPECT_EQ (current().steps, 3);
+}
+
+// A document may repeat a controller in a row any number of times; the row keeps one value a
+// controller, the last one read, so a row never sends more than 128 values.
+TEST_F (SongDocumentTest, aRowKeepsOneValueForEachControllerItReads)
+{
+    juce::String cells;
+
+    for (int i = 0; i < 1000; ++i)
+        cells << "<cc cc=\"" << (i % 3 == 0 ? 7 : 300 + i) << "\" value=\"" << i % 128 << "\"/>";
+
+    read ("<zelk-song><pattern><row no=\"2\">" + cells + "<cc cc=\"1\" value=\"5\"/></row></pattern></zelk-song>");
+
+    const auto& ccEvents = pattern (0).rows[2]->ccEvents;
+    ASSERT_EQ (ccEvents.size(), 3);
+    EXPECT_EQ (ccEvents[0].cc, 127);
+    EXPECT_EQ (ccEvents[0].value, 998 % 128);
+    EXPECT_EQ (ccEvents[1].cc, 7);
+    EXPECT_EQ (ccEvents[1].value, 999 % 128);
+    EXPECT_EQ (ccEvents[2].cc, 1);
+    EXPECT_EQ (ccEvents[2].value, 5);
 }
 
 //==============================================================================
@@ -565,4 +587,38 @@ TEST_F (ProcessorStateTest, theDemoSongReplacesTheSong)
     EXPECT_GE (settings.song.patterns.size(), 1);
     EXPECT_GE (settings.song.triggers.size(), 1);
     EXPECT_TRUE (settings.uiSync.isRaised (UiSync::patternListChanged));
+}
+
+TEST_F (ProcessorStateTest, theSavedStateIsTheLiveSongsDocumentThoughItIsBuiltFromACopy)
+{
+    fillSong (settings);
+    juce::MemoryOutputStream live;
+    settings.song.createXml()->writeTo (live);
+
+    EXPECT_EQ (state().toString(), live.toString());
+}
+
+// The copy measures the song under the lock, makes its storage outside it and copies under it
+// again; a song that changed shape in between is copied whole all the same.
+TEST_F (ProcessorStateTest, aCopyPreparedForAnotherShapeStillCopiesTheWholeSong)
+{
+    fillSong (settings);
+    const auto live = settings.song.createXml()->toString();
+
+    SongCopy::Shape larger;
+    larger.patterns = 5;
+    larger.triggers = 4;
+
+    for (const auto& shape : { larger, SongCopy::Shape() })
+    {
+        SongCopy copy (settings, SongCopy::Extent::wholeSong);
+        copy.prepare (shape);
+
+        {
+            const AppSettings::ModelLock lock (settings);
+            copy.copyLiveSong();
+        }
+
+        EXPECT_EQ (copy.song.createXml (copy.getCurrentPattern())->toString(), live);
+    }
 }

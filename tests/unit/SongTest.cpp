@@ -57,7 +57,7 @@ TEST_F (SongModelTest, aRunOfChainedPatternsReachingTheFrontStartsAtTheIndexItse
     pattern (0).chainAfterPreviousPattern = true;
 
     EXPECT_EQ (song.getChainStart (1), 1);
-    song.unchainFirstPattern();
+    underLock ([this] { song.unchainFirstPattern(); });
     EXPECT_EQ (song.getChainStart (1), 0);
 }
 
@@ -81,19 +81,22 @@ TEST_P (SongRemovePattern, keepsChainsAndTriggersConsistent)
     makePatterns (c.chained);
 
     // One trigger per pattern, the last one naming its pattern in upper case.
-    song.triggers.clear();
-
-    for (int i = 0; i < song.patterns.size(); ++i)
+    underLock ([this]
     {
-        auto* trigger = song.triggers.add (new Trigger (song));
-        trigger->note = 60 + i;
-        trigger->setPatternByIndex (i);
-    }
+        song.triggers.clear();
 
-    song.triggers.getLast()->patternId = song.patterns.getLast()->id.toUpperCase();
+        for (int i = 0; i < song.patterns.size(); ++i)
+        {
+            auto* trigger = song.triggers.add (new Trigger (song));
+            trigger->note = 60 + i;
+            trigger->setPatternByIndex (i);
+        }
+
+        song.triggers.getLast()->patternId = song.patterns.getLast()->id.toUpperCase();
+    });
     const auto removedName = pattern (c.removed).name;
 
-    auto removed = song.removePattern (c.removed);
+    auto removed = underLock ([&] { return song.removePattern (c.removed); });
     ASSERT_NE (removed, nullptr);
     EXPECT_EQ (removed->name, removedName);
 
@@ -130,8 +133,8 @@ TEST_F (SongModelTest, removingAnIndexOutsideTheListChangesNothing)
 {
     makePatterns ({ false, false });
 
-    EXPECT_EQ (song.removePattern (2), nullptr);
-    EXPECT_EQ (song.removePattern (-1), nullptr);
+    EXPECT_EQ (underLock ([this] { return song.removePattern (2); }), nullptr);
+    EXPECT_EQ (underLock ([this] { return song.removePattern (-1); }), nullptr);
     EXPECT_EQ (song.patterns.size(), 2);
 }
 
@@ -165,13 +168,13 @@ TEST_F (SongModelTest, setPatternReplacesInsideTheListAndAppendsBeyondIt)
     auto replacement = std::make_unique<Pattern> (song);
     auto* raw = replacement.get();
 
-    auto old = song.setPattern (1, std::move (replacement));
+    auto old = underLock ([&] { return song.setPattern (1, std::move (replacement)); });
     ASSERT_NE (old, nullptr);
     EXPECT_EQ (old->name, "B");
     EXPECT_EQ (song.patterns[1], raw);
 
-    EXPECT_EQ (song.setPattern (1, std::unique_ptr<Pattern> (raw)), nullptr);   // the same object stays
-    EXPECT_EQ (song.setPattern (5, std::make_unique<Pattern> (song)), nullptr);
+    EXPECT_EQ (underLock ([&] { return song.setPattern (1, std::unique_ptr<Pattern> (raw)); }), nullptr);   // the same object stays
+    EXPECT_EQ (underLock ([this] { return song.setPattern (5, std::make_unique<Pattern> (song)); }), nullptr);
     EXPECT_EQ (song.patterns.size(), 3);
 }
 
@@ -193,11 +196,15 @@ TEST_F (SongModelTest, aFreshModelHasOneEmptyPatternOneEmptyTriggerAndSharedSett
 TEST_F (SongModelTest, copySwitchAndPasteReplacesTheCurrentPatternButKeepsItsIdAndTriggers)
 {
     makePatterns ({ false, true });
-    pattern (0).setSteps (5);
-    pattern (0).rows[3]->columns[0].note = 2;
     const auto targetId = pattern (1).id;
     auto& trigger = *song.triggers.add (new Trigger (song));
-    trigger.setPatternByIndex (1);
+
+    underLock ([&]
+    {
+        pattern (0).setSteps (5);
+        pattern (0).rows[3]->columns[0].note = 2;
+        trigger.setPatternByIndex (1);
+    });
 
     settings->copyCurrentPattern();
     select (1);
@@ -234,7 +241,7 @@ TEST_F (SongModelTest, clearingAChainedPatternKeepsItsIdChainAndLaneAndPushesThe
     const auto id = before.id;
     before.lastCC = 7;
     before.steps = 3;
-    before.rows[0]->setVelocity (20);
+    underLock ([&] { before.rows[0]->setVelocity (20); });
     const auto callsBefore = patternChangedCalls;
 
     settings->clearCurrentPattern();
@@ -254,8 +261,12 @@ TEST_F (SongModelTest, duplicateInsertsACopyWithANewIdAfterTheCurrentPatternAndS
     for (const bool chain : { false, true })
     {
         makePatterns ({ false, false });
-        pattern (0).setSteps (5);
-        pattern (0).rows[2]->setCcValue (7, 64);
+
+        underLock ([this]
+        {
+            pattern (0).setSteps (5);
+            pattern (0).rows[2]->setCcValue (7, 64);
+        });
 
         settings->duplicateCurrentPattern (chain);
 
@@ -382,7 +393,7 @@ TEST_F (SongModelTest, lengthWithTailsCountsNotesRingingPastTheLastStep)
 
     for (const auto& c : cases)
     {
-        song.getPattern (0)->reset (true);
+        underLock ([this] { song.getPattern (0)->reset (true); });
         song.globalGateAdjust = c.gateAdjust;
         auto& p = current();
         p.rows[c.row]->gate = c.gate;
@@ -422,7 +433,7 @@ TEST_F (SongModelTest, sharedSettingsAreTakenFromAndHandedToThePatterns)
     pattern (0).shuffle = 30;
     song.globalMoveLeft = false;
 
-    song.syncGlobalPatternSettings (true);
+    underLock ([this] { song.syncGlobalPatternSettings (true); });
 
     EXPECT_TRUE (song.globalPatternSettings);
     EXPECT_EQ (song.globalNotePriority, 3);
@@ -434,7 +445,7 @@ TEST_F (SongModelTest, sharedSettingsAreTakenFromAndHandedToThePatterns)
     EXPECT_EQ (patternChangedCalls, 1);
 
     song.globalNotePriority = 2;
-    song.syncGlobalPatternSettings (false);
+    underLock ([this] { song.syncGlobalPatternSettings (false); });
 
     EXPECT_FALSE (song.globalPatternSettings);
 
@@ -451,6 +462,7 @@ TEST_F (SongModelTest, sharedSettingsAreTakenFromAndHandedToThePatterns)
 
 TEST_F (SongModelTest, patternSettersWriteTheSharedValueWhileShared)
 {
+    const AppSettings::ModelLock lock (*settings);
     auto& p = current();
     settings->uiSync.clear (UiSync::gridChanged);
     settings->uiSync.clear (UiSync::offsetColumnChanged);
@@ -518,8 +530,10 @@ TEST_F (SongModelTest, aCopyTakesTheEffectiveSettingsAndIsNeverChained)
 }
 
 //==============================================================================
+// The editor edits, undoes and redoes under the engine lock.
 TEST_F (SongModelTest, oneEditIsUndoneAndRedone)
 {
+    const AppSettings::ModelLock lock (*settings);
     auto row = [this] { return current().rows[0]; };
     row()->setVelocity (50);
     ASSERT_EQ (song.undoHistory.size(), 1);
@@ -541,6 +555,7 @@ TEST_F (SongModelTest, oneEditIsUndoneAndRedone)
 
 TEST_F (SongModelTest, everyUndoAndRedoMovesOneStep)
 {
+    const AppSettings::ModelLock lock (*settings);
     auto velocity = [this] { return current().rows[0]->vel; };
 
     for (const auto v : { 10, 20, 30 })
@@ -559,6 +574,7 @@ TEST_F (SongModelTest, everyUndoAndRedoMovesOneStep)
 
 TEST_F (SongModelTest, theHistoryKeepsTheLatestHundredSnapshots)
 {
+    const AppSettings::ModelLock lock (*settings);
     for (int v = 0; v <= 100; ++v)
         current().rows[0]->setVelocity (v);
 
@@ -575,6 +591,7 @@ TEST_F (SongModelTest, theHistoryKeepsTheLatestHundredSnapshots)
 
 TEST_F (SongModelTest, aCommandOnManyCellsWithUndoOffRecordsOneSnapshot)
 {
+    const AppSettings::ModelLock lock (*settings);
     song.pushUndoSnapshot (true);
     song.undoEnabled = false;
 
@@ -599,14 +616,17 @@ TEST_F (SongModelTest, aCommandOnManyCellsWithUndoOffRecordsOneSnapshot)
 TEST_F (SongModelTest, undoAfterSwitchingToAnotherPatternChangesNoPattern)
 {
     makePatterns ({ false, false });
-    current().rows[0]->setVelocity (50);
+    underLock ([this] { current().rows[0]->setVelocity (50); });
     select (1);
     current().rows[0]->vel = 70;   // not recorded
     const auto before = song.createXml()->toString();
 
-    song.undo();
-    song.undo();
-    song.redo();
+    underLock ([this]
+    {
+        song.undo();
+        song.undo();
+        song.redo();
+    });
 
     EXPECT_EQ (song.createXml()->toString(), before);
 }
@@ -616,14 +636,14 @@ TEST_F (SongModelTest, undoAndRedoKeepTheRestoredPatternsPlaceInItsChain)
     makePatterns ({ false, true, false });
     select (1);
     const auto callsBefore = patternChangedCalls;
-    current().rows[0]->setGate (300);
+    underLock ([this] { current().rows[0]->setGate (300); });
 
-    song.undo();
+    underLock ([this] { song.undo(); });
     EXPECT_TRUE (pattern (1).chainAfterPreviousPattern);
     EXPECT_EQ (pattern (1).rows[0]->gate, 100);
     EXPECT_EQ (song.getChainEnd (0), 1);
 
-    song.redo();
+    underLock ([this] { song.redo(); });
     EXPECT_TRUE (pattern (1).chainAfterPreviousPattern);
     EXPECT_EQ (pattern (1).rows[0]->gate, 300);
     EXPECT_EQ (patternChangedCalls, callsBefore + 2);
@@ -633,8 +653,11 @@ TEST_F (SongModelTest, undoWithoutHistoryDoesNothing)
 {
     const auto before = song.createXml()->toString();
 
-    song.undo();
-    song.redo();
+    underLock ([this]
+    {
+        song.undo();
+        song.redo();
+    });
 
     EXPECT_EQ (song.createXml()->toString(), before);
     EXPECT_EQ (patternChangedCalls, 0);

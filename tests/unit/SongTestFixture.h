@@ -42,8 +42,18 @@ protected:
         select (0);
     }
 
+    /** Makes a change of the model under the engine lock, as the editor and the host do; a
+        changed current pattern reaches the host parameters once it returns. */
+    template <typename Change>
+    decltype (auto) underLock (Change&& change)
+    {
+        const AppSettings::ModelLock lock (*settings);
+        return change();
+    }
+
     void select (int index)
     {
+        const AppSettings::ModelLock lock (*settings);
         settings->engine.setCurrentPatternIndex (index, true);
     }
 

@@ -2,6 +2,7 @@
 
 namespace
 {
+    /** Triggers of a fresh model, edited under the engine lock as the assign table edits them. */
     class TriggerTest : public SongModelTest
     {
     protected:
@@ -9,6 +10,8 @@ namespace
         {
             return *song.triggers.add (new Trigger (song));
         }
+
+        const AppSettings::ModelLock lock { *settings };
     };
 
     struct EmptyCase

@@ -100,3 +100,48 @@ inline void addHeldNoteOffs (juce::MidiBuffer& midi, const Workload& w)
     for (int n = 0; n < w.heldNotes; ++n)
         midi.addEvent (juce::MidiMessage::noteOff (1, heldNoteNumber (n)), n);
 }
+
+/** A large live set: `count` patterns with every row and column filled (all eight note cells,
+    velocity, gate, start offset, repeat and a controller value in each row) and 16 triggers
+    with chords, each selecting a pattern. */
+inline void makeFullSong (AppSettings& model, int count)
+{
+    auto& song = model.song;
+    const AppSettings::ModelLock lock (model);
+
+    while (song.patterns.size() < count)
+        song.patterns.add (new Pattern (song))->reset (true);
+
+    for (int p = 0; p < count; ++p)
+    {
+        auto& pattern = *song.patterns[p];
+        pattern.name = "Full " + juce::String (p);
+        pattern.lastCC = 74;
+
+        for (int r = 0; r < Pattern::numRows; ++r)
+        {
+            auto& row = *pattern.rows[r];
+            row.vel = 1 + (p + r) % 127;
+            row.gate = 1 + (p * 7 + r) % 300;
+            row.startOffset = r % 40;
+            row.repeat = 1 + r % 3;
+            row.ccEvents.add ({ 74, (p + r) & 127 });
+
+            for (int c = 0; c < PatternRow::numColumns; ++c)
+            {
+                row.columns[(size_t) c].note = 1 + (r + c) % 8;
+                row.columns[(size_t) c].trans = c % 3 == 0 ? 0 : 12 - c;
+            }
+        }
+    }
+
+    song.triggers.clear();
+
+    for (int t = 0; t < 16; ++t)
+    {
+        auto* trigger = song.triggers.add (new Trigger (song));
+        trigger->note = 36 + t;
+        trigger->setPatternByIndex (t * count / 16);
+        trigger->setHeldNotes ({ 60 + t, 64 + t, 67 + t });
+    }
+}

@@ -25,10 +25,11 @@ namespace
         Pattern& addPattern (const juce::String& name)
         {
             auto& song = model().song;
-            auto* pattern = song.patterns.add (new Pattern (song));
+            auto pattern = std::make_unique<Pattern> (song);
             pattern->reset (true);
             pattern->name = name;
-            return *pattern;
+            const AppSettings::ModelLock lock (model());
+            return *song.patterns.add (std::move (pattern));
         }
 
         static std::vector<std::pair<int, std::vector<juce::uint8>>> eventsOf (const juce::MidiBuffer& midi)
