@@ -426,10 +426,13 @@ namespace
 TEST (BaseTableSource, adjustSelectionValuesStepsEveryRowThatShowsTheCursorCellsText)
 {
     TableRig rig;
-    auto& rows = rig.settings.engine.getCurrentPattern()->rows;
+    {
+        const AppSettings::ModelLock lock (rig.settings);
+        auto& rows = rig.settings.engine.getCurrentPattern()->rows;
 
-    for (int row = 0; row < rows.size(); ++row)
-        rows[row]->setVelocity (row == 0 || row == 3 || row == 7 ? 100 : 50 + row);
+        for (int row = 0; row < rows.size(); ++row)
+            rows[row]->setVelocity (row == 0 || row == 3 || row == 7 ? 100 : 50 + row);
+    }
 
     rig.source.cursorColumn = PatternRow::velocityColumn;
     rig.source.cursorRow = 3;
