@@ -236,3 +236,24 @@ TEST_F (SettingsFileTest, aSaveAfterTheFileWasDamagedStillFinishesAndKeepsItsVal
     EXPECT_EQ (storedValue ("middleC"), "4");
     EXPECT_EQ (storedValue ("windowWidth"), "900");
 }
+
+TEST_F (SettingsFileTest, aFileTheFrameworksReaderCannotBeTrustedWithGivesTheDefaults)
+{
+    // An entity that names itself, or a nesting that runs the reader's recursion past the end
+    // of the stack: either would end the host, so such a file is emptied before it is read.
+    const juce::String texts[] = {
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY e \"x&e;\">]>\n"
+        "<PROPERTIES><VALUE name=\"middleC\" val=\"4\"/><VALUE name=\"themeName\" val=\"&e;\"/></PROPERTIES>\n",
+        "<PROPERTIES><VALUE name=\"middleC\" val=\"4\"/>" + juce::String::repeatedString ("<a>", 200000) + "</PROPERTIES>",
+    };
+
+    for (const auto& text : texts)
+    {
+        ASSERT_TRUE (writeRawSettingsFile (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+        AppSettings settings;
+
+        EXPECT_EQ (settings.middleC, 3);
+        EXPECT_EQ (settings.themeName, "Dark");
+    }
+}
