@@ -132,7 +132,11 @@ void AppSettings::save()
     file.setValue ("themeName", themeName);
     file.setValue ("openGL", switchText (openGL));
     file.setValue ("debugShowInfo", switchText (debugShowInfo));
-    file.setValue ("serviceBaseUrl", serviceBaseUrl);
+    // Only an address the user chose is kept: a stored default would hide a later one.
+    if (serviceBaseUrl == defaultServiceBaseUrl)
+        file.removeValue ("serviceBaseUrl");
+    else
+        file.setValue ("serviceBaseUrl", serviceBaseUrl);
 
     if (hasWindowSize())
     {

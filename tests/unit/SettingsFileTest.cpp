@@ -141,7 +141,7 @@ TEST_F (SettingsFileTest, saveWritesEveryKeyAndKeepsTheWindowSizeUnlessOneIsSet)
     EXPECT_EQ (storedValue ("checkForUpdates"), "1");
     EXPECT_EQ (storedValue ("themeName"), "Dark");
     EXPECT_EQ (storedValue ("debugShowInfo"), "0");
-    EXPECT_EQ (storedValue ("serviceBaseUrl"), AppSettings::defaultServiceBaseUrl);
+    EXPECT_EQ (storedValue ("serviceBaseUrl"), "<missing>") << "the default address is not stored";
 
     settings.setWindowSize (1095, 795);
     settings.save();
@@ -193,6 +193,9 @@ TEST_F (SettingsFileTest, everyAddressOfTheServiceStartsWithTheStoredOne)
                "http://127.0.0.1:8080/license/checkforupdate/6F1C2A4E-3B7D-4E58-9A0C-D2E47B91F365?currentVersion=1.0.0");
     EXPECT_EQ (settings.getDownloadPageUrl().toString (true), "http://127.0.0.1:8080/zelk/#download");
     EXPECT_EQ (settings.getManualPageUrl().toString (true), "http://127.0.0.1:8080/manuals/zelk");
+
+    settings.save();
+    EXPECT_EQ (storedValue ("serviceBaseUrl"), "http://127.0.0.1:8080") << "a chosen address is kept";
 }
 
 TEST_F (SettingsFileTest, aBrokenFileGivesTheDefaults)
