@@ -29,10 +29,12 @@ namespace
     }
 
     /** The framework's reader of the settings file takes its bytes as UTF-8 without checking
-        them and never returns from some malformed documents (see XmlInput). A file that is not
+        them, keeps overlong forms that its own string functions then mismeasure, and never
+        returns from some malformed documents (see XmlInput). A file that is not well-formed
         UTF-8, or that holds such a document, is rewritten before the framework reads it: each
-        stray byte as the Windows-1252 character it stands for, without the processing
-        instructions that our files never hold, so the rest of the user's settings still load. */
+        stray byte as the Windows-1252 character it stands for, each overlong form as its
+        character, without the processing instructions that our files never hold, so the rest
+        of the user's settings still load. */
     void repairForTheReader (const juce::File& file)
     {
         juce::MemoryBlock bytes;
@@ -42,10 +44,9 @@ namespace
 
         const auto* data = static_cast<const char*> (bytes.getData());
         const auto size = (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max());
-        const auto text = juce::String::createStringFromData (data, size);
-        const auto repaired = XmlInput::withoutInnerProcessingInstructions (text);
+        const auto repaired = XmlInput::withoutInnerProcessingInstructions (juce::String::createStringFromData (data, size));
 
-        if (repaired != text || ! juce::CharPointer_UTF8::isValidString (data, size))
+        if (juce::MemoryBlock (repaired.toRawUTF8(), repaired.getNumBytesAsUTF8()) != bytes)
             file.replaceWithText (repaired, false, false, nullptr);
     }
 

@@ -1,7 +1,10 @@
 #include "core/util/XmlInput.h"
+#include "core/util/WellFormedText.h"
 
-juce::String XmlInput::withoutInnerProcessingInstructions (const juce::String& text)
+juce::String XmlInput::withoutInnerProcessingInstructions (const juce::String& input)
 {
+    // The text is cut in parts below, which needs well-formed UTF-8.
+    const auto text = wellFormedText (input);
     const auto opening = text.indexOf ("<?");
 
     if (opening < 0)

@@ -10,10 +10,11 @@
     dropped before the reader sees the text. */
 namespace XmlInput
 {
-    /** The text without any processing instruction but one that opens it (after white space);
-        an unterminated one is dropped with everything after it. */
+    /** The text, made well formed (see wellFormedText), without any processing instruction but
+        one that opens it (after white space); an unterminated one is dropped with everything
+        after it. */
     juce::String withoutInnerProcessingInstructions (const juce::String& text);
 
-    /** The document element of the text, or none, in finite time. */
+    /** The document element of the text, whatever its bytes, or none, in finite time. */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 }
