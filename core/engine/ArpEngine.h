@@ -2,7 +2,7 @@
 
 #include "core/engine/ArpHeldNote.h"
 #include "core/engine/PlayedMessage.h"
-#include "core/model/BoundedHistory.h"
+#include "core/util/BoundedHistory.h"
 #include "core/util/EngineLock.h"
 #include "core/model/PatternRow.h"
 #include "core/engine/StepProcessor.h"
