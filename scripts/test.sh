@@ -15,8 +15,11 @@ phase() {
 }
 
 # Inputs each fuzz target runs in CI (the seed corpus included), from a fixed seed so that a run
-# is repeatable.
+# is repeatable. Under the sanitizers a cell text costs about a hundredth of a state and a state
+# about what a settings file costs, so those two take more inputs in the phase's time.
 fuzz_runs=${ZELK_FUZZ_RUNS:-8000}
+export ZELK_FUZZ_RUNS_state=${ZELK_FUZZ_RUNS_state:-$((2 * fuzz_runs))}
+export ZELK_FUZZ_RUNS_cell_text=${ZELK_FUZZ_RUNS_cell_text:-$((12 * fuzz_runs))}
 display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 phase "Debug build and all tests"
@@ -33,7 +36,7 @@ configure_sanitized "$asan" address,undefined -DZELK_BUILD_FUZZERS=ON
 cmake --build "$asan" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_tests zelk_ui_tests
 (cd "$asan" && "${display[@]}" ctest --output-on-failure -j "$jobs" -L 'unit|e2e|stress|ui')
 
-phase "Fuzz targets, $fuzz_runs inputs each"
+phase "Fuzz targets: $ZELK_FUZZ_RUNS_state states, $ZELK_FUZZ_RUNS_cell_text cell texts, $fuzz_runs settings files"
 "$repo_root/scripts/fuzz.sh" -runs="$fuzz_runs" -seed=1
 
 phase "ThreadSanitizer: stress and unit tests"

@@ -78,6 +78,12 @@ void ArpEngine::expectLockedChange (const char* change) const noexcept
    #endif
 }
 
+void ArpEngine::beginHeldNoteChange (const char* change) noexcept
+{
+    expectLockedChange (change);
+    ++heldNotesVersion;
+}
+
 Song& ArpEngine::getSong() const
 {
     return *playedSong;

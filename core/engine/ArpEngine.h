@@ -2,7 +2,7 @@
 
 #include "core/engine/ArpHeldNote.h"
 #include "core/engine/PlayedMessage.h"
-#include "core/model/BoundedHistory.h"
+#include "core/util/BoundedHistory.h"
 #include "core/util/EngineLock.h"
 #include "core/model/PatternRow.h"
 #include "core/engine/StepProcessor.h"
@@ -161,6 +161,13 @@ private:
     /** Whether this tick's output has room for more: the block's list never outgrows its room. */
     bool hasTickRoom() const noexcept    { return tickOutput.size() < tickRoom; }
 
+    /** Counts the operations that may have changed the held-note list, so that a tick can tell
+        whether it changed without comparing the list. */
+    juce::uint64 heldNotesVersion = 0;
+    juce::uint64 heldNotesVersionAtTickStart = 0;
+    /** The version whose list saved set 0 was last brought up to date with. */
+    juce::uint64 lastPressedVersion = 0;
+    /** The list as the tick found it, taken where the row's input may change it. */
     std::vector<int> heldNotesAtTickStart;
     std::vector<juce::Uuid> sentNoteOffIds;
     EventList tickOutput;
@@ -198,6 +205,8 @@ private:
     /** Debug builds: a change of the live engine's held notes or current pattern must hold the
         engine lock; an offline engine's are its own. */
     void expectLockedChange (const char* change) const noexcept;
+    /** Every operation that may change the held-note list starts here. */
+    void beginHeldNoteChange (const char* change) noexcept;
 
     void holdBackEmptyBlock (EventList& events);
     void takeHeldBackEvents (EventList& events);

@@ -130,7 +130,7 @@ namespace
 
 void ArpEngine::holdNote (int note, int slot)
 {
-    expectLockedChange ("ArpEngine::holdNote");
+    beginHeldNoteChange ("ArpEngine::holdNote");
 
     if (note < -1 || note > 127 || slot > maxHeldNoteSlot)
         return;
@@ -171,7 +171,7 @@ void ArpEngine::holdNote (int note, int slot)
 
 void ArpEngine::addHeldNote (int note)
 {
-    expectLockedChange ("ArpEngine::addHeldNote");
+    beginHeldNoteChange ("ArpEngine::addHeldNote");
 
     heldNoteSnapshot = heldNotes;
     auto allLatched = areAllHeldNotesLatched();
@@ -217,6 +217,8 @@ void ArpEngine::addHeldNote (int note)
 
 void ArpEngine::keepLatchedSlotPositions (const std::vector<ArpHeldNote>& snapshot)
 {
+    beginHeldNoteChange ("ArpEngine::keepLatchedSlotPositions");
+
     const auto isLatchedInSnapshot = [&snapshot] (const ArpHeldNote& entry)
     {
         return std::any_of (snapshot.begin(), snapshot.end(),
@@ -239,7 +241,7 @@ void ArpEngine::keepLatchedSlotPositions (const std::vector<ArpHeldNote>& snapsh
 
 void ArpEngine::releaseHeldNote (int note)
 {
-    expectLockedChange ("ArpEngine::releaseHeldNote");
+    beginHeldNoteChange ("ArpEngine::releaseHeldNote");
 
     appSettings->midiCaptureActive = false;
 
@@ -281,7 +283,7 @@ void ArpEngine::releaseHeldNote (int note)
 
 void ArpEngine::latchHeldNotes()
 {
-    expectLockedChange ("ArpEngine::latchHeldNotes");
+    beginHeldNoteChange ("ArpEngine::latchHeldNotes");
 
     auto latchedAny = false;
 
@@ -302,7 +304,7 @@ void ArpEngine::latchHeldNotes()
 
 void ArpEngine::unlatchHeldNotes (bool releaseKeysUp)
 {
-    expectLockedChange ("ArpEngine::unlatchHeldNotes");
+    beginHeldNoteChange ("ArpEngine::unlatchHeldNotes");
 
     saveLatchedNotes();
 
@@ -330,7 +332,7 @@ void ArpEngine::unlatchHeldNotes (bool releaseKeysUp)
 
 void ArpEngine::setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp)
 {
-    expectLockedChange ("ArpEngine::setHeldNoteLatched");
+    beginHeldNoteChange ("ArpEngine::setHeldNoteLatched");
 
     if (index < 0 || index >= numHeldNoteSlots || index >= (int) heldNotes.size())
         return;
@@ -350,7 +352,7 @@ void ArpEngine::setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp)
 
 void ArpEngine::setHeldNotes (const std::vector<int>& notes)
 {
-    expectLockedChange ("ArpEngine::setHeldNotes");
+    beginHeldNoteChange ("ArpEngine::setHeldNotes");
 
     clearHeldNotes();
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
@@ -366,7 +368,7 @@ void ArpEngine::setHeldNotes (const std::vector<int>& notes)
 
 void ArpEngine::restoreSavedHeldNotes (int set)
 {
-    expectLockedChange ("ArpEngine::restoreSavedHeldNotes");
+    beginHeldNoteChange ("ArpEngine::restoreSavedHeldNotes");
 
     if (! isSavedSet (set) || savedHeldNotes[(size_t) set].empty())
         return;
@@ -462,6 +464,9 @@ bool ArpEngine::hasUnlatchedHeldNote() const
 
 ArpHeldNote* ArpEngine::ensureHeldNoteSlot (int index, bool onlyNonEmpty, bool create)
 {
+    if (create)
+        beginHeldNoteChange ("ArpEngine::ensureHeldNoteSlot");
+
     if (index < 0)
         return nullptr;
 
@@ -478,14 +483,14 @@ ArpHeldNote* ArpEngine::ensureHeldNoteSlot (int index, bool onlyNonEmpty, bool c
 
 void ArpEngine::clearHeldNotes()
 {
-    expectLockedChange ("ArpEngine::clearHeldNotes");
+    beginHeldNoteChange ("ArpEngine::clearHeldNotes");
 
     heldNotes.clear();
 }
 
 void ArpEngine::removeHeldNotes (bool onlyLatched)
 {
-    expectLockedChange ("ArpEngine::removeHeldNotes");
+    beginHeldNoteChange ("ArpEngine::removeHeldNotes");
 
     if (onlyLatched)
         takeOutLatched (heldNotes);
@@ -497,13 +502,15 @@ void ArpEngine::removeHeldNotes (bool onlyLatched)
 
 void ArpEngine::trimEmptyHeldSlots()
 {
+    beginHeldNoteChange ("ArpEngine::trimEmptyHeldSlots");
+
     while (! heldNotes.empty() && heldNotes.back().isEmpty() && ! heldNotes.back().latched)
         heldNotes.pop_back();
 }
 
 void ArpEngine::setNextNoteSlot (int slot)
 {
-    expectLockedChange ("ArpEngine::setNextNoteSlot");
+    beginHeldNoteChange ("ArpEngine::setNextNoteSlot");
 
     nextNoteSlot = juce::isPositiveAndNotGreaterThan (slot, maxHeldNoteSlot) ? slot : -1;
     appSettings->uiSync.raise (UiSync::heldNotesChanged);
@@ -511,7 +518,7 @@ void ArpEngine::setNextNoteSlot (int slot)
 
 void ArpEngine::clearNextNoteSlot()
 {
-    expectLockedChange ("ArpEngine::clearNextNoteSlot");
+    beginHeldNoteChange ("ArpEngine::clearNextNoteSlot");
 
     nextNoteSlot = -1;
     appSettings->uiSync.raise (UiSync::heldNotesChanged);

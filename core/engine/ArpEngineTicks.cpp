@@ -72,7 +72,7 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
         selectChainStart();
     }
 
-    fillHeldNoteNumbers (heldNotesAtTickStart, false);
+    heldNotesVersionAtTickStart = heldNotesVersion;
 
     if (hundredth == 0 && ! appSettings->midiCaptureActive)
         applyPatternTriggers (step);
@@ -107,6 +107,8 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
             appSettings->uiSync.postEvent ({ UiNoteEvent::stepStart, samplesPerMs > 0.0 ? sampleOffset / samplesPerMs : 0.0,
                                              localStep, false });
 
+        // The only place in a tick where the held notes change.
+        fillHeldNoteNumbers (heldNotesAtTickStart, false);
         applyQuantisedInput (step);
         pruneQuantisedNotes (step);
     }
@@ -165,11 +167,18 @@ void ArpEngine::applyToChordNote (int note, bool isNoteOn)
 
 void ArpEngine::updateLastPressedNotes()
 {
-    // Set 0 takes a chord only once the list stands still for a whole tick. The list is compared
-    // in place: this runs on every tick.
+    // Set 0 takes a chord only once the list stands still for a whole tick. This runs on every
+    // tick, so the list is compared only after something may have changed it.
+    if (heldNotesVersion == lastPressedVersion)
+        return;
+
+    if (heldNotesVersion != heldNotesVersionAtTickStart && ! holdsNotes (heldNotes, heldNotesAtTickStart))
+        return;
+
+    lastPressedVersion = heldNotesVersion;
     auto& lastPressed = savedHeldNotes[0];
 
-    if (! heldNotes.empty() && holdsNotes (heldNotes, heldNotesAtTickStart) && ! holdsNotes (heldNotes, lastPressed))
+    if (! heldNotes.empty() && ! holdsNotes (heldNotes, lastPressed))
         fillHeldNoteNumbers (lastPressed, false);
 }
 

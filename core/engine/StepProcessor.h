@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/engine/QuantisedNote.h"
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <bitset>
 #include <climits>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "core/model/NoteColumn.h"
 #include "core/plugin/AppSettings.h"
 #include "core/util/TextToInt.h"
+#include "core/util/WellFormedText.h"
 
 namespace
 {
@@ -94,9 +95,12 @@ juce::String NoteColumn::getText() const
     return text;
 }
 
-bool NoteColumn::setFromText (const juce::String& text)
+bool NoteColumn::setFromText (const juce::String& typed)
 {
     row->pattern->expectLockedChange ("NoteColumn::setFromText");
+
+    // Typed or pasted text is outside input; it is cut in parts below.
+    const auto text = wellFormedText (typed);
 
     // The accepted form is a note index that does not start with 0, optionally followed by a
     // sign and one or two digits of transposition: "5", "5+7", "5-12".

@@ -59,7 +59,6 @@ namespace
         snapshot.patternName = current.name;
         snapshot.notePriority = current.getNotePriority();
         snapshot.chainSteps = song.getChainSteps (chainStart);
-        snapshot.ringSteps = getChainRingSteps (song, chainStart);
         snapshot.bpm = song.bpm;
         snapshot.speed = (double) song.speed;
         snapshot.offlineDelay = song.offlineDelaySteps;
@@ -109,8 +108,13 @@ namespace
                 engine.recordedMessages.appendTo (snapshot.played);
         }
 
+        // Only the pattern export plays the chain, and so only it needs how far its notes ring:
+        // a walk over every row of the chain, made on the copy.
         if (snapshot.chain != nullptr)
+        {
             readSongValues (snapshot, snapshot.chain->song, 0, snapshot.chain->getCurrentPattern());
+            snapshot.ringSteps = getChainRingSteps (snapshot.chain->song, 0);
+        }
 
         return snapshot;
     }

@@ -47,12 +47,14 @@ namespace
     }
 
     /** The framework's reader of the settings file takes its bytes as UTF-8 without checking
-        them and never returns from some malformed documents (see XmlInput). A file that is not
+        them, keeps overlong forms that its own string functions then mismeasure, and never
+        returns from some malformed documents (see XmlInput). A file that is not well-formed
         UTF-8, or that holds such a document, is rewritten before the framework reads it: each
-        stray byte as the Windows-1252 character it stands for, without the processing
-        instructions that our files never hold, so the rest of the user's settings still load.
-        A file the reader cannot be trusted with at all (a document type, a deep nesting) is no
-        file of ours and is emptied, so every setting takes its default. */
+        stray byte as the Windows-1252 character it stands for, each overlong form as its
+        character, without the processing instructions that our files never hold, so the rest
+        of the user's settings still load. A file the reader cannot be trusted with at all (a
+        document type, a deep nesting) is no file of ours and is emptied, so every setting takes
+        its default. */
     void repairForTheReader (const juce::File& file)
     {
         juce::MemoryBlock bytes;
@@ -63,10 +65,10 @@ namespace
         const auto* data = static_cast<const char*> (bytes.getData());
         const auto size = (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max());
         const auto text = juce::String::createStringFromData (data, size);
-        const auto repaired = XmlInput::isSafeForTheReader (text) ? XmlInput::withoutInnerProcessingInstructions (text)
-                                                                  : juce::String();
+        const auto wellFormed = XmlInput::withoutInnerProcessingInstructions (text);
+        const auto repaired = XmlInput::isSafeForTheReader (wellFormed) ? wellFormed : juce::String();
 
-        if (repaired != text || ! juce::CharPointer_UTF8::isValidString (data, size))
+        if (juce::MemoryBlock (repaired.toRawUTF8(), repaired.getNumBytesAsUTF8()) != bytes)
             file.replaceWithText (repaired, false, false, nullptr);
     }
 

@@ -1,8 +1,11 @@
 #include "core/util/XmlInput.h"
+#include "core/util/WellFormedText.h"
 #include <string_view>
 
-juce::String XmlInput::withoutInnerProcessingInstructions (const juce::String& text)
+juce::String XmlInput::withoutInnerProcessingInstructions (const juce::String& input)
 {
+    // The text is cut in parts below, which needs well-formed UTF-8.
+    const auto text = wellFormedText (input);
     const auto opening = text.indexOf ("<?");
 
     if (opening < 0)
@@ -110,8 +113,11 @@ bool XmlInput::isSafeForTheReader (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> XmlInput::parse (const juce::String& text)
 {
-    if (! isSafeForTheReader (text))
+    // Checked after the repair, so that no overlong form can spell a declaration the check missed.
+    const auto repaired = withoutInnerProcessingInstructions (text);
+
+    if (! isSafeForTheReader (repaired))
         return {};
 
-    return juce::parseXML (withoutInnerProcessingInstructions (text));
+    return juce::parseXML (repaired);
 }

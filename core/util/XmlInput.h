@@ -17,15 +17,16 @@
     document of ours is refused before it can run the stack out. */
 namespace XmlInput
 {
-    /** The text without any processing instruction but one that opens it (after white space);
-        an unterminated one is dropped with everything after it. */
+    /** The text, made well formed (see wellFormedText), without any processing instruction but
+        one that opens it (after white space); an unterminated one is dropped with everything
+        after it. */
     juce::String withoutInnerProcessingInstructions (const juce::String& text);
 
     /** False for a text the framework's reader cannot be trusted with: one that declares a
         document type or nests elements deeper than any document of ours. */
     bool isSafeForTheReader (const juce::String& text);
 
-    /** The document element of the text, or none, in finite time and stack; none for a text
-        that is not safe for the reader. */
+    /** The document element of the text, whatever its bytes, or none, in finite time and stack;
+        none for a text that is not safe for the reader. */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 }

@@ -47,7 +47,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    FuzzEnvironment::get();
+    auto& model = FuzzEnvironment::get().getProcessor().getAppSettings();
 
     if (size == 0)
         return 0;
@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto selector = data[0];
     const auto column = PatternRow::firstNoteColumn + selector % 12;
 
-    AppSettings model;
     const AppSettings::ModelLock lock (model);
     model.repeatView = (selector & 0x10) != 0;
     auto& pattern = *model.engine.getCurrentPattern();
@@ -72,5 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     row.setValueFromText (shown, column);
     FuzzEnvironment::check (row.getCellText (column) == shown, "typing the shown text back shows the same text");
     checkRanges (row);
+
+    // What an input changed, put back: the row, the undo snapshots its edits recorded and the
+    // controller values it queued for output.
+    row.reset();
+    model.song.undoHistory.clear();
+    model.song.undoIndex = -1;
+    model.song.redoPending = false;
+    model.pendingOutput.clear();
     return 0;
 }

@@ -1,10 +1,8 @@
 // The settings file is outside input: another version, another program or a damaged disk may
-// have written it. Whatever it holds, building a processor, reloading the file, naming notes,
-// playing with the sustain pedal and saving must not fault, and a saved file loads back to the
-// same values.
+// have written it. Whatever it holds, loading it into a processor, naming notes, playing with the
+// sustain pedal and saving must not fault, and a saved file loads back to the same values.
 
 #include "FuzzEnvironment.h"
-#include "core/plugin/ZelkAudioProcessor.h"
 
 namespace
 {
@@ -48,12 +46,14 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto settingsFile = FuzzEnvironment::get().getSettingsFile();
+    auto& environment = FuzzEnvironment::get();
+    const auto settingsFile = environment.getSettingsFile();
     settingsFile.getParentDirectory().createDirectory();
     settingsFile.replaceWithData (data, size);
     AppSettings::processSettingsFileTime = 0;
 
-    ZelkAudioProcessor processor;
+    // The processor reads the file as its constructor does.
+    auto& processor = environment.getProcessor();
     processor.setRateAndBufferSizeDetails (48000.0, blockSize);
     auto& model = processor.getAppSettings();
     model.load (false);
@@ -67,5 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     model.save();
     model.load (false);
     FuzzEnvironment::check (valuesOf (model) == loaded, "a saved settings file loads back to the same values");
+
+    environment.restoreProcessor();
     return 0;
 }

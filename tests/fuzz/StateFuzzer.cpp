@@ -3,7 +3,6 @@
 
 #include "FuzzEnvironment.h"
 #include "unit/Workload.h"
-#include "core/plugin/ZelkAudioProcessor.h"
 
 namespace
 {
@@ -51,9 +50,8 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    FuzzEnvironment::get();
-
-    ZelkAudioProcessor processor;
+    auto& environment = FuzzEnvironment::get();
+    auto& processor = environment.getProcessor();
     processor.setRateAndBufferSizeDetails (48000.0, blockSize);
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 
@@ -67,5 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto saved = stateOf (processor);
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
     FuzzEnvironment::check (stateOf (processor) == saved, "a saved state loads back to the same state");
+
+    environment.restoreProcessor();
     return 0;
 }

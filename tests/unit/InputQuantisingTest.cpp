@@ -418,7 +418,7 @@ struct WaitingCase
 {
     const char* name;
     bool pedalRunsArp;
-    std::vector<MidiMessageEx> events;
+    std::vector<std::pair<juce::MidiMessage, int>> events;   // messages at their samples
     std::vector<std::string> listed;
 };
 
@@ -429,23 +429,31 @@ TEST_P (WaitingInput, ANoteOnReplacesTheWaitingNoteOnOfItsKey)
     const auto& c = GetParam();
     Clock clock;
     clock.pedalRunsArp = c.pedalRunsArp;
+    EventList events;
+
+    for (const auto& [message, sample] : c.events)
+        events.push_back (Clock::event (message, sample));
 
     // One block, from step 0 on, 5292 samples a step.
-    clock.runBlock (hostAtZero, sampleRate, 5292 * 3, bpm, 1.0, c.events);
+    clock.runBlock (hostAtZero, sampleRate, 5292 * 3, bpm, 1.0, events);
 
     EXPECT_EQ (describe (clock.quantisedNotes), c.listed);
 }
 
+namespace
+{
+    std::pair<juce::MidiMessage, int> on (int note, int sample, int channel = 1)    { return { juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), sample }; }
+    std::pair<juce::MidiMessage, int> off (int note, int sample)                    { return { juce::MidiMessage::noteOff (1, note), sample }; }
+    std::pair<juce::MidiMessage, int> down (int sample)                             { return { juce::MidiMessage::controllerEvent (1, 64, 127), sample }; }
+}
+
 INSTANTIATE_TEST_SUITE_P (InputQuantising, WaitingInput, testing::Values (
-    WaitingCase { "SecondHitOfAPad", false, { Clock::noteOn (60, 0), Clock::noteOn (62, 10), Clock::noteOn (60, 5292, 2) },
-                  { "on62@0", "on60@1" } },
-    WaitingCase { "AHitAfterItsReleaseIsANewPress", false, { Clock::noteOn (60, 0), Clock::noteOff (60, 10), Clock::noteOn (60, 5292) },
+    WaitingCase { "SecondHitOfAPad", false, { on (60, 0), on (62, 10), on (60, 5292, 2) }, { "on62@0", "on60@1" } },
+    WaitingCase { "AHitAfterItsReleaseIsANewPress", false, { on (60, 0), off (60, 10), on (60, 5292) },
                   { "on60@0", "off60@0", "on60@1" } },
-    WaitingCase { "OnlyTheLatestPressIsWaiting", false,
-                  { Clock::noteOn (60, 0), Clock::noteOff (60, 10), Clock::noteOn (60, 5292), Clock::noteOn (60, 2 * 5292) },
+    WaitingCase { "OnlyTheLatestPressIsWaiting", false, { on (60, 0), off (60, 10), on (60, 5292), on (60, 2 * 5292) },
                   { "on60@0", "off60@0", "on60@2" } },
-    WaitingCase { "SecondRunArpPedalDown", true, { Clock::pedal (true, 0), Clock::noteOn (60, 10), Clock::pedal (true, 5292) },
-                  { "on60@0", "down@1" } }),
+    WaitingCase { "SecondRunArpPedalDown", true, { down (0), on (60, 10), down (5292) }, { "on60@0", "down@1" } }),
     [] (const testing::TestParamInfo<WaitingCase>& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (InputQuantising, ThousandsOfHitsWithoutReleasesNeitherGrowTheListNorItsLookups)

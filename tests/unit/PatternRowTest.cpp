@@ -1,6 +1,7 @@
 #include "SongTestFixture.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -470,4 +471,24 @@ TEST_F (PatternRowTest, aNewRowShowsDefaultsAndResetValueRestoresThem)
 
     EXPECT_EQ (r.getRepeatText(), "");
     EXPECT_EQ (r.columns[0].trans, 0);
+}
+
+// Pasted text may carry overlong UTF-8 forms, which the framework keeps as they came; the cell
+// reads them as the characters they stand for, and cutting the text up writes past no storage.
+TEST_F (PatternRowTest, typedTextWithOverlongFormsReadsAsItsCharacters)
+{
+    const auto typed = [] (const std::string& bytes) { return juce::String::createStringFromData (bytes.data(), (int) bytes.size()); };
+
+    EXPECT_TRUE (row().setValueFromText (typed ("\xc0\xb5+\xc0\xb3" "7"), PatternRow::firstNoteColumn));
+    EXPECT_EQ (row().columns[0].note, 5);
+    EXPECT_EQ (row().columns[0].trans, 37);
+
+    std::string longTail ("5");
+
+    for (int i = 0; i < 40; ++i)
+        longTail += "\xc0\xb3";
+
+    EXPECT_TRUE (row().setValueFromText (typed (longTail), PatternRow::firstNoteColumn));
+    EXPECT_EQ (row().columns[0].note, NoteColumn::maxNoteIndex);
+    EXPECT_EQ (row().columns[0].trans, 0);
 }

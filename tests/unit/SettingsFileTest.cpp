@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -259,4 +260,28 @@ TEST_F (SettingsFileTest, aFileTheFrameworksReaderCannotBeTrustedWithGivesTheDef
         EXPECT_EQ (settings.middleC, 3);
         EXPECT_EQ (settings.themeName, "Dark");
     }
+}
+
+TEST_F (SettingsFileTest, overlongUtf8FormsLoadAsTheirCharactersAndTheFileIsRewrittenWellFormed)
+{
+    // The framework keeps such forms as they came and then mismeasures them: cutting the text
+    // after a processing instruction wrote past the end of a string.
+    std::string bytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"themeName\" val=\"");
+
+    for (int i = 0; i < 40; ++i)
+        bytes += "\xc0\xb3";
+
+    bytes += "\"/>\n  <VALUE name=\"middleC\" val=\"\xc0\xb4\"/>\n<?x?>\n</PROPERTIES>\n";
+    ASSERT_TRUE (writeRawSettingsFile (bytes.data(), bytes.size()));
+
+    AppSettings settings;
+
+    EXPECT_EQ (settings.middleC, 4);
+    EXPECT_EQ (settings.themeName, juce::String::repeatedString ("3", 40));
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (home.getSettingsFile().loadFileAsData (stored));
+    const std::string storedBytes (static_cast<const char*> (stored.getData()), stored.getSize());
+    EXPECT_EQ (storedBytes.find ('\xc0'), std::string::npos) << storedBytes;
+    EXPECT_EQ (storedBytes.find ("<?x?>"), std::string::npos) << storedBytes;
 }
