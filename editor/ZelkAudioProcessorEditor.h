@@ -1,23 +1,180 @@
 #pragma once
 
+#include "ui/LabelExtended.h"
+#include "ui/ListBoxExtended.h"
+#include "ui/ListBoxListener.h"
+#include "ui/ListBoxSource.h"
+#include "ui/PatternComponent.h"
+#include "ui/PromptComponent.h"
+#include "ui/SliderExtended.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+#include <array>
+#include <memory>
+#include <optional>
 
 class AppSettings;
+class LookAndFeel1;
 class ZelkAudioProcessor;
 
-/** The plug-in's editor window. Until the pattern grid and the assign table stand, it shows the
-    host parameters in the framework's generic view. */
-class ZelkAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in's window: the main controls on the left, the pattern box and its buttons on top,
+    the eight held-note slots, and the PATTERN and ASSIGN pages below them. Every child sits on
+    a 730 x 530 design, scaled by the window's size.
+
+    The model belongs to the processor and outlives every editor; the editor reads it only under
+    the model lock and learns of changes through the change flags and display events of UiSync,
+    which its refresh timer consumes (EditorRefresh.cpp). While it shows, it raises
+    UiSync::displayShowing, so the engine posts display events only then.
+
+    Sources by concern: construction, size rules and layout here in ZelkAudioProcessorEditor.cpp,
+    painting in EditorPaint.cpp, the timers and the refresh in EditorRefresh.cpp, the listeners
+    of the controls in EditorControls.cpp.
+
+    Message thread only. */
+class ZelkAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                 public juce::Button::Listener,
+                                 public juce::Slider::Listener,
+                                 public juce::MultiTimer,
+                                 public juce::ComboBox::Listener,
+                                 public juce::KeyListener,
+                                 public ListBoxListener,
+                                 public juce::DragAndDropContainer,
+                                 public juce::FocusChangeListener
 {
 public:
+    /** The tab component of the two pages, which it never deletes: they are editor members. */
+    class ArpTabbedComponent : public juce::TabbedComponent
+    {
+    public:
+        explicit ArpTabbedComponent (AppSettings* settings);
+
+        /** Remembers the page shown last in the model. */
+        void currentTabChanged (int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
+
+        AppSettings* settings;
+
+        static constexpr int tabBarDepth = 30;
+    };
+
     explicit ZelkAudioProcessorEditor (ZelkAudioProcessor& owner);
     ~ZelkAudioProcessorEditor() override;
 
+    // Size rules -------------------------------------------------------------------------------
+    static constexpr int designWidth = 730;
+    static constexpr int designHeight = 530;
+    static constexpr int defaultWidth = 1200;
+    static constexpr int defaultHeight = 800;
+    /** The largest side allowed where no main display is reported (headless hosts). */
+    static constexpr int maximumSideWithoutDisplay = 16384;
+
+    /** The song's size when both its sides are above 0, else the settings' size when both its
+        sides are, else the default. */
+    static juce::Point<int> chooseInitialSize (juce::Point<int> songSize, juce::Point<int> settingsSize);
+    /** The main display's user area, or a large size without one; never below the design. */
+    static juce::Point<int> chooseMaximumSize (std::optional<juce::Rectangle<int>> mainDisplayUserArea);
+
+    // juce::Component --------------------------------------------------------------------------
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
-private:
-    AppSettings* appSettings;
-    juce::GenericAudioProcessorEditor parameterView;
+    // Timers and refresh (EditorRefresh.cpp) --------------------------------------------------
+    static constexpr int refreshTimer = 1;
+    static constexpr int settingsWatchTimer = 4;
 
-    JUCE_DECLARE_NON_COPYABLE (ZelkAudioProcessorEditor)
+    void timerCallback (int timerId) override;
+    /** Consumes what the engine, the tables, the menus and the host left in UiSync. */
+    void refreshFromModel();
+    /** Refills the pattern box from the song. */
+    void updatePatternComboBox();
+    /** Gives the keyboard focus to the page shown, unless it already holds it. */
+    void focusVisibleTab();
+
+    // Listeners (EditorControls.cpp): the controls' answers come with the menus ---------------
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    using juce::Component::keyPressed;
+    using juce::Component::keyStateChanged;
+    /** The key commands; keys the grid does not use arrive here. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    // Members, in the order of the design (it is also the order of destruction) ---------------
+    juce::OpenGLContext openGLContext;
+    LookAndFeel1* lookAndFeel;
+    AppSettings* settings;
+    juce::Slider stepsSlider;
+    juce::ToggleButton holdModeToggle;
+    juce::ToggleButton moveNotesLeftToggle;
+    LabelExtended patternCaption;
+    LabelExtended notesPressedLabel;
+    std::array<LabelExtended, 8> slotNumberLabels;
+    std::array<LabelExtended, 8> slotValueLabels;
+    std::unique_ptr<juce::DrawableButton> dragButton;
+    std::unique_ptr<juce::DrawableButton> exportMenuButton;
+    LabelExtended bpmCaption;
+    LabelExtended bpmLabel;
+    std::unique_ptr<juce::DrawableButton> speedMenuButton;
+    LabelExtended holdOptionsCaption;
+    LabelExtended moveNotesLeftCaption;
+    LabelExtended notePriorityCaption;
+    LabelExtended notFoundCaption;
+    LabelExtended stepsCaption;
+    LabelExtended ccCaption;
+    LabelExtended shuffleCaption;
+    LabelExtended gateReduceCaption;
+    ListBoxExtended notePriorityList;
+    std::unique_ptr<ListBoxSource> notePrioritySource;
+    ListBoxExtended notFoundList;
+    std::unique_ptr<ListBoxSource> notFoundSource;
+    SliderExtended ccSlider;
+    std::unique_ptr<juce::DrawableButton> usedCcsButton;
+    juce::Slider shuffleSlider;
+    juce::Slider gateReduceSlider;
+    juce::ComboBox patternBox;
+    std::unique_ptr<juce::DrawableButton> patternMenuButton;
+    std::unique_ptr<juce::DrawableButton> previousPatternButton;
+    std::unique_ptr<juce::DrawableButton> nextPatternButton;
+    std::unique_ptr<juce::DrawableButton> chainButton;
+    std::unique_ptr<juce::DrawableButton> holdButton;
+    std::unique_ptr<juce::DrawableButton> settingsButton;
+    ArpTabbedComponent tabs;
+    PatternComponent patternComponent;
+    /** The ASSIGN page: it will hold the assign table; empty until then. */
+    juce::Component assignComponent;
+    PromptComponent prompt;
+    LabelExtended debugInfoLabel;
+    juce::ToggleButton debugRunToggle;
+    /** From a resize until no mouse button is down over the editor. */
+    bool isResizing = false;
+    /** Whether the editor showed at the previous refresh tick. */
+    bool wasShowing = false;
+
+private:
+    /** Whether the prompt showed at the previous refresh tick: the grid takes the keyboard back
+        when it closes. */
+    bool wasPrompting = false;
+
+    void setUpCaptions();
+    void setUpSliders();
+    void setUpLists();
+    void setUpPatternBox();
+    void setUpOwnedButtons();
+    void setUpSlots();
+    void setInitialSize();
+    void keepFocusOnTheGrid();
+    void layOutChildren (float sx, float sy);
+    /** Stores the window size into the song (under the model lock) and the look-and-feel. */
+    void storeWindowSize (int width, int height);
+
+    // Refresh steps (EditorRefresh.cpp)
+    void endLiveResize();
+    void keepFocusOnVisiblePage (bool justShown);
+    void applyDueDisplayEvents();
+    void setControlsFromModel();
+    void showCurrentPatternName();
+    bool prompting() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelkAudioProcessorEditor)
 };

@@ -22,9 +22,16 @@ namespace
 
     using MutexFunction = int (*) (pthread_mutex_t*);
 
-    // Resolved before main, so that no lookup happens while a thread is armed.
-    const MutexFunction realMutexLock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    const MutexFunction realMutexUnlock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_unlock"));
+    MutexFunction resolve (const char* name) noexcept
+    {
+        return reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, name));
+    }
+
+    // Resolved before main, so that no lookup happens while a thread is armed. A shared library
+    // that locks a mutex from its own initialiser (the GL dispatch library does) runs before
+    // this file's initialisers: it gets the function looked up on the spot.
+    MutexFunction realMutexLock = resolve ("pthread_mutex_lock");
+    MutexFunction realMutexUnlock = resolve ("pthread_mutex_unlock");
 
     void noteMutex (const void* mutex) noexcept
     {
@@ -74,6 +81,9 @@ extern "C"
         if (armed)
             noteMutex (mutex);
 
+        if (realMutexLock == nullptr)
+            realMutexLock = resolve ("pthread_mutex_lock");
+
         const auto result = realMutexLock (mutex);
 
         if (armed && result == 0 && mutex == watchedMutex)
@@ -86,6 +96,9 @@ extern "C"
     {
         if (armed && mutex == watchedMutex && watchedDepth > 0)
             --watchedDepth;
+
+        if (realMutexUnlock == nullptr)
+            realMutexUnlock = resolve ("pthread_mutex_unlock");
 
         return realMutexUnlock (mutex);
     }

@@ -1,0 +1,182 @@
+#include "ui/PatternComponent.h"
+#include "core/plugin/AppSettings.h"
+#include "ui/LookAndFeel1.h"
+
+PatternComponent::PatternComponent (AppSettings* owner)
+    : source (owner, &table),
+      table (source),
+      settings (owner),
+      menuButton (std::make_unique<juce::DrawableButton> ("D", juce::DrawableButton::ImageAboveTextLabel))
+{
+    setName ("PatternComponent");
+
+    // The labels belong to the page, so they show above the grid.
+    const std::pair<LabelExtended*, const char*> labels[] = {
+        { &eventsLabel, "EVENTS" }, { &gateLabel, "GATE" }, { &velLabel, "VEL" }, { &offsetLabel, "OFFSET" }, { &ccLabel, "CC" }
+    };
+
+    for (const auto& [label, text] : labels)
+    {
+        setUpLabel (*this, *label, text, nullptr, -1.0);
+        label->setJustificationType (juce::Justification::centred);
+    }
+
+    offsetLabel.hoverFeedback = true;
+
+    setUpButton (*this, *menuButton, "{Q}", {});
+
+    offsetLabel.addMouseListener (this, false);
+    setWantsKeyboardFocus (true);
+    addAndMakeVisible (table);
+}
+
+PatternComponent::~PatternComponent()
+{
+    offsetLabel.removeMouseListener (this);
+}
+
+LookAndFeel1& PatternComponent::getOwnLookAndFeel()
+{
+    if (auto* own = LookAndFeel1::forComponent (*this); own != nullptr && own != &juce::LookAndFeel::getDefaultLookAndFeel())
+        return *own;
+
+    return settings->lookAndFeel;
+}
+
+juce::Colour PatternComponent::highlightColour (juce::Colour activeText)
+{
+    const auto scaled = [] (juce::uint8 channel) { return (juce::uint8) ((double) channel * 0.9090909); };
+    return juce::Colour (scaled (activeText.getRed()), scaled (activeText.getGreen()), scaled (activeText.getBlue()),
+                         activeText.getAlpha());
+}
+
+//==============================================================================
+void PatternComponent::resized()
+{
+    const auto& lf = getOwnLookAndFeel();
+    const auto sx = lf.getWidthScale();
+    const auto sy = lf.getHeightScale();
+    const auto wide = sx >= wideLayoutScale;
+    settings->wideGridLayout = wide;
+    applyColumnVisibility (wide);
+
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto rowHeight = height / 17;
+
+    table.setBounds (0, 0, width, height);
+    table.setRowHeight (juce::jmax (1, rowHeight));
+    table.getViewport()->setSingleStepSizes (20, juce::jmax (1, rowHeight));
+    table.updateContent();
+
+    // The 16 rows end at the bottom of the page; the band above them holds the labels.
+    const auto band = height - 16 * rowHeight;
+    table.setBounds (0, band, width, height);
+
+    constexpr float labelFont = 0.4f;
+    table.placeButtonOverColumn (eventsLabel, 1, wide ? 8 : 4, band, labelFont);
+    table.placeButtonOverColumn (gateLabel, wide ? 9 : 5, wide ? 9 : 5, band, labelFont);
+    table.placeButtonOverColumn (velLabel, wide ? 10 : 6, wide ? 10 : 6, band, labelFont);
+    table.placeButtonOverColumn (offsetLabel, wide ? 11 : 7, wide ? 11 : 7, band, labelFont);
+    table.placeButtonOverColumn (ccLabel, wide ? 12 : 8, wide ? 12 : 8, band, labelFont);
+
+    const auto buttonHeight = (int) (sy * 16.0f);
+    menuButton->setBounds (0, (band - buttonHeight) / 2, (int) (sx * 30.0f), buttonHeight);
+    menuButton->toFront (false);
+}
+
+void PatternComponent::applyColumnVisibility (bool wide)
+{
+    auto& header = table.getHeader();
+
+    for (int id = firstWideColumn; id <= lastWideColumn; ++id)
+        if (header.isColumnVisible (id) != wide)
+            header.setColumnVisible (id, wide);
+
+    if (wide)
+        return;
+
+    // Digits must never edit a cell that the user cannot see.
+    const auto visibleColumn = nearestVisibleColumn (source.cursorColumn);
+
+    if (visibleColumn != source.cursorColumn)
+    {
+        source.cursorColumn = visibleColumn;
+        source.currentCellChanged();
+    }
+
+    if (source.anchorColumn != -1)
+        source.anchorColumn = nearestVisibleColumn (source.anchorColumn);
+
+    table.repaint();
+}
+
+int PatternComponent::nearestVisibleColumn (int column) const
+{
+    if (column < firstWideColumn || column > lastWideColumn)
+        return column;
+
+    const auto left = firstWideColumn - 1;
+    const auto right = lastWideColumn + 1;
+    return column - left <= right - column ? left : right;
+}
+
+//==============================================================================
+void PatternComponent::mouseDown (const juce::MouseEvent& event)
+{
+    const auto position = event.getEventRelativeTo (this).position.roundToInt();
+
+    if (getComponentAt (position) != &offsetLabel)
+        return;
+
+    settings->repeatView = ! settings->repeatView;
+    settings->uiSync.raise (UiSync::offsetColumnChanged);
+    settings->uiSync.raise (UiSync::laneLabelsChanged);
+}
+
+void PatternComponent::buttonClicked (juce::Button* button)
+{
+    if (button == menuButton.get())
+        showGridEditMenu (menuButton.get());
+}
+
+void PatternComponent::showGridEditMenu (juce::Button*)
+{
+}
+
+//==============================================================================
+bool PatternComponent::hiddenLaneHoldsData()
+{
+    const AppSettings::ModelLock lock (*settings);
+    const auto* pattern = settings->engine.getCurrentPattern();
+
+    if (pattern == nullptr)
+        return false;
+
+    for (const auto* row : pattern->rows)
+        if (settings->repeatView ? row->getEffectiveStartOffset() > 0 : row->repeat > 1)
+            return true;
+
+    return false;
+}
+
+void PatternComponent::updateLaneLabels()
+{
+    offsetLabel.setText (settings->repeatView ? "REPEAT" : "OFFSET", juce::dontSendNotification);
+
+    if (hiddenLaneHoldsData())
+    {
+        const auto colour = highlightColour (getOwnLookAndFeel().buttonTextActive);
+
+        if (offsetLabel.textColour != colour)
+            offsetLabel.textColour = colour;
+
+        offsetLabel.hasTextColour = true;
+    }
+    else
+    {
+        offsetLabel.hasTextColour = false;
+    }
+
+    offsetLabel.repaint();
+}
