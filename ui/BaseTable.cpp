@@ -75,6 +75,7 @@ juce::String BaseTable::getCellEditText()                                  { ret
 bool BaseTable::applyCellEditText (const juce::String&, int, int)          { return false; }
 juce::String BaseTable::getCellEditCharacterRegex (int, int)               { return ".+"; }
 bool BaseTable::keepsCursorRowVisible()                                    { return false; }
+bool BaseTable::keepsRefusedEditOpen()                                     { return false; }
 
 //==============================================================================
 void BaseTable::showCellEditor (juce::juce_wchar firstCharacter)
@@ -117,8 +118,18 @@ bool BaseTable::hideCellEditor (bool apply)
 
     const auto text = cellEditor.getText();
     const auto hadFocus = cellEditor.hasKeyboardFocus (true);
+    const auto column = sourceModel.getCurrentColumn();
+    const auto row = sourceModel.getCurrentRow();
 
-    // Closed before the text is applied, so that the derived table may move the cursor.
+    if (apply && keepsRefusedEditOpen())
+    {
+        if (! applyCellEditText (text, column, row))
+            return true;
+
+        apply = false;
+    }
+
+    // Otherwise closed before the text is applied, so that the derived table may move the cursor.
     cellEditor.setVisible (false);
     cellEditor.clear();
 
@@ -126,7 +137,7 @@ bool BaseTable::hideCellEditor (bool apply)
         grabKeyboardFocus();
 
     if (apply)
-        applyCellEditText (text, sourceModel.getCurrentColumn(), sourceModel.getCurrentRow());
+        applyCellEditText (text, column, row);
 
     repaint();
     return true;
@@ -305,7 +316,9 @@ bool BaseTable::keyPressed (const juce::KeyPress& key, juce::Component* originat
     if (leavesEditor)
     {
         hideCellEditor (true);
-        return keyPressed (key);
+
+        // A refused text keeps the editor open, and the cursor where the edit is.
+        return cellEditor.isVisible() || keyPressed (key);
     }
 
     // A refused character is swallowed; everything else is the editor's.

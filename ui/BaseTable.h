@@ -43,6 +43,9 @@ public:
     virtual juce::String getCellEditCharacterRegex (int column, int row);
     /** Moving the cursor row scrolls the table so that some rows beyond it stay in view. */
     virtual bool keepsCursorRowVisible();
+    /** Closing the cell editor with its text applied leaves it open when applyCellEditText
+        refuses the text; otherwise the editor closes whatever the answer. */
+    virtual bool keepsRefusedEditOpen();
 
     // Cell editor ------------------------------------------------------------------------------
     /** Opens the editor on the cursor cell; with a first character it replaces the text. Does
@@ -50,8 +53,8 @@ public:
         refuses the cell. */
     void showCellEditor (juce::juce_wchar firstCharacter);
     void showCellEditorNow();
-    /** Closes an open editor, first applying its text when apply is set; false when no editor
-        was open. */
+    /** Closes an open editor, first applying its text when apply is set (text the table
+        refuses keeps it open when keepsRefusedEditOpen); false when no editor was open. */
     bool hideCellEditor (bool apply);
     bool isCellEditorVisible() const noexcept    { return cellEditor.isVisible(); }
     /** Puts the editor over the cursor cell. */

@@ -400,39 +400,35 @@ void BaseTableSource::selectRange (int column, int row, int newAnchorColumn, int
 }
 
 //==============================================================================
-void BaseTableSource::adjustSelectionValues (bool up, bool coarse)
+void BaseTableSource::adjustSelectionValues (Pattern& pattern, bool up, bool coarse)
 {
-    const AppSettings::ModelLock lock (*settings);
-    auto* pattern = settings->engine.getCurrentPattern();
     const auto row = getCurrentRow();
 
-    if (pattern == nullptr || ! juce::isPositiveAndBelow (row, pattern->rows.size()))
+    if (! juce::isPositiveAndBelow (row, pattern.rows.size()))
         return;
 
+    // Rows match by what the cell shows, and the offset column shows the repeat count in the
+    // repeat view, which is what gets stepped there.
     const auto column = getCurrentColumn();
-    const auto text = pattern->rows.getUnchecked (row)->getCellText (column);
+    const auto repeats = column == PatternRow::offsetColumn && settings->repeatView;
+    const auto shownText = [&] (const PatternRow& r) { return repeats ? r.getRepeatText() : r.getCellText (column); };
+    const auto text = shownText (*pattern.rows.getUnchecked (row));
     const auto severalCells = hasRangeSelection();
 
-    for (auto* patternRow : pattern->rows)
-        if (patternRow->getCellText (column) == text)
+    for (auto* patternRow : pattern.rows)
+        if (shownText (*patternRow) == text)
             patternRow->adjustValue (column, up ? 1 : -1, coarse, false, severalCells);
 }
 
-void BaseTableSource::forEachSelectedCell (int delta, bool coarse, bool transpose)
+void BaseTableSource::forEachSelectedCell (Pattern& pattern, juce::Rectangle<int> selection, int delta, bool coarse,
+                                           bool transpose)
 {
-    const AppSettings::ModelLock lock (*settings);
-    auto* pattern = settings->engine.getCurrentPattern();
+    const auto severalCells = selection.getWidth() > 0 || selection.getHeight() > 0;
+    const auto lastRow = juce::jmin (selection.getBottom(), pattern.rows.size() - 1);
 
-    if (pattern == nullptr)
-        return;
-
-    const auto range = getSelectionRange();
-    const auto severalCells = range.getWidth() > 0 || range.getHeight() > 0;
-    const auto lastRow = juce::jmin (range.getBottom(), pattern->rows.size() - 1);
-
-    for (int row = juce::jmax (0, range.getY()); row <= lastRow; ++row)
-        for (int column = range.getX(); column <= range.getRight(); ++column)
-            pattern->rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
+    for (int row = juce::jmax (0, selection.getY()); row <= lastRow; ++row)
+        for (int column = selection.getX(); column <= selection.getRight(); ++column)
+            pattern.rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 class AppSettings;
 class BaseTable;
 class LookAndFeel1;
+class Pattern;
 
 /** The model half of the table framework: the cell cursor, the rectangular cell selection, the
     painting of rows and cells in the theme's colours, and the hooks through which a derived
@@ -121,12 +122,13 @@ public:
     /** Moves the cursor to (column, row) and selects up to the anchor; repaints the table. */
     void selectRange (int column, int row, int anchorColumn, int anchorRow);
 
-    // Pattern grid operations, each under the model lock on the current pattern ---------------
+    // Pattern grid operations on the current pattern, which the caller looked up under the
+    // model lock that it holds for the whole operation -------------------------------------
     /** Steps every row's cell in the cursor column that shows the same text as the cursor
-        cell. */
-    void adjustSelectionValues (bool up, bool coarse);
-    /** Steps every selected cell by delta. */
-    void forEachSelectedCell (int delta, bool coarse, bool transpose);
+        cell; in the repeat view the offset column shows the repeat count. */
+    void adjustSelectionValues (Pattern& pattern, bool up, bool coarse);
+    /** Steps every cell of the selection by delta. */
+    void forEachSelectedCell (Pattern& pattern, juce::Rectangle<int> selection, int delta, bool coarse, bool transpose);
 
     // Members ----------------------------------------------------------------------------------
     AppSettings* settings;

@@ -140,8 +140,95 @@ void PatternComponent::buttonClicked (juce::Button* button)
         showGridEditMenu (menuButton.get());
 }
 
-void PatternComponent::showGridEditMenu (juce::Button*)
+PopupMenuExtended PatternComponent::createGridEditMenu()
 {
+    bool lengthAdjusted = false, chordPressed = false;
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+        lengthAdjusted = settings->engine.getCurrentPattern()->adjustNoteLengthForOffsets;
+        chordPressed = ! settings->engine.savedHeldNotes[0].empty();
+    }
+
+    const auto noteLane = source.getCurrentColumn() <= PatternRow::lastNoteColumn;
+    const auto range = source.hasRangeSelection();
+    const auto increment = settings->lineMoveIncrement;
+
+    PopupMenuExtended menu;
+    const auto add = [&menu] (const char* shortcut, const char* label, bool enabled = true, bool ticked = false)
+    {
+        menu.addItem (label, shortcut, enabled, ticked, {});
+    };
+
+    menu.menu.addSectionHeader ("Grid Edit");
+    add ("Ctrl + Z", "Undo");
+    add ("Ctrl + Y", "Redo");
+    menu.menu.addSeparator();
+    add ("Ctrl + X", "Cut");
+    add ("Ctrl + C", "Copy");
+    add ("Ctrl + V", "Paste");
+    add ("Del", "Delete");
+    add ("D", "Duplicate once");
+    add ("E", "Duplicate to end");
+    menu.menu.addSeparator();
+    add ("Ins", "Insert Row");
+    add ("Ctrl + Backspace", "Delete Row & Shift Up");
+    add ("Alt + Up", "Shift Events Up (wraps)");
+    add ("Alt + Down", "Shift Events Down (wraps)");
+    menu.menu.addSeparator();
+    add ("G", "Reduce gate by offset amount to prevent overlap", true, lengthAdjusted);
+    menu.menu.addColumnBreak();
+    add ("F2", "Cell entry");
+    add ("+", "Inc");
+    add ("-", "Dec");
+
+    if (noteLane)
+    {
+        add ("Ctrl + +", "Inc event transpose");
+        add ("Ctrl + -", "Dec event transpose");
+        add ("Alt + +", "Inc event transpose +12");
+        add ("Alt + -", "Dec event transpose -12");
+    }
+    else
+    {
+        add ("Ctrl + +", "Inc fine");
+        add ("Ctrl + -", "Dec fine");
+        add ("Alt + +", "Inc same values");
+        add ("Alt + -", "Dec same values");
+        add ("Ctrl + Alt + +", "Inc same values fine");
+        add ("Ctrl + Alt + -", "Dec same values fine");
+    }
+
+    menu.menu.addSeparator();
+
+    // The sub-menu's items take their ids before the items that follow here.
+    PopupMenuExtended increments;
+    increments.nextItemId = menu.nextItemId;
+
+    for (int digit = 0; digit <= PatternTable::maxLineMoveIncrement; ++digit)
+        increments.addItem (juce::String (digit), "Ctrl + " + juce::String (digit), true, digit == increment, {});
+
+    menu.nextItemId = increments.nextItemId;
+
+    add (" L", "Legato / length ", range);
+    add ("T", "Insert transpose progression", chordPressed && noteLane);
+    add ("F", "Event fill selection", noteLane && range);
+    add ("R", "Value ramp", range && ! noteLane);
+    menu.menu.addSeparator();
+    menu.addSubMenu ("Line move increment (" + juce::String (increment) + ")", increments);
+    return menu;
+}
+
+void PatternComponent::showGridEditMenu (juce::Button* targetButton)
+{
+    // The wrapper calls the handler only while this page exists.
+    createGridEditMenu().show (targetButton, *this, [this] (const PopupMenuItem& item) { runGridMenuItem (item); });
+}
+
+void PatternComponent::runGridMenuItem (const PopupMenuItem& item)
+{
+    table.keyPressed (PopupMenuExtended::shortcutToKeyPress (item));
+    settings->uiSync.raiseAllChangeFlags();
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PopupMenuExtended.h"
 #include "ui/LabelExtended.h"
 #include "ui/PatternSource.h"
 #include "ui/PatternTable.h"
@@ -32,9 +33,14 @@ public:
     /** The offset label's text from the view, highlighted when the lane it hides holds data. */
     void updateLaneLabels();
 
-    /** Opens the "Grid Edit" menu at the button, or at the mouse when it is null. The menu comes
-        with the grid's editing commands; until then nothing opens. */
+    /** The "Grid Edit" menu as the grid stands now: every command with its shortcut, the
+        commands that cannot act disabled, and the line move increment in a sub-menu. */
+    PopupMenuExtended createGridEditMenu();
+    /** Opens the "Grid Edit" menu at the button, or at the mouse when it is null. */
     void showGridEditMenu (juce::Button* targetButton);
+    /** Carries a menu item out as its shortcut typed into the grid, then has the editor redraw
+        the grid, its labels and the controls. */
+    void runGridMenuItem (const PopupMenuItem& item);
 
     /** The text colour of a highlighted lane label: the active button text, a little darker. */
     static juce::Colour highlightColour (juce::Colour activeText);

@@ -3,14 +3,25 @@
 #include "ui/BaseTable.h"
 #include <memory>
 
+class AppSettings;
 class Pattern;
 
 /** The pattern grid: the row-number column "#", the note columns "Col 1" to "Col 8" (ids 2 to
     9) and the value columns "Gate", "Vel", "Offset" and "CC" (ids 10 to 13), on a PatternSource.
     Columns 6 to 9 are shown only in the wide layout (see PatternComponent::resized).
 
-    It holds the grid's clipboard for the copy, cut, paste and duplicate commands, which, with
-    the grid's other key commands and cell-editor hooks, override BaseTable's hooks.
+    Everything the user changes in the grid comes through here: the key commands, the commands
+    they run on the current pattern, the hooks of the in-place cell editor, and the clipboard of
+    copy, cut, paste and duplicate.
+
+    Each command holds the model lock for its whole run and looks the current pattern up once
+    under it, so a chain step of the audio thread can never switch patterns halfway through. A
+    command that changes many cells records exactly one undo snapshot (ScopedUndoSnapshot); so do
+    the row insert, the row delete and the rotations, which replace and reorder the row objects.
+
+    Keys the grid does not use, Return excepted, go on to the editor window's key listener with
+    the table as their origin; what that leaves unused reaches the shared cursor keys of the
+    table base.
 
     Message thread only. */
 class PatternTable : public BaseTable
@@ -23,6 +34,96 @@ public:
     /** The header text of a column id; empty for ids outside 1 to 13. */
     static juce::String getColumnName (int columnId);
 
+    // Hooks of the table base ------------------------------------------------------------------
+    /** The grid's keys, matched on describeKey and getTypedCharacter:
+        - a digit: in a note cell its note index, then the cursor moves down by the line move
+          increment; in a value cell the cell editor opens with it. With ctrl, 0 to 8 set the
+          increment; with alt nothing; shift alone changes nothing.
+        - "ctrl + z" undo, "ctrl + y" or "ctrl + shift + z" redo, "ctrl + c" copy, "ctrl + v"
+          paste, "ctrl + x" cut; "t" transpose progression; "insert" and "ctrl + backspace" insert
+          and delete a row; "alt + cursor up" and "alt + cursor down" rotate the rows and move the
+          cursor with them; "delete" and "backspace" clear and move down by the increment;
+          "return" nothing.
+        - typed, whatever the modifiers: "d" and "e" duplicate once and to the end, "f" event
+          fill, "g" gate reduction, "l" legato, "r" ramp, "+" or "=" and "-" step up and down.
+        - "page up" and "page down" move 4 rows; F5 to F9 (F5 to F7 without ctrl) jump to rows 0,
+          4, 8, 12 and 15.
+        - anything else goes to the editor window's key listener, whose answer is returned. */
+    bool handleTableKey (const juce::KeyPress& key, bool& extendSelection) override;
+    /** The useNumpad setting. */
+    bool isNumpadEnabled() override;
+    /** False only on the offset of a row whose offset comes from the shuffle. */
+    bool canEditCurrentCell() override;
+    /** The cursor cell's text as the editor edits it: "-" and the values shown as blank open
+        empty. */
+    juce::String getCellEditText() override;
+    /** Stores the text into the cursor row; false for text the column refuses. A start offset
+        or repeat count typed as the value it already has is accepted, though nothing changes. */
+    bool applyCellEditText (const juce::String& text, int column, int row) override;
+    /** Digits, "+" and "-" in the note columns; digits alone in the value columns. */
+    juce::String getCellEditCharacterRegex (int column, int row) override;
+    /** The lane's colour behind the text and a black caret. */
+    void colourCellEditor (juce::TextEditor& editor) override;
+    /** Text the row refuses keeps the editor open, for the user to mend or to escape. */
+    bool keepsRefusedEditOpen() override;
+
+    // Commands on the current pattern; a selection is (first column, first row, column span,
+    // row span) as BaseTableSource::getSelectionRange gives it ------------------------------
+    /** The clipboard becomes a full copy of the current pattern and the area the selection. */
+    void copySelection (juce::Rectangle<int> selection);
+    /** Copy, then clear the same cells. */
+    void cutSelection (juce::Rectangle<int> selection);
+    /** The clipboard's cells from the first destination cell on: note cells into any note
+        column, value cells only into their own column; rows past the last are dropped. Nothing
+        when nothing was copied. */
+    void paste (int firstColumn, int firstRow);
+    /** Every selected cell back to its default. */
+    void clearCells (juce::Rectangle<int> selection);
+    /** Copies the selection and pastes it right below it, once or, with toEnd, again and again
+        down to the last row. Once: the pasted block becomes the selection. False when nothing
+        was pasted, and then neither the cursor nor the selection changes. */
+    bool duplicateSelection (juce::Rectangle<int> selection, bool toEnd);
+    /** A straight line between the first and the last value of a one-column selection of a
+        value column three rows or more high. */
+    void valueRamp (juce::Rectangle<int> selection);
+    /** Each note row of the selection's note columns gets a gate that reaches to the next note
+        row, the last one to the row below the selection; rows without notes below the first
+        note row get the default gate, a note on the last row too. */
+    void legatoLength (juce::Rectangle<int> selection);
+    /** Counts the first cell's note index on across the selection's note cells. */
+    void eventFillSelection (juce::Rectangle<int> selection);
+    /** From the cursor cell rightwards, its note index in the intervals of the last pressed
+        chord. Nothing outside the note columns. */
+    void insertTransposeProgression (int column, int row);
+    /** A new default row at the row's position; the last row goes. */
+    void insertRow (int row);
+    /** The row goes, the rows below move up and a new default row becomes the last. */
+    void deleteRow (int row);
+    /** Up: the first row becomes the last; down: the last becomes the first. */
+    void rotateRows (bool up);
+    /** One step of "+" ("=") or "-". In a note column: the note index, with ctrl the transpose
+        by 1, with alt (and ctrl) by 12. In a value column: coarse, with ctrl fine; with alt every
+        row that shows the cursor cell's value, coarse, with ctrl too fine. */
+    void stepValues (juce::Rectangle<int> selection, bool up, bool ctrl, bool alt);
+    /** The current pattern's gate reduction by the start offset, on or off; no undo step. */
+    void toggleLengthAdjustment();
+    void undo();
+    void redo();
+
+    // Keys -------------------------------------------------------------------------------------
+    /** The key's text description as the commands match it: lower case, "command" read as
+        "ctrl" ("ctrl + z", "alt + cursor up", "f5"). */
+    static juce::String describeKey (const juce::KeyPress& key);
+    /** The character a description types: the whole description when it is one character, its
+        last character when a space comes before it ("ctrl + d" and "shift + =" type "d" and
+        "="), else 0. */
+    static juce::juce_wchar getTypedCharacter (const juce::String& description);
+    /** The digit a key names, or -1. X11 hands ctrl + 8 over as key code 127. */
+    static int getDigit (const juce::KeyPress& key);
+
+    /** The largest line move increment, which ctrl and a digit set. */
+    static constexpr int maxLineMoveIncrement = 8;
+
     /** A full copy of the pattern taken by the last copy, cut or duplicate; null until then. */
     std::unique_ptr<Pattern> clipboardPattern;
     /** The selection when the copy was taken (first column, first row, column span, row span);
@@ -30,5 +131,19 @@ public:
     juce::Rectangle<int> clipboardArea;
 
 private:
+    AppSettings& getSettings() const;
+    bool handleDigit (int digit, const juce::ModifierKeys& modifiers);
+    bool handleNamedKey (const juce::String& description);
+    bool handleTypedCharacter (juce::juce_wchar typed, const juce::ModifierKeys& modifiers, bool& extendSelection);
+    bool handleRowJump (const juce::String& description, const juce::ModifierKeys& modifiers);
+    /** Hands the key to the editor window's key listener; its answer, false without an editor. */
+    bool handOnToEditor (const juce::KeyPress& key);
+    /** Moves the cursor to the block that a single duplicate pasted, and selects it. */
+    void selectDuplicatedBlock (juce::Rectangle<int> selection, int firstRow);
+
+    void copyFrom (const Pattern& pattern, juce::Rectangle<int> selection);
+    void pasteInto (Pattern& pattern, int firstColumn, int firstRow);
+    static void clearIn (Pattern& pattern, juce::Rectangle<int> selection);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternTable)
 };

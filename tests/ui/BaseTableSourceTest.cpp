@@ -436,12 +436,18 @@ TEST (BaseTableSource, adjustSelectionValuesStepsEveryRowThatShowsTheCursorCells
 
     rig.source.cursorColumn = PatternRow::velocityColumn;
     rig.source.cursorRow = 3;
-    rig.source.adjustSelectionValues (true, false);
+    const auto adjust = [&rig] (bool up)
+    {
+        const AppSettings::ModelLock lock (rig.settings);
+        rig.source.adjustSelectionValues (*rig.settings.engine.getCurrentPattern(), up, false);
+    };
+
+    adjust (true);
 
     auto expected = std::vector<int> { 101, 51, 52, 101, 54, 55, 56, 101, 58, 59, 60, 61, 62, 63, 64, 65 };
     EXPECT_EQ (columnValues (rig.settings, PatternRow::velocityColumn), expected);
 
-    rig.source.adjustSelectionValues (false, false);
+    adjust (false);
     expected[0] = expected[3] = expected[7] = 100;
     EXPECT_EQ (columnValues (rig.settings, PatternRow::velocityColumn), expected);
 }
@@ -453,7 +459,12 @@ TEST (BaseTableSource, forEachSelectedCellStepsTheCellsOfTheRange)
     const auto velocities = columnValues (rig.settings, PatternRow::velocityColumn);
 
     rig.source.selectRange (PatternRow::gateColumn, 2, PatternRow::velocityColumn, 3);
-    rig.source.forEachSelectedCell (-1, false, false);
+
+    {
+        const AppSettings::ModelLock lock (rig.settings);
+        rig.source.forEachSelectedCell (*rig.settings.engine.getCurrentPattern(), rig.source.getSelectionRange(), -1,
+                                        false, false);
+    }
 
     for (int row = 0; row < 16; ++row)
     {

@@ -370,7 +370,11 @@ TEST (BaseTable, aDragBelowTheLastRowStepsOnlyTheRowsThatExist)
     live.mouse.dragTo (live.table, { x, 339 });
     live.mouse.release (live.table, { x, 339 });
 
-    live.source.forEachSelectedCell (1, false, false);
+    {
+        const AppSettings::ModelLock lock (live.settings);
+        live.source.forEachSelectedCell (*live.settings.engine.getCurrentPattern(), live.source.getSelectionRange(), 1,
+                                         false, false);
+    }
 
     const auto& rows = live.settings.engine.getCurrentPattern()->rows;
 

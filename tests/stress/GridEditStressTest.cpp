@@ -1,0 +1,188 @@
+// Every grid command and undo while the host plays a chain of three patterns that switches the
+// current pattern every few blocks on the audio thread. Under ThreadSanitizer an unguarded access
+// between the two threads is reported; in every build a command that snapshots one pattern and
+// edits another fails the test.
+
+#include "unit/TestSupport.h"
+#include "unit/Workload.h"
+#include "core/plugin/ZelkAudioProcessor.h"
+#include "ui/PatternComponent.h"
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <thread>
+
+namespace
+{
+    constexpr int blockSize = 128;
+    constexpr int rounds = 240;
+    constexpr int chainLength = 3;
+
+    /** Three patterns of two steps each, the second and third chained after the first, with
+        something in every cell. Every pattern keeps its own settings, so the
+        parameter push of a chain step writes back into a pattern only what it already holds. */
+    void makeChain (AppSettings& model)
+    {
+        const AppSettings::ModelLock lock (model);
+        auto& song = model.song;
+        song.globalPatternSettings = false;
+
+        while (song.patterns.size() < chainLength)
+            song.patterns.add (new Pattern (song))->reset (true);
+
+        for (int p = 0; p < chainLength; ++p)
+        {
+            auto& pattern = *song.patterns[p];
+            pattern.name = "Chain " + juce::String (p);
+            pattern.setSteps (2);
+            pattern.setChainAfterPrevious (p > 0);
+            pattern.lastCC = 74;
+
+            for (int r = 0; r < Pattern::numRows; ++r)
+            {
+                auto& row = *pattern.rows[r];
+
+                for (int c = 0; c < PatternRow::numColumns; ++c)
+                    row.columns[(size_t) c].setFromText (juce::String (1 + (r + c + p) % 4) + "+" + juce::String (c + p));
+
+                row.setGate (50 + 10 * r);
+                row.setVelocity (20 + 5 * r + p);
+                row.setStartOffset (r % 2 == 0 ? 2 * r : 0);
+                row.setRepeat (1 + r % 3);
+                row.setCcValue (74, 8 * r);
+            }
+        }
+    }
+
+    /** Plays blocks holding a chord from the first block on, until the editing is done. */
+    int play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<bool>& editingDone)
+    {
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (65536);
+        int blocks = 0;
+
+        for (; ! editingDone.load(); ++blocks)
+        {
+            midi.clear();
+
+            if (blocks == 0)
+                addHeldNoteOns (midi, Workloads::chord);
+
+            processor.processBlock (audio, midi);
+            host.samplesPlayed += blockSize;
+        }
+
+        return blocks;
+    }
+
+    /** The keys of every grid command, undo and redo among them. */
+    const juce::KeyPress commandKeys[] = {
+        { '3', {}, '3' }, { '0', {}, '0' },
+        { 'z', juce::ModifierKeys::ctrlModifier, 0x1a }, { 'y', juce::ModifierKeys::ctrlModifier, 0x19 },
+        { 'c', juce::ModifierKeys::ctrlModifier, 0x03 }, { 'v', juce::ModifierKeys::ctrlModifier, 0x16 },
+        { 'x', juce::ModifierKeys::ctrlModifier, 0x18 },
+        { 'd', {}, 'd' }, { 'e', {}, 'e' }, { 'f', {}, 'f' }, { 'g', {}, 'g' }, { 'l', {}, 'l' }, { 'r', {}, 'r' }, { 't', {}, 't' },
+        { juce::KeyPress::insertKey, {}, 0 }, { juce::KeyPress::backspaceKey, juce::ModifierKeys::ctrlModifier, 0 },
+        { juce::KeyPress::upKey, juce::ModifierKeys::altModifier, 0 }, { juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0 },
+        { juce::KeyPress::deleteKey, {}, 0 },
+        { '+', juce::ModifierKeys::shiftModifier, '+' }, { '-', {}, '-' },
+        { '+', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier), '+' },
+        { '+', juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier), '+' },
+        { '-', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier), '-' },
+    };
+
+    /** Each pattern's document by id, and the newest undo snapshot: what a command may change. */
+    struct SongPicture
+    {
+        std::map<juce::String, juce::String> patterns;
+        const Pattern* newestSnapshot = nullptr;
+    };
+
+    /** The pattern's document without its place in the chain, which an undo snapshot, a copy,
+        never holds. */
+    juce::String documentOf (const Pattern& pattern)
+    {
+        auto xml = pattern.createXml();
+        xml->removeAttribute ("chainAfterPreviousPattern");
+        return xml->toString();
+    }
+
+    SongPicture takePicture (AppSettings& model)
+    {
+        const AppSettings::ModelLock lock (model);
+        SongPicture picture;
+
+        for (const auto* pattern : model.song.patterns)
+            picture.patterns[pattern->id] = documentOf (*pattern);
+
+        picture.newestSnapshot = model.song.undoHistory.getLast();
+        return picture;
+    }
+}
+
+TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndNoOther)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    makeChain (model);
+
+    // The grid without an editor or a display: keys go straight to the table, as the menu sends them.
+    PatternComponent page (&model);
+    auto& table = page.table;
+    auto& source = page.source;
+
+    PlayingHost host (300.0);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+
+    std::atomic<bool> editingDone { false };
+    int blocks = 0;
+    std::thread audioThread ([&] { blocks = play (processor, host, editingDone); });
+
+    int snapshots = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto& key = commandKeys[(size_t) round % std::size (commandKeys)];
+
+        // Digits go to note cells: in a value cell they would open the cell editor, which cannot
+        // take the focus off the screen.
+        const auto digit = key.getKeyCode() >= '0' && key.getKeyCode() <= '9';
+        const auto column = 2 + (round + round / (int) std::size (commandKeys)) % (digit ? 8 : 12);
+        const auto row = (round * 7) % Pattern::numRows;
+        source.selectRange (column, row, column - round % 3, (row + round % 5) % Pattern::numRows);
+
+        const auto before = takePicture (model);
+        table.keyPressed (key);
+        const auto after = takePicture (model);
+
+        ASSERT_EQ (after.patterns.size(), before.patterns.size());
+
+        if (after.newestSnapshot == before.newestSnapshot)
+            continue;
+
+        ++snapshots;
+        const AppSettings::ModelLock lock (model);
+        const auto& edited = after.newestSnapshot->id;
+
+        // The snapshot is the edited pattern as it stood, and no other pattern changed.
+        EXPECT_EQ (documentOf (*after.newestSnapshot), before.patterns.at (edited)) << "round " << round;
+
+        for (const auto& [id, document] : after.patterns)
+        {
+            if (id != edited)
+            {
+                EXPECT_EQ (document, before.patterns.at (id)) << "round " << round;
+            }
+        }
+    }
+
+    editingDone = true;
+    audioThread.join();
+    processor.setPlayHead (nullptr);
+
+    EXPECT_GT (snapshots, rounds / 2);
+    EXPECT_GT (blocks, 0);
+}

@@ -1,0 +1,422 @@
+// The commands of the pattern grid. Each holds the model lock for its whole run and works on the
+// current pattern looked up once under it (LockedCurrentPattern); each that changes cells records
+// exactly one undo snapshot (ScopedUndoSnapshot), however many cells it changes.
+
+#include "ui/PatternTable.h"
+#include "ui/LockedCurrentPattern.h"
+#include "ui/ScopedUndoSnapshot.h"
+#include <cmath>
+#include <optional>
+
+namespace
+{
+    constexpr int lastRow = Pattern::numRows - 1;
+    constexpr int maxNoteIndex = NoteColumn::maxNoteIndex;
+
+    bool isNoteColumn (int column)
+    {
+        return column >= PatternRow::firstNoteColumn && column <= PatternRow::lastNoteColumn;
+    }
+
+    bool isValueColumn (int column)
+    {
+        return column >= PatternRow::gateColumn && column <= PatternRow::ccColumn;
+    }
+
+    NoteColumn& cellOf (PatternRow& row, int column)
+    {
+        return row.columns[(size_t) (column - PatternRow::firstNoteColumn)];
+    }
+
+    /** The selection's rows that the pattern has. */
+    juce::Range<int> rowsOf (const Pattern& pattern, juce::Rectangle<int> selection)
+    {
+        return { juce::jmax (0, selection.getY()), juce::jmin (selection.getBottom(), pattern.rows.size() - 1) + 1 };
+    }
+
+    /** A row holds a note in one of the columns from first to last. */
+    bool holdsNoteIn (const PatternRow& row, int firstColumn, int lastColumn)
+    {
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            if (row.columns[(size_t) (column - PatternRow::firstNoteColumn)].note > 0)
+                return true;
+
+        return false;
+    }
+}
+
+//==============================================================================
+void PatternTable::copyFrom (const Pattern& pattern, juce::Rectangle<int> selection)
+{
+    clipboardPattern = std::make_unique<Pattern> (pattern);
+    clipboardArea = selection;
+}
+
+void PatternTable::copySelection (juce::Rectangle<int> selection)
+{
+    const LockedCurrentPattern current (getSettings());
+    copyFrom (current.pattern, selection);
+}
+
+void PatternTable::cutSelection (juce::Rectangle<int> selection)
+{
+    const LockedCurrentPattern current (getSettings());
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    copyFrom (current.pattern, selection);
+    clearIn (current.pattern, selection);
+}
+
+void PatternTable::clearIn (Pattern& pattern, juce::Rectangle<int> selection)
+{
+    const auto rows = rowsOf (pattern, selection);
+
+    for (int row = rows.getStart(); row < rows.getEnd(); ++row)
+        for (int column = selection.getX(); column <= selection.getRight(); ++column)
+            pattern.rows.getUnchecked (row)->resetValue (column);
+}
+
+void PatternTable::clearCells (juce::Rectangle<int> selection)
+{
+    const LockedCurrentPattern current (getSettings());
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    clearIn (current.pattern, selection);
+}
+
+//==============================================================================
+void PatternTable::paste (int firstColumn, int firstRow)
+{
+    if (clipboardArea.getX() == 0 || clipboardPattern == nullptr)
+        return;
+
+    const LockedCurrentPattern current (getSettings());
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    pasteInto (current.pattern, firstColumn, firstRow);
+}
+
+void PatternTable::pasteInto (Pattern& pattern, int firstColumn, int firstRow)
+{
+    if (clipboardArea.getX() == 0 || clipboardPattern == nullptr)
+        return;
+
+    const auto area = clipboardArea;
+    const auto& from = clipboardPattern->rows;
+
+    for (int sourceRow = area.getY(); sourceRow <= area.getBottom(); ++sourceRow)
+    {
+        const auto row = firstRow + sourceRow - area.getY();
+
+        if (row > lastRow || row >= pattern.rows.size() || ! juce::isPositiveAndBelow (sourceRow, from.size()))
+            break;
+
+        auto& to = *pattern.rows.getUnchecked (row);
+        const auto& source = *from.getUnchecked (sourceRow);
+        auto column = firstColumn;
+
+        // A note cell lands in whatever note column comes next; a value cell only in its own.
+        for (int sourceColumn = area.getX(); sourceColumn <= area.getRight(); ++sourceColumn)
+        {
+            const auto noteCell = isNoteColumn (sourceColumn) && isNoteColumn (column);
+
+            if (! noteCell && sourceColumn != column)
+                continue;
+
+            // A controller value is read for the clipboard's lane and written for this one's.
+            to.setValue (column, source.getValue (sourceColumn, false), false);
+
+            if (noteCell)
+                to.setValue (column, source.getValue (sourceColumn, true), true);
+
+            ++column;
+        }
+    }
+}
+
+//==============================================================================
+bool PatternTable::duplicateSelection (juce::Rectangle<int> selection, bool toEnd)
+{
+    const auto height = selection.getHeight() + 1;
+    const auto firstRow = selection.getBottom() + 1;
+
+    {
+        const LockedCurrentPattern current (getSettings());
+        const ScopedUndoSnapshot undoStep (getSettings().song);
+        copyFrom (current.pattern, selection);
+
+        for (auto row = firstRow; row <= lastRow; row += height)
+        {
+            pasteInto (current.pattern, selection.getX(), row);
+
+            if (! toEnd)
+                break;
+        }
+    }
+
+    getSettings().uiSync.raise (UiSync::cursorColumnChanged);
+
+    if (firstRow > lastRow)
+        return false;
+
+    if (! toEnd)
+        selectDuplicatedBlock (selection, firstRow);
+
+    return true;
+}
+
+void PatternTable::selectDuplicatedBlock (juce::Rectangle<int> selection, int firstRow)
+{
+    auto& source = getSource();
+    const auto lastBlockRow = juce::jmin (firstRow + selection.getHeight(), lastRow);
+    const auto cursorOnFirstRow = source.getCurrentRow() == selection.getY();
+
+    // The cursor keeps its end of the block; the anchor takes the opposite corner.
+    source.selectRange (selection.getX(), cursorOnFirstRow ? firstRow : lastBlockRow,
+                        selection.getRight(), cursorOnFirstRow ? lastBlockRow : firstRow);
+}
+
+//==============================================================================
+void PatternTable::valueRamp (juce::Rectangle<int> selection)
+{
+    const auto column = selection.getX();
+    const auto span = selection.getHeight();
+    const auto first = selection.getY();
+    const auto last = selection.getBottom();
+
+    if (selection.getWidth() != 0 || ! isValueColumn (column) || span < 2 || first < 0 || last > lastRow)
+        return;
+
+    const LockedCurrentPattern current (getSettings());
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    auto& rows = current.pattern.rows;
+    const auto b = rows.getUnchecked (first)->getValue (column, false);
+    const auto c = rows.getUnchecked (last)->getValue (column, false);
+
+    // Single precision, rounded to the nearest whole number with ties to even; a falling line is
+    // drawn from its low end upwards.
+    const auto step = (float) std::abs (c - b) / (float) span;
+    auto value = (float) juce::jmin (b, c);
+
+    for (int k = 1; k < span; ++k)
+    {
+        value += step;
+        const auto row = b < c ? first + k : last - k;
+        rows.getUnchecked (row)->setValue (column, (int) std::nearbyint (value), false);
+    }
+}
+
+void PatternTable::legatoLength (juce::Rectangle<int> selection)
+{
+    const auto defaultGate = getSettings().defaultGate;
+    const LockedCurrentPattern current (getSettings());
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    auto& rows = current.pattern.rows;
+    const auto firstColumn = juce::jmax (selection.getX(), (int) PatternRow::firstNoteColumn);
+    const auto lastColumn = juce::jmin (selection.getRight(), (int) PatternRow::lastNoteColumn);
+    const auto range = rowsOf (current.pattern, selection);
+    const auto end = range.getEnd() - 1;
+    constexpr int none = -1;
+    auto previous = none;
+    auto next = none;
+
+    for (int row = range.getStart(); row < range.getEnd(); ++row)
+    {
+        if (holdsNoteIn (*rows.getUnchecked (row), firstColumn, lastColumn))
+        {
+            if (previous == none)
+                previous = row;
+            else
+                next = row;
+        }
+
+        // The row just below the selection counts as a note row.
+        if (next == none && row == end)
+            next = end + 1;
+
+        if (previous == none)
+            continue;
+
+        if (next == none)
+        {
+            rows.getUnchecked (row)->setGate (defaultGate);
+            continue;
+        }
+
+        const auto nextOffset = next <= end ? rows.getUnchecked (next)->getEffectiveStartOffset() : 0;
+        rows.getUnchecked (previous)->setGate ((next - previous) * 100 + nextOffset);
+
+        if (next == end)
+            rows.getUnchecked (end)->setGate (defaultGate);
+
+        previous = next;
+        next = none;
+    }
+}
+
+void PatternTable::eventFillSelection (juce::Rectangle<int> selection)
+{
+    const LockedCurrentPattern current (getSettings());
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const auto firstColumn = selection.getX();
+
+    if (! isNoteColumn (firstColumn))
+        return;
+
+    auto& rows = current.pattern.rows;
+    const auto range = rowsOf (current.pattern, selection);
+    const auto fill = [] (NoteColumn& cell, int index)
+    {
+        if (index <= maxNoteIndex)
+            cell.setNoteIndex (index);
+    };
+
+    if (selection.getWidth() > 0)
+    {
+        const auto lastColumn = juce::jmin (selection.getRight(), (int) PatternRow::lastNoteColumn);
+
+        for (int row = range.getStart(); row < range.getEnd(); ++row)
+        {
+            auto& cells = *rows.getUnchecked (row);
+            const auto start = cellOf (cells, firstColumn).note;
+
+            if (start > 0)
+                for (int column = firstColumn + 1; column <= lastColumn; ++column)
+                    fill (cellOf (cells, column), start + column - firstColumn);
+        }
+
+        return;
+    }
+
+    if (range.isEmpty())
+        return;
+
+    const auto start = cellOf (*rows.getUnchecked (range.getStart()), firstColumn).note;
+
+    if (start > 0)
+        for (int row = range.getStart() + 1; row < range.getEnd(); ++row)
+            fill (cellOf (*rows.getUnchecked (row), firstColumn), start + row - range.getStart());
+}
+
+void PatternTable::insertTransposeProgression (int column, int row)
+{
+    if (! isNoteColumn (column) || ! juce::isPositiveAndBelow (row, Pattern::numRows))
+        return;
+
+    const LockedCurrentPattern current (getSettings());
+
+    if (row >= current.pattern.rows.size())
+        return;
+
+    // The audio thread refills the last pressed chord in place: a copy, taken under the lock.
+    const auto chord = getSettings().engine.savedHeldNotes[0];
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    auto& target = *current.pattern.rows.getUnchecked (row);
+
+    if (cellOf (target, column).note == 0)
+        cellOf (target, column).setNoteIndex (1);
+
+    const auto index = cellOf (target, column).note;
+    auto cellColumn = column;
+    std::optional<int> firstNote;
+
+    for (const auto note : chord)
+    {
+        if (note < 0)
+            continue;
+
+        if (cellColumn > PatternRow::lastNoteColumn)
+            break;
+
+        if (! firstNote)
+            firstNote = note;
+
+        auto& cell = cellOf (target, cellColumn++);
+        cell.setNoteIndex (index);
+        cell.setTranspose (note - *firstNote);
+    }
+}
+
+//==============================================================================
+void PatternTable::insertRow (int row)
+{
+    std::unique_ptr<PatternRow> removed;
+    const LockedCurrentPattern current (getSettings());
+    auto& rows = current.pattern.rows;
+
+    if (! juce::isPositiveAndBelow (row, rows.size()))
+        return;
+
+    current.pattern.expectLockedChange ("PatternTable::insertRow");
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    removed.reset (rows.removeAndReturn (rows.size() - 1));
+    rows.insert (row, new PatternRow (current.pattern));
+}
+
+void PatternTable::deleteRow (int row)
+{
+    std::unique_ptr<PatternRow> removed;
+    const LockedCurrentPattern current (getSettings());
+    auto& rows = current.pattern.rows;
+
+    if (! juce::isPositiveAndBelow (row, rows.size()))
+        return;
+
+    current.pattern.expectLockedChange ("PatternTable::deleteRow");
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    removed.reset (rows.removeAndReturn (row));
+    rows.add (new PatternRow (current.pattern));
+}
+
+void PatternTable::rotateRows (bool up)
+{
+    const LockedCurrentPattern current (getSettings());
+    auto& rows = current.pattern.rows;
+    const auto last = rows.size() - 1;
+
+    current.pattern.expectLockedChange ("PatternTable::rotateRows");
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+    rows.move (up ? 0 : last, up ? last : 0);
+}
+
+//==============================================================================
+void PatternTable::stepValues (juce::Rectangle<int> selection, bool up, bool ctrl, bool alt)
+{
+    auto& source = getSource();
+    const auto noteColumn = source.isCursorInNoteColumn();
+    const auto direction = up ? 1 : -1;
+    const LockedCurrentPattern current (getSettings());
+    const ScopedUndoSnapshot undoStep (getSettings().song);
+
+    if (noteColumn)
+    {
+        // Fine steps in both transpose modes: a coarse step in a selection would leave every
+        // untransposed cell as it is.
+        const auto transpose = ctrl || alt;
+        source.forEachSelectedCell (current.pattern, selection, direction * (alt ? 12 : 1), false, transpose);
+    }
+    else if (alt)
+    {
+        source.adjustSelectionValues (current.pattern, up, ! ctrl);
+    }
+    else
+    {
+        source.forEachSelectedCell (current.pattern, selection, direction, ! ctrl, false);
+    }
+}
+
+void PatternTable::toggleLengthAdjustment()
+{
+    const LockedCurrentPattern current (getSettings());
+    current.pattern.expectLockedChange ("PatternTable::toggleLengthAdjustment");
+    current.pattern.adjustNoteLengthForOffsets = ! current.pattern.adjustNoteLengthForOffsets;
+}
+
+void PatternTable::undo()
+{
+    const AppSettings::ModelLock lock (getSettings());
+    getSettings().song.undo();
+}
+
+void PatternTable::redo()
+{
+    const AppSettings::ModelLock lock (getSettings());
+    getSettings().song.redo();
+}
