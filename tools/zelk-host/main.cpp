@@ -3,8 +3,10 @@
 // a MIDI file) every MIDI event that comes out.
 
 #include "BlockPlan.h"
+#include "EditorWindow.h"
 #include "EventFormatter.h"
 #include "HostedPlugin.h"
+#include "LivePlayer.h"
 #include "MidiFileWriter.h"
 #include "Renderer.h"
 #include "Vst3ModuleInfo.h"
@@ -21,6 +23,7 @@ namespace
     const char* const usageText = R"(Usage:
   zelk-host info <bundle.vst3>
   zelk-host render <bundle.vst3> [options]
+  zelk-host picture <bundle.vst3> --out <file.png> [options]
   zelk-host --help
 
 info     prints the classes that the bundle's VST3 factory reports, the plug-in's buses and MIDI
@@ -40,6 +43,16 @@ render   holds a chord from the first sample while the host plays from position 
   --hold-bars <n>    how long the chord is held (default: the whole length)
   --song <file.xml>  loads this song document into the plug-in first
   --midi <file.mid>  also writes the events as a MIDI file (format 1, 480 ticks per quarter note)
+
+picture  opens the plug-in's editor in a window at the top left of the screen and writes what the
+         screen shows there as a PNG file. It needs a display (Xvfb without a window manager
+         is enough).
+  --out <file.png>   the picture to write
+  --size <w>x<h>     the editor's size, stored in the song before it opens (default 730x530)
+  --song <file.xml>  loads this song document into the plug-in first
+  --notes <list>     holds this chord while the host plays, so the editor shows it playing
+  --bpm <n>          tempo while playing (default 120)
+  --wait <ms>        how long the editor shows before the picture is taken (default 1500)
 
 Exit status: 0 on success, 1 when the plug-in cannot be loaded or a file cannot be read or
 written, 2 for bad arguments.)";
@@ -385,6 +398,122 @@ written, 2 for bad arguments.)";
         }
     }
 
+    //==============================================================================
+    struct PictureOptions
+    {
+        juce::File bundle;
+        juce::File out;
+        juce::Point<int> size { 730, 530 };
+        juce::File song;
+        juce::Array<int> notes;
+        double bpm = 120.0;
+        int waitMilliseconds = 1500;
+    };
+
+    juce::Point<int> sizeArgument (const juce::String& text)
+    {
+        const auto width = text.upToFirstOccurrenceOf ("x", false, false);
+        const auto height = text.fromFirstOccurrenceOf ("x", false, false);
+        return { integerInRange ("--size", width, 1, 16384), integerInRange ("--size", height, 1, 16384) };
+    }
+
+    PictureOptions parsePictureOptions (const juce::StringArray& args)
+    {
+        if (args.size() < 2 || args[1].startsWith ("--"))
+            throw UsageError ("picture needs the path of a .vst3 bundle");
+
+        PictureOptions options;
+        options.bundle = fileArgument (args[1]);
+        const juce::StringArray optionsWithValue { "--out", "--size", "--song", "--notes", "--bpm", "--wait" };
+
+        for (int i = 2; i < args.size(); ++i)
+        {
+            const auto& option = args[i];
+
+            if (! optionsWithValue.contains (option))
+                throw UsageError ((option.startsWith ("--") ? "unknown option \"" : "unexpected argument \"")
+                                  + option.toStdString() + "\"");
+
+            if (i + 1 >= args.size())
+                throw UsageError (option.toStdString() + " needs a value");
+
+            const auto value = args[++i];
+
+            if (option == "--out")           options.out = fileArgument (value);
+            else if (option == "--size")     options.size = sizeArgument (value);
+            else if (option == "--song")     options.song = fileArgument (value);
+            else if (option == "--notes")    options.notes = noteList (value);
+            else if (option == "--bpm")      options.bpm = positiveNumber (option, value);
+            else                             options.waitMilliseconds = integerInRange (option, value, 0, 600000);
+        }
+
+        if (options.out == juce::File())
+            throw UsageError ("picture needs --out <file.png>");
+
+        return options;
+    }
+
+    /** The song document with the editor's size stored in it, which the editor opens at. */
+    juce::String songWithWindowSize (const PictureOptions& options, HostedPlugin& plugin)
+    {
+        std::unique_ptr<juce::XmlElement> song;
+
+        if (options.song != juce::File())
+        {
+            song = juce::parseXML (options.song);
+
+            if (song == nullptr)
+                throw Failure (options.song.getFullPathName().toStdString() + " is not an XML document");
+        }
+        else if (const auto state = plugin.getPluginState())
+        {
+            song = juce::parseXML (state->toString());
+        }
+
+        if (song == nullptr)
+            throw Failure ("the plug-in gave no song document to start from");
+
+        song->setAttribute ("windowWidth", options.size.x);
+        song->setAttribute ("windowHeight", options.size.y);
+        return song->toString();
+    }
+
+    void runPicture (const juce::StringArray& args)
+    {
+        const auto options = parsePictureOptions (args);
+        auto plugin = loadPlugin (options.bundle, 48000.0, 512);
+        const auto song = songWithWindowSize (options, *plugin);
+        plugin->setPluginState (juce::MemoryBlock (song.toRawUTF8(), song.getNumBytesAsUTF8()));
+
+        Timeline timeline;
+        timeline.bpm = options.bpm;
+        LivePlayer player (plugin->getInstance(), timeline, 512, options.notes);
+
+        auto window = EditorWindow::open (plugin->getInstance(), {});
+
+        if (window == nullptr)
+            throw Failure ("the plug-in has no editor");
+
+        if (! options.notes.isEmpty())
+            player.start();
+
+        EditorWindow::pump (options.waitMilliseconds);
+        const auto image = window->capture();
+        player.stop();
+
+        if (! image.isValid())
+            throw Failure ("the screen cannot be read: no X display?");
+
+        options.out.deleteFile();
+        juce::FileOutputStream stream (options.out);
+
+        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+            throw Failure ("cannot write " + options.out.getFullPathName().toStdString());
+
+        print ("Wrote " + options.out.getFullPathName() + " (" + juce::String (image.getWidth()) + " x "
+               + juce::String (image.getHeight()) + ")");
+    }
+
     int run (const juce::StringArray& args)
     {
         if (args.isEmpty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
@@ -397,6 +526,8 @@ written, 2 for bad arguments.)";
             runInfo (args);
         else if (args[0] == "render")
             runRender (args);
+        else if (args[0] == "picture")
+            runPicture (args);
         else
             throw UsageError ("unknown command \"" + args[0].toStdString() + "\"");
 

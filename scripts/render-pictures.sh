@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Renders the editor of the built plug-in, loaded through JUCE's VST3 host (zelk-host picture),
+# with the demo song on the PATTERN page, at 730 x 530 and 1460 x 530 in the Light and Dark
+# themes, into PNG files. The pictures are read back from the screen of an Xvfb display, so they
+# show exactly what the plug-in draws. Usage: scripts/render-pictures.sh [output folder]
+# (default: docs/pictures, which the README shows). Extra zelk-host options may follow the
+# folder, e.g. --notes 60,64,67 to hold a chord while the host plays.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+build="$repo_root/build-tests"
+out=$(realpath -m "${1:-$repo_root/docs/pictures}")
+shift $(( $# > 0 ? 1 : 0 ))
+
+configure "$build" Debug -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=ON
+cmake --build "$build" -j "$jobs" --target zelk-host Zelk_VST3
+bundle="$build/Zelk_artefacts/Debug/VST3/Zelk.vst3"
+mkdir -p "$out"
+
+# The theme is a global setting of the plug-in: each run gets a settings file of its own.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+for theme in Dark Light; do
+    mkdir -p "$home/.Zelk"
+    cat > "$home/.Zelk/Zelk." <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="themeName" val="$theme"/>
+  <VALUE name="checkForUpdates" val="0"/>
+</PROPERTIES>
+XML
+    for size in 730x530 1460x530; do
+        HOME="$home" xvfb-run -a -s "-screen 0 1920x1080x24" "$build/tools/zelk-host" picture "$bundle" \
+            --song "$repo_root/resources/DemoSong.xml" --size "$size" \
+            --out "$out/editor-$(echo "$theme" | tr '[:upper:]' '[:lower:]')-$size.png" "$@"
+    done
+done
