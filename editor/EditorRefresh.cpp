@@ -67,7 +67,7 @@ namespace
         const auto& engine = settings.engine;
         juce::String text;
         text << "Loaded timestamp: " << juce::Time (settings.settingsFileTime).toString (true, true) << "\r\n"
-             << "Step: " << engine.blockStartStep << " - " << engine.blockEndStep << "\r\n"
+             << "Step: " << juce::String (engine.blockStartStep, 2) << " - " << juce::String (engine.blockEndStep, 2) << "\r\n"
              << "Held notes size: " << (int) engine.getHeldNotes().size() << "\r\n"
              << "Current note ons: " << (int) engine.pressedKeys.size() << "\r\n"
              << "Quantised note messages: " << (int) engine.quantisedNotes.size() << "\r\n"
@@ -218,7 +218,7 @@ void ZelkAudioProcessorEditor::refreshFromModel()
         assignComponent.repaint();
 
     // A change made anywhere reaches the controls within a tick, flagged or not.
-    if (! sync.isRaised (UiSync::controlsChanged) && controlsDifferFromModel())
+    if (! sync.isRaised (UiSync::controlsChanged) && ! controlsShowModel())
         sync.raise (UiSync::controlsChanged);
 
     if (sync.clear (UiSync::gridChanged))
@@ -263,19 +263,20 @@ void ZelkAudioProcessorEditor::showDebugInfo()
     debugRunToggle.setToggleState (settings->runSwitch.load(), juce::dontSendNotification);
 }
 
-bool ZelkAudioProcessorEditor::controlsDifferFromModel()
+bool ZelkAudioProcessorEditor::controlsShowModel()
 {
     // Each control against what it can show of the model, so that a tempo of more than two
-    // decimals or a gate adjust beyond the slider's range does not differ for ever.
+    // decimals or a gate adjust beyond the slider's range does not differ for ever. The button
+    // states are compared too: the audio thread saves a new chord without raising a flag.
     const auto values = readControlValues (*settings);
 
-    return patternBox.getText() != values.patternName || bpmLabel.getText() != bpmText (values.bpm)
-        || holdModeToggle.getToggleState() != values.holdMode || moveNotesLeftToggle.getToggleState() != values.moveLeft
-        || notePrioritySource->getSelectedId() != values.notePriority || notFoundSource->getSelectedId() != values.notFound
-        || ! sliderShows (shuffleSlider, values.shuffle) || ! sliderShows (gateReduceSlider, values.gateAdjust)
-        || ! sliderShows (stepsSlider, values.steps) || ! sliderShows (ccSlider, values.lastCC)
-        || usedCcsButton->isEnabled() != values.usesCcs || dragButton->isEnabled() != values.hasLastChord
-        || chainButton->isEnabled() == values.isFirstPattern || chainButton->getToggleState() != values.chained;
+    return patternBox.getText() == values.patternName && bpmLabel.getText() == bpmText (values.bpm)
+        && holdModeToggle.getToggleState() == values.holdMode && moveNotesLeftToggle.getToggleState() == values.moveLeft
+        && notePrioritySource->getSelectedId() == values.notePriority && notFoundSource->getSelectedId() == values.notFound
+        && sliderShows (shuffleSlider, values.shuffle) && sliderShows (gateReduceSlider, values.gateAdjust)
+        && sliderShows (stepsSlider, values.steps) && sliderShows (ccSlider, values.lastCC)
+        && usedCcsButton->isEnabled() == values.usesCcs && dragButton->isEnabled() == values.hasLastChord
+        && chainButton->isEnabled() != values.isFirstPattern && chainButton->getToggleState() == values.chained;
 }
 
 void ZelkAudioProcessorEditor::applyDueDisplayEvents()

@@ -92,6 +92,9 @@ public:
     void updatePatternComboBox();
     /** Gives the keyboard focus to the page shown, unless it already holds it. */
     void focusVisibleTab();
+    /** Whether every control shows what it can of the model: the tempo to two decimals, a value
+        beyond a slider's range as the range's end. The refresh raises controlsChanged when not. */
+    bool controlsShowModel();
     /** Colours taken from the theme onto the controls that hold their own; runs for every
         look-and-feel change sent to the editor. */
     void lookAndFeelChanged() override;
@@ -191,7 +194,6 @@ private:
     void keepFocusOnVisiblePage (bool justShown);
     void reloadChangedSettings();
     void showDebugInfo();
-    bool controlsDifferFromModel();
     void applyDueDisplayEvents();
     void repaintFlaggedGridParts();
     void rebuildSlotLabels();
