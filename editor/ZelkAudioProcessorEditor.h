@@ -11,6 +11,7 @@
 #include <juce_opengl/juce_opengl.h>
 #include <array>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -27,8 +28,9 @@ class ZelkAudioProcessor;
     UiSync::displayShowing, so the engine posts display events only then.
 
     Sources by concern: construction, size rules and layout here in ZelkAudioProcessorEditor.cpp,
-    painting in EditorPaint.cpp, the timers and the refresh in EditorRefresh.cpp, the listeners
-    of the controls in EditorControls.cpp.
+    painting in EditorPaint.cpp, the timers and the refresh in EditorRefresh.cpp, the key
+    commands and their prompts in EditorKeys.cpp, the listeners of the controls in
+    EditorControls.cpp.
 
     Message thread only. */
 class ZelkAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -82,12 +84,29 @@ public:
     static constexpr int settingsWatchTimer = 4;
 
     void timerCallback (int timerId) override;
-    /** Consumes what the engine, the tables, the menus and the host left in UiSync. */
+    /** Consumes what the engine, the tables, the menus and the host left in UiSync. Call it
+        after a change made from the editor, so the change shows at once. */
     void refreshFromModel();
-    /** Refills the pattern box from the song. */
+    /** Refills the pattern box from the song and selects the current pattern, without a
+        change notification; raises controlsChanged. */
     void updatePatternComboBox();
     /** Gives the keyboard focus to the page shown, unless it already holds it. */
     void focusVisibleTab();
+    /** Whether every control shows what it can of the model: the tempo to two decimals, a value
+        beyond a slider's range as the range's end. The refresh raises controlsChanged when not. */
+    bool controlsShowModel();
+    /** Colours taken from the theme onto the controls that hold their own; runs for every
+        look-and-feel change sent to the editor. */
+    void lookAndFeelChanged() override;
+
+    // Key commands and their prompts (EditorKeys.cpp) -----------------------------------------
+    /** Opens "Rename Pattern" for the current pattern. */
+    void showRenamePatternPrompt();
+    /** The prompts' result callbacks: on 0 (OK) each acts on the pattern the prompt asked
+        about, when it still exists; all return true, so the prompt closes. */
+    bool applyPatternRename (int result, const juce::String& patternId, const juce::TextEditor& field);
+    bool clearCurrentPattern (int result, const juce::String& patternId);
+    bool deleteCurrentPattern (int result, const juce::String& patternId);
 
     // Listeners (EditorControls.cpp): the controls' answers come with the menus ---------------
     void buttonClicked (juce::Button* button) override;
@@ -95,7 +114,9 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
     using juce::Component::keyPressed;
     using juce::Component::keyStateChanged;
-    /** The key commands; keys the grid does not use arrive here. */
+    /** The editor's key commands (EditorKeys.cpp): the keys the grid does not use and the
+        Pattern menu's shortcuts arrive here. True for every key of its table, also when the
+        command cannot act. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
@@ -171,10 +192,26 @@ private:
     // Refresh steps (EditorRefresh.cpp)
     void endLiveResize();
     void keepFocusOnVisiblePage (bool justShown);
+    void reloadChangedSettings();
+    void showDebugInfo();
     void applyDueDisplayEvents();
+    void repaintFlaggedGridParts();
+    void rebuildSlotLabels();
     void setControlsFromModel();
     void showCurrentPatternName();
+    /** updatePatternComboBox without raising controlsChanged. */
+    void fillPatternBox();
     bool prompting() const;
+
+    // Key commands (EditorKeys.cpp)
+    /** Runs the command with the pattern of that id current, under the model lock; the pattern
+        that was current stays so unless the command removed it or it was that one. False when
+        no pattern has the id. */
+    bool actOnPattern (const juce::String& patternId, const std::function<void()>& command);
+    juce::String getCurrentPatternId();
+    void askAboutCurrentPattern (const juce::String& question, bool (ZelkAudioProcessorEditor::*callback) (int, const juce::String&));
+    /** Refills the pattern box and raises every change flag. */
+    void showPatternListChange();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelkAudioProcessorEditor)
 };

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Renders the editor of the built plug-in, loaded through JUCE's VST3 host (zelk-host picture),
 # with the demo song on the PATTERN page, at 730 x 530 and 1460 x 530 in the Light and Dark
-# themes, into PNG files. The pictures are read back from the screen of an Xvfb display, so they
-# show exactly what the plug-in draws. Usage: scripts/render-pictures.sh [output folder]
-# (default: docs/pictures, which the README shows). Extra zelk-host options may follow the
-# folder, e.g. --notes 60,64,67 to hold a chord while the host plays.
+# themes, into PNG files. A C major chord is held while the host plays, so the pictures show the
+# playing row and the lit note slots. The pictures are read back from the screen of an Xvfb
+# display, so they show exactly what the plug-in draws. Usage: scripts/render-pictures.sh
+# [output folder] (default: docs/pictures, which the README shows). Extra zelk-host options may
+# follow the folder; they win over the defaults, e.g. --notes 57,60,64 for another chord.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -33,6 +34,6 @@ XML
     for size in 730x530 1460x530; do
         HOME="$home" xvfb-run -a -s "-screen 0 1920x1080x24" "$build/tools/zelk-host" picture "$bundle" \
             --song "$repo_root/resources/DemoSong.xml" --size "$size" \
-            --out "$out/editor-$(echo "$theme" | tr '[:upper:]' '[:lower:]')-$size.png" "$@"
+            --out "$out/editor-$(echo "$theme" | tr '[:upper:]' '[:lower:]')-$size.png" --notes 60,64,67 "$@"
     done
 done
