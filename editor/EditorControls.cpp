@@ -172,14 +172,3 @@ void ZelkAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 }
 
 void ZelkAudioProcessorEditor::globalFocusChanged (juce::Component*) {}
-
-// The key commands come with their own source; until then the editor uses no key.
-bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce::Component*)
-{
-    return false;
-}
-
-bool ZelkAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
-{
-    return true;
-}

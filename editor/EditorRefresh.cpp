@@ -1,5 +1,6 @@
 #include "editor/ZelkAudioProcessorEditor.h"
 #include "core/plugin/AppSettings.h"
+#include "ui/ColourMaths.h"
 #include "ui/LookAndFeel1.h"
 #include <utility>
 
@@ -41,9 +42,65 @@ namespace
         return values;
     }
 
+    /** The tempo as the BPM label shows it. */
+    juce::String bpmText (double bpm)
+    {
+        return juce::String (bpm, 2);
+    }
+
+    /** Whether the slider shows the value as far as its range lets it: a model value beyond the
+        range shows as the range's end. */
+    bool sliderShows (const juce::Slider& slider, int value)
+    {
+        return slider.getValue() == juce::jlimit (slider.getMinimum(), slider.getMaximum(), (double) value);
+    }
+
     bool isInside (const juce::Component& outer, const juce::Component* inner)
     {
         return inner != nullptr && (inner == &outer || outer.isParentOf (inner));
+    }
+
+    /** What the debug panel shows of the live engine, copied under the model lock. */
+    juce::String readDebugInfo (AppSettings& settings)
+    {
+        const AppSettings::ModelLock lock (settings);
+        const auto& engine = settings.engine;
+        juce::String text;
+        text << "Loaded timestamp: " << juce::Time (settings.settingsFileTime).toString (true, true) << "\r\n"
+             << "Step: " << engine.blockStartStep << " - " << engine.blockEndStep << "\r\n"
+             << "Held notes size: " << (int) engine.getHeldNotes().size() << "\r\n"
+             << "Current note ons: " << (int) engine.pressedKeys.size() << "\r\n"
+             << "Quantised note messages: " << (int) engine.quantisedNotes.size() << "\r\n"
+             << "Step notes: " << (int) engine.scheduledMessages.size() << "\r\n"
+             << "Recorded messages: " << (int) engine.recordedMessages.size() << "\r\n";
+        return text;
+    }
+
+    /** One held-note slot as its label shows it. */
+    struct SlotEntry
+    {
+        bool present = false;
+        int note = -1;
+        bool latched = false;
+    };
+
+    struct HeldNotesView
+    {
+        std::array<SlotEntry, 8> slots;
+        int pressedSlot = -1;
+    };
+
+    HeldNotesView readHeldNotes (AppSettings& settings)
+    {
+        HeldNotesView view;
+        const AppSettings::ModelLock lock (settings);
+        const auto& held = settings.engine.getHeldNotes();
+
+        for (size_t i = 0; i < view.slots.size() && i < held.size(); ++i)
+            view.slots[i] = { true, held[i].note, held[i].latched };
+
+        view.pressedSlot = settings.engine.getNextNoteSlot();
+        return view;
     }
 }
 
@@ -63,14 +120,36 @@ void ZelkAudioProcessorEditor::timerCallback (int timerId)
     }
     else if (timerId == settingsWatchTimer)
     {
-        if (! settings->load (true))
-            return;
-
-        if (settings->themeName != lookAndFeel->themeName)
-            settings->setTheme (settings->themeName);
-
-        settings->uiSync.raiseAllChangeFlags();
+        reloadChangedSettings();
     }
+}
+
+void ZelkAudioProcessorEditor::reloadChangedSettings()
+{
+    // Only a save made in this process since this instance last loaded makes it read the file.
+    if (! settings->load (true))
+        return;
+
+    if (settings->themeName != lookAndFeel->themeName)
+    {
+        settings->setTheme (settings->themeName);
+        sendLookAndFeelChange();
+    }
+
+    // Numbering from zero or one may have changed with the file: the box shows the numbers.
+    auto& sync = settings->uiSync;
+    sync.raiseAllChangeFlags();
+    sync.raise (UiSync::patternListChanged);
+}
+
+void ZelkAudioProcessorEditor::lookAndFeelChanged()
+{
+    for (auto* slider : { &stepsSlider, static_cast<juce::Slider*> (&ccSlider) })
+        slider->setColour (juce::Slider::backgroundColourId, lookAndFeel->textEditBgActive);
+
+    shuffleSlider.setColour (juce::Slider::backgroundColourId, lookAndFeel->gridStartOffset);
+    gateReduceSlider.setColour (juce::Slider::backgroundColourId, lookAndFeel->gridGate);
+    settings->uiSync.raise (UiSync::heldNotesChanged);
 }
 
 void ZelkAudioProcessorEditor::endLiveResize()
@@ -133,19 +212,14 @@ void ZelkAudioProcessorEditor::refreshFromModel()
         return;
 
     auto& sync = settings->uiSync;
+    showDebugInfo();
 
-    if (! sync.isRaised (UiSync::controlsChanged))
-    {
-        // A change made anywhere reaches the controls within a tick, flagged or not.
-        const auto values = readControlValues (*settings);
+    if (sync.clear (UiSync::assignTableChanged))
+        assignComponent.repaint();
 
-        if (patternBox.getText() != values.patternName || bpmLabel.getText().getDoubleValue() != values.bpm
-            || holdModeToggle.getToggleState() != values.holdMode || moveNotesLeftToggle.getToggleState() != values.moveLeft
-            || notePrioritySource->getSelectedId() != values.notePriority || notFoundSource->getSelectedId() != values.notFound
-            || (int) shuffleSlider.getValue() != values.shuffle || (int) gateReduceSlider.getValue() != values.gateAdjust
-            || (int) stepsSlider.getValue() != values.steps || (int) ccSlider.getValue() != values.lastCC)
-            sync.raise (UiSync::controlsChanged);
-    }
+    // A change made anywhere reaches the controls within a tick, flagged or not.
+    if (! sync.isRaised (UiSync::controlsChanged) && controlsDifferFromModel())
+        sync.raise (UiSync::controlsChanged);
 
     if (sync.clear (UiSync::gridChanged))
     {
@@ -157,6 +231,9 @@ void ZelkAudioProcessorEditor::refreshFromModel()
 
     applyDueDisplayEvents();
 
+    if (! sync.isRaised (UiSync::gridChanged))
+        repaintFlaggedGridParts();
+
     if (sync.clear (UiSync::patternListChanged))
         updatePatternComboBox();
 
@@ -166,8 +243,39 @@ void ZelkAudioProcessorEditor::refreshFromModel()
         patternComponent.updateLaneLabels();
     }
 
+    if (sync.clear (UiSync::heldNotesChanged))
+        rebuildSlotLabels();
+
     if (sync.clear (UiSync::controlsChanged))
         setControlsFromModel();
+}
+
+void ZelkAudioProcessorEditor::showDebugInfo()
+{
+    const auto shown = settings->debugShowInfo;
+    debugInfoLabel.setVisible (shown);
+    debugRunToggle.setVisible (shown);
+
+    if (! shown)
+        return;
+
+    debugInfoLabel.setText (readDebugInfo (*settings), juce::dontSendNotification);
+    debugRunToggle.setToggleState (settings->runSwitch.load(), juce::dontSendNotification);
+}
+
+bool ZelkAudioProcessorEditor::controlsDifferFromModel()
+{
+    // Each control against what it can show of the model, so that a tempo of more than two
+    // decimals or a gate adjust beyond the slider's range does not differ for ever.
+    const auto values = readControlValues (*settings);
+
+    return patternBox.getText() != values.patternName || bpmLabel.getText() != bpmText (values.bpm)
+        || holdModeToggle.getToggleState() != values.holdMode || moveNotesLeftToggle.getToggleState() != values.moveLeft
+        || notePrioritySource->getSelectedId() != values.notePriority || notFoundSource->getSelectedId() != values.notFound
+        || ! sliderShows (shuffleSlider, values.shuffle) || ! sliderShows (gateReduceSlider, values.gateAdjust)
+        || ! sliderShows (stepsSlider, values.steps) || ! sliderShows (ccSlider, values.lastCC)
+        || usedCcsButton->isEnabled() != values.usesCcs || dragButton->isEnabled() != values.hasLastChord
+        || chainButton->isEnabled() == values.isFirstPattern || chainButton->getToggleState() != values.chained;
 }
 
 void ZelkAudioProcessorEditor::applyDueDisplayEvents()
@@ -192,6 +300,106 @@ void ZelkAudioProcessorEditor::applyDueDisplayEvents()
     }
 }
 
+void ZelkAudioProcessorEditor::repaintFlaggedGridParts()
+{
+    auto& sync = settings->uiSync;
+    auto& table = patternComponent.table;
+    auto& source = patternComponent.source;
+    const auto& header = table.getHeader();
+
+    // Columns by their place among the visible ones, which the layout and the user's column
+    // drags decide.
+    const auto visibleIndexOf = [&header] (int columnId) { return header.getIndexOfColumnId (columnId, true); };
+    const auto repaintColumnOf = [&table, &visibleIndexOf] (int columnId)
+    {
+        if (const auto index = visibleIndexOf (columnId); index >= 0)
+            table.repaintColumn (index);
+    };
+
+    if (sync.clear (UiSync::cursorRowChanged))
+        table.repaintRow (source.getCurrentRow());
+
+    if (sync.clear (UiSync::cursorColumnChanged))
+        repaintColumnOf (source.getCurrentColumn());
+
+    if (sync.clear (UiSync::cursorCellChanged))
+        table.repaintCell (visibleIndexOf (source.getCurrentColumn()), source.getCurrentRow());
+
+    if (sync.clear (UiSync::selectionAreaChanged))
+    {
+        // Hidden columns inside the range have no place: the area spans the visible ones.
+        const auto selection = source.getSelectionRange();
+        juce::Rectangle<int> area;
+
+        for (int column = selection.getX(); column <= selection.getRight(); ++column)
+            area = area.getUnion (table.getCellPosition (column, selection.getY(), true))
+                       .getUnion (table.getCellPosition (column, selection.getBottom(), true));
+
+        table.repaint (area);
+    }
+
+    if (sync.clear (UiSync::gateColumnChanged))
+        repaintColumnOf (PatternRow::gateColumn);
+
+    if (sync.clear (UiSync::offsetColumnChanged))
+        repaintColumnOf (PatternRow::offsetColumn);
+
+    if (sync.clear (UiSync::laneLabelsChanged))
+        patternComponent.updateLaneLabels();
+
+    if (sync.clear (UiSync::ccColumnChanged))
+        repaintColumnOf (PatternRow::ccColumn);
+}
+
+void ZelkAudioProcessorEditor::rebuildSlotLabels()
+{
+    const auto view = readHeldNotes (*settings);
+    const auto runSwitch = settings->runSwitch.load();
+    auto& lf = *lookAndFeel;
+    const auto pressedHighlight = lighten (lf.textEditBg, 1.0f / 1.1f);
+
+    for (int i = 0; i < (int) slotValueLabels.size(); ++i)
+    {
+        auto& label = slotValueLabels[(size_t) i];
+        const auto& slot = view.slots[(size_t) i];
+        const auto pressed = i == view.pressedSlot;
+        auto colour = lf.notePressed;
+        auto factor = 0.95;
+        std::optional<juce::Colour> highlight;
+        juce::String text ("-");
+
+        if (pressed)
+            highlight = pressedHighlight;
+
+        if (slot.present)
+        {
+            text = settings->getMidiNoteName (slot.note, "-");
+            const auto level = settings->uiSync.getSlotIndicator (i).level;
+
+            // With the arpeggiator off every held note counts as playing.
+            if (level > 0 || ! runSwitch)
+            {
+                colour = level == 50 ? darken (lf.notePressedPlaying, 1.0f / 1.1f) : lf.notePressedPlaying;
+                factor = level == 100 ? 1.0 : 0.95;
+            }
+
+            if (! pressed && slot.latched)
+                highlight = lf.textEditBg;
+        }
+        else
+        {
+            factor = 1.0;
+        }
+
+        label.setColour (juce::Label::textColourId, colour);
+        label.fontHeightFactor = factor;
+        label.hasBackground = highlight.has_value();
+        label.backgroundColour = highlight.value_or (juce::Colour());
+        label.setText (text, juce::dontSendNotification);
+        label.repaint();
+    }
+}
+
 void ZelkAudioProcessorEditor::showCurrentPatternName()
 {
     juce::String name;
@@ -210,7 +418,12 @@ void ZelkAudioProcessorEditor::setControlsFromModel()
 {
     const auto values = readControlValues (*settings);
 
-    bpmLabel.setText (juce::String (values.bpm, 2), juce::dontSendNotification);
+    // A rename made elsewhere (undo, another editor of this processor) raises no list flag: the
+    // box's items are refilled here, which also selects the current pattern.
+    if (patternBox.getText() != values.patternName)
+        fillPatternBox();
+
+    bpmLabel.setText (bpmText (values.bpm), juce::dontSendNotification);
     holdModeToggle.setToggleState (values.holdMode, juce::dontSendNotification);
     moveNotesLeftToggle.setToggleState (values.moveLeft, juce::dontSendNotification);
     usedCcsButton->setEnabled (values.usesCcs);
@@ -227,6 +440,12 @@ void ZelkAudioProcessorEditor::setControlsFromModel()
 
 void ZelkAudioProcessorEditor::updatePatternComboBox()
 {
+    fillPatternBox();
+    settings->uiSync.raise (UiSync::controlsChanged);
+}
+
+void ZelkAudioProcessorEditor::fillPatternBox()
+{
     juce::StringArray names;
     auto current = -1;
 
@@ -239,6 +458,8 @@ void ZelkAudioProcessorEditor::updatePatternComboBox()
         current = settings->engine.getCurrentPatternIndex();
     }
 
+    // Without a notification: a queued one would answer after the model has moved on, and
+    // select the pattern that was current when the box was cleared.
     patternBox.clear (juce::dontSendNotification);
     patternBox.addSectionHeading ("Current Song Patterns");
 
@@ -251,6 +472,4 @@ void ZelkAudioProcessorEditor::updatePatternComboBox()
 
     if (juce::isPositiveAndBelow (current, names.size()))
         patternBox.setSelectedId (current + 1, juce::dontSendNotification);
-
-    settings->uiSync.raise (UiSync::controlsChanged);
 }

@@ -167,15 +167,14 @@ void ZelkAudioProcessorEditor::setUpSliders()
                            Set { gateReduceSlider, juce::Slider::LinearBar, 0, 50 } })
     {
         s.slider.setSliderStyle (s.style);
-        s.slider.setColour (juce::Slider::backgroundColourId, lookAndFeel->textEditBgActive);
         s.slider.setNumDecimalPlacesToDisplay (0);
         s.slider.setRange (s.minimum, s.maximum, 1.0);
         s.slider.addListener (this);
         addAndMakeVisible (s.slider);
     }
 
-    shuffleSlider.setColour (juce::Slider::backgroundColourId, lookAndFeel->gridStartOffset);
-    gateReduceSlider.setColour (juce::Slider::backgroundColourId, lookAndFeel->gridGate);
+    // The bar colours come from the theme and follow it (lookAndFeelChanged).
+    lookAndFeelChanged();
 }
 
 void ZelkAudioProcessorEditor::setUpLists()

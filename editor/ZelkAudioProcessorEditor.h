@@ -12,6 +12,7 @@
 #include <juce_opengl/juce_opengl.h>
 #include <array>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -28,8 +29,9 @@ class ZelkAudioProcessor;
     UiSync::displayShowing, so the engine posts display events only then.
 
     Sources by concern: construction, size rules and layout here in ZelkAudioProcessorEditor.cpp,
-    painting in EditorPaint.cpp, the timers and the refresh in EditorRefresh.cpp, the listeners
-    of the controls in EditorControls.cpp, the menus and their handlers in EditorMenus.cpp.
+    painting in EditorPaint.cpp, the timers and the refresh in EditorRefresh.cpp, the key
+    commands and their prompts in EditorKeys.cpp, the listeners of the controls in
+    EditorControls.cpp, the menus and their handlers in EditorMenus.cpp.
 
     Message thread only. */
 class ZelkAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -83,12 +85,26 @@ public:
     static constexpr int settingsWatchTimer = 4;
 
     void timerCallback (int timerId) override;
-    /** Consumes what the engine, the tables, the menus and the host left in UiSync. */
+    /** Consumes what the engine, the tables, the menus and the host left in UiSync. Call it
+        after a change made from the editor, so the change shows at once. */
     void refreshFromModel();
-    /** Refills the pattern box from the song. */
+    /** Refills the pattern box from the song and selects the current pattern, without a
+        change notification; raises controlsChanged. */
     void updatePatternComboBox();
     /** Gives the keyboard focus to the page shown, unless it already holds it. */
     void focusVisibleTab();
+    /** Colours taken from the theme onto the controls that hold their own; runs for every
+        look-and-feel change sent to the editor. */
+    void lookAndFeelChanged() override;
+
+    // Key commands and their prompts (EditorKeys.cpp) -----------------------------------------
+    /** Opens "Rename Pattern" for the current pattern. */
+    void showRenamePatternPrompt();
+    /** The prompts' result callbacks: on 0 (OK) each acts on the pattern the prompt asked
+        about, when it still exists; all return true, so the prompt closes. */
+    bool applyPatternRename (int result, const juce::String& patternId, const juce::TextEditor& field);
+    bool clearCurrentPattern (int result, const juce::String& patternId);
+    bool deleteCurrentPattern (int result, const juce::String& patternId);
 
     // Listeners of the controls (EditorControls.cpp) -----------------------------------------
     /** The buttons that act at once, and the five that open a menu. */
@@ -123,9 +139,12 @@ public:
     void showAbout();
     /** The "Window Size" dialog. */
     void showWindowSizePrompt();
+
     using juce::Component::keyPressed;
     using juce::Component::keyStateChanged;
-    /** The key commands; keys the grid does not use arrive here. */
+    /** The editor's key commands (EditorKeys.cpp): the keys the grid does not use and the
+        Pattern menu's shortcuts arrive here. True for every key of its table, also when the
+        command cannot act. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
@@ -207,10 +226,27 @@ private:
     // Refresh steps (EditorRefresh.cpp)
     void endLiveResize();
     void keepFocusOnVisiblePage (bool justShown);
+    void reloadChangedSettings();
+    void showDebugInfo();
+    bool controlsDifferFromModel();
     void applyDueDisplayEvents();
+    void repaintFlaggedGridParts();
+    void rebuildSlotLabels();
     void setControlsFromModel();
     void showCurrentPatternName();
+    /** updatePatternComboBox without raising controlsChanged. */
+    void fillPatternBox();
     bool prompting() const;
+
+    // Key commands (EditorKeys.cpp)
+    /** Runs the command with the pattern of that id current, under the model lock; the pattern
+        that was current stays so unless the command removed it or it was that one. False when
+        no pattern has the id. */
+    bool actOnPattern (const juce::String& patternId, const std::function<void()>& command);
+    juce::String getCurrentPatternId();
+    void askAboutCurrentPattern (const juce::String& question, bool (ZelkAudioProcessorEditor::*callback) (int, const juce::String&));
+    /** Refills the pattern box and raises every change flag. */
+    void showPatternListChange();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelkAudioProcessorEditor)
 };

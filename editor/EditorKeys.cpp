@@ -1,0 +1,197 @@
+// The editor's key commands: pattern management and the held notes. The grid hands over the
+// keys it does not use, and the Pattern menu plays its shortcuts through here.
+
+#include "editor/ZelkAudioProcessorEditor.h"
+#include "core/plugin/AppSettings.h"
+#include <utility>
+
+namespace
+{
+    /** The key as the commands name it: lower case, with "command" read as "ctrl". */
+    juce::String describe (const juce::KeyPress& key)
+    {
+        return key.getTextDescription().toLowerCase().replace ("command", "ctrl");
+    }
+
+    /** The index of the pattern whose id equals the text ignoring case, -1 when there is none.
+        Unlike Song::findPatternById, an id no pattern has finds nothing. */
+    int indexOfPatternWithId (const Song& song, const juce::String& patternId)
+    {
+        for (int i = 0; i < song.patterns.size(); ++i)
+            if (song.patterns.getUnchecked (i)->id.equalsIgnoreCase (patternId))
+                return i;
+
+        return -1;
+    }
+}
+
+//==============================================================================
+bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    auto& engine = settings->engine;
+
+    // The song's commands take the model lock themselves; the others hold it for their change.
+    const auto underLock = [this] (const std::function<void()>& change)
+    {
+        const AppSettings::ModelLock lock (*settings);
+        change();
+    };
+
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        { "ctrl + insert", [&] { settings->addNewPattern (false); showPatternListChange(); } },
+        { "ctrl + f2",     [&] { showRenamePatternPrompt(); } },
+        { "ctrl + f4",     [&] { settings->copyCurrentPattern(); } },
+        { "ctrl + f5",     [&] { settings->pastePattern(); showPatternListChange(); } },
+        { "ctrl + f6",     [&] { settings->duplicateCurrentPattern (false); showPatternListChange(); } },
+        { "ctrl + f7",     [&] { settings->duplicateCurrentPattern (true); showPatternListChange(); } },
+        { "ctrl + f3",     [&] { askAboutCurrentPattern ("Really Clear Pattern?", &ZelkAudioProcessorEditor::clearCurrentPattern); } },
+        { "ctrl + delete", [&]
+          {
+              bool several = false;
+              underLock ([&] { several = settings->hasMoreThanOnePattern(); });
+
+              if (several)
+                  askAboutCurrentPattern ("Really Delete Pattern?", &ZelkAudioProcessorEditor::deleteCurrentPattern);
+          } },
+        // Emptied, not shrunk: the audio thread must never have to allocate the list again.
+        { "escape",        [&] { underLock ([&] { engine.clearHeldNotes(); }); settings->uiSync.raise (UiSync::heldNotesChanged); } },
+        { "f11",           [&] { underLock ([&] { engine.restoreSavedHeldNotes (1); }); } },
+        { "f12",           [&] { underLock ([&] { engine.restoreSavedHeldNotes (0); }); } },
+        { "f10",           [&]
+          {
+              underLock ([&]
+              {
+                  auto& pattern = *engine.getCurrentPattern();
+                  pattern.setChainAfterPrevious (! pattern.chainAfterPreviousPattern);
+                  settings->song.unchainFirstPattern();
+              });
+              updatePatternComboBox();
+          } },
+        { "ctrl + cursor up",   [&] { underLock ([&] { engine.selectPreviousPattern (false); }); } },
+        { "ctrl + cursor down", [&] { underLock ([&] { engine.selectNextPattern (false); }); } },
+        { "ctrl + shift + alt + cursor up",   [&] { underLock ([&] { engine.moveCurrentPatternUp(); }); updatePatternComboBox(); } },
+        { "ctrl + shift + alt + cursor down", [&] { underLock ([&] { engine.moveCurrentPatternDown(); }); updatePatternComboBox(); } },
+    };
+
+    const auto text = describe (key);
+
+    for (const auto& [keyText, command] : commands)
+    {
+        if (text == keyText)
+        {
+            command();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool ZelkAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
+{
+    return true;
+}
+
+void ZelkAudioProcessorEditor::showPatternListChange()
+{
+    updatePatternComboBox();
+    settings->uiSync.raiseAllChangeFlags();
+}
+
+//==============================================================================
+juce::String ZelkAudioProcessorEditor::getCurrentPatternId()
+{
+    const AppSettings::ModelLock lock (*settings);
+    return settings->engine.getCurrentPattern()->id;
+}
+
+bool ZelkAudioProcessorEditor::actOnPattern (const juce::String& patternId, const std::function<void()>& command)
+{
+    const AppSettings::ModelLock lock (*settings);
+    auto& engine = settings->engine;
+    const auto& patterns = settings->song.patterns;
+    const auto index = indexOfPatternWithId (settings->song, patternId);
+
+    if (index < 0)
+        return false;
+
+    // Held under the lock from here on, so the engine never plays the pattern made current
+    // only for the command.
+    const auto* playing = engine.getCurrentPattern();
+    const auto askedWasPlaying = playing == patterns.getUnchecked (index);
+    engine.setCurrentPatternIndex (index, false);
+    command();
+
+    if (! askedWasPlaying && patterns.contains (playing))
+        engine.setCurrentPatternIndex (patterns.indexOf (playing), true);
+
+    return true;
+}
+
+void ZelkAudioProcessorEditor::askAboutCurrentPattern (const juce::String& question,
+                                                      bool (ZelkAudioProcessorEditor::*callback) (int, const juce::String&))
+{
+    // The answer is about the pattern asked about, whatever a chain or a trigger selects while
+    // the question shows.
+    prompt.showQuestion (question, [this, callback, patternId = getCurrentPatternId()] (int result)
+    {
+        return (this->*callback) (result, patternId);
+    });
+}
+
+void ZelkAudioProcessorEditor::showRenamePatternPrompt()
+{
+    juce::String patternId, name;
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+        const auto& pattern = *settings->engine.getCurrentPattern();
+        patternId = pattern.id;
+        name = pattern.name;
+    }
+
+    prompt.setTitle ("Rename Pattern");
+    auto* field = prompt.addTextInput ({}, name, 30);
+    prompt.okCaption = "RENAME";
+    prompt.show ([this, patternId, field] (int result) { return applyPatternRename (result, patternId, *field); });
+}
+
+bool ZelkAudioProcessorEditor::applyPatternRename (int result, const juce::String& patternId, const juce::TextEditor& field)
+{
+    if (result != 0)
+        return true;
+
+    const auto name = field.getText().trim();
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+        const auto index = indexOfPatternWithId (settings->song, patternId);
+
+        if (index < 0)
+            return true;
+
+        settings->song.patterns.getUnchecked (index)->name = name;
+    }
+
+    updatePatternComboBox();
+    return true;
+}
+
+bool ZelkAudioProcessorEditor::clearCurrentPattern (int result, const juce::String& patternId)
+{
+    if (result == 0 && actOnPattern (patternId, [this] { settings->clearCurrentPattern(); }))
+        showPatternListChange();
+
+    return true;
+}
+
+bool ZelkAudioProcessorEditor::deleteCurrentPattern (int result, const juce::String& patternId)
+{
+    if (result == 0)
+    {
+        actOnPattern (patternId, [this] { settings->deleteCurrentPattern(); });
+        showPatternListChange();
+    }
+
+    return true;
+}
