@@ -70,20 +70,30 @@ namespace
                                            << expected.toDisplayString (false);
     }
 
-    /** The grid as the Dark theme draws it with nothing playing: every fourth row marked. */
-    void expectPatternGrid (const juce::Image& screen, const GridGeometry& grid)
+    /** The grid as the Dark theme draws it: every fourth row marked, the others plain, but for
+        the rows that are playing. */
+    void expectPatternGrid (const juce::Image& screen, const GridGeometry& grid, const std::vector<int>& playing = {})
     {
         ASSERT_TRUE (screen.isValid());
+        const auto isPlaying = [&] (int row) { return std::find (playing.begin(), playing.end(), row) != playing.end(); };
 
         for (const auto row : { 4, 8, 12 })
         {
             const auto at = grid.inRow (row);
+
+            if (isPlaying (row))
+                continue;
+
             EXPECT_TRUE (near (screen.getPixelAt (at.x, at.y), juce::Colour (darkGridHighlightRow))) << "row " << row;
         }
 
         for (const auto row : { 1, 5, 15 })
         {
             const auto at = grid.inRow (row);
+
+            if (isPlaying (row))
+                continue;
+
             EXPECT_TRUE (near (screen.getPixelAt (at.x, at.y), juce::Colour (darkGridBg))) << "row " << row;
         }
     }
@@ -154,9 +164,11 @@ TEST_P (EditorThroughTheHost, thePlayingRowMovesWhileTheHostPlays)
     const auto second = findPlayingRows (window->capture(), grid);
     player.stop();
 
-    ASSERT_EQ (first.size(), 1u);
-    ASSERT_EQ (second.size(), 1u);
-    EXPECT_NE (first[0], second[0]);
+    // A row lights when its step starts and goes dark at the next one.
+    EXPECT_FALSE (first.empty());
+    EXPECT_FALSE (second.empty());
+    EXPECT_LE (first.size(), 2u);
+    EXPECT_NE (first, second);
 }
 
 TEST_P (EditorThroughTheHost, closesAndReopensFiftyTimesWhileAnotherThreadPlays)
@@ -180,8 +192,11 @@ TEST_P (EditorThroughTheHost, closesAndReopensFiftyTimesWhileAnotherThreadPlays)
     player.stop();
 
     EXPECT_GT (player.getRenderedBlocks(), blocks);
+    const GridGeometry grid (730, 530);
     ASSERT_TRUE (screen.isValid());
-    EXPECT_EQ (findPlayingRows (screen, GridGeometry (730, 530)).size(), 1u);
+    const auto playing = findPlayingRows (screen, grid);
+    EXPECT_FALSE (playing.empty());
+    expectPatternGrid (screen, grid, playing);
 }
 
 TEST_P (EditorThroughTheHost, twoInstancesShowTheirEditorsSideBySide)

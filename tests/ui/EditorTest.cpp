@@ -374,20 +374,13 @@ TEST (Editor, focusGoesToTheGridButNeverFromTheOpenPrompt)
     EXPECT_TRUE (editor.patternComponent.table.hasKeyboardFocus (false));
 }
 
-TEST (Editor, theOpenGLSettingOnStillOpensAndPaints)
+TEST (Editor, attachesAnOpenGLContextOnlyWhenTheSettingSaysSo)
 {
-    EditorRig rig (true);
-    ASSERT_TRUE (rig.settings().openGL);
-    auto& editor = rig.open();
-    EXPECT_EQ (editor.openGLContext.getTargetComponent(), &editor);
-
+    // Opening and painting with the context on a display is tested through the real bundle.
+    for (const auto openGL : { false, true })
     {
-        OnDesktop desktop (editor);
-        editor.timerCallback (ZelkAudioProcessorEditor::refreshTimer);
-        pumpMessages (200);
-        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-        EXPECT_EQ (image.getWidth(), editor.getWidth());
+        EditorRig rig (openGL);
+        auto& editor = rig.open();
+        EXPECT_EQ (editor.openGLContext.getTargetComponent(), openGL ? &editor : nullptr);
     }
-
-    rig.editor.reset();
 }

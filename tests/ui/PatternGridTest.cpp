@@ -500,3 +500,22 @@ TEST_P (GridPixels, aPaintAfterThePatternWasReplacedShowsTheNewPattern)
     const auto bar = inCell (10, 2, 3 + 22 - 2);
     EXPECT_TRUE (colourNear (image.getPixelAt (bar.x, bar.y), blend (lf.gridGate, lf.gridBg, 0.9f)));
 }
+
+TEST_P (GridPixels, rowsThatThePatternDoesNotHaveDrawNothing)
+{
+    const juce::Colour background (0xFF203040);
+
+    for (const auto row : { -1, 16, 1000 })
+    {
+        for (const auto column : { 2, 10, 13 })
+        {
+            const auto image = renderImage (60, 20, background, [&] (juce::Graphics& g)
+            {
+                rig.page.source.paintCellContent (g, row, column, 60, 20, juce::Colours::white, false);
+            });
+
+            for (const auto x : { 2, 30, 57 })
+                EXPECT_EQ (image.getPixelAt (x, 10), background) << "row " << row << ", column " << column;
+        }
+    }
+}
