@@ -10,29 +10,11 @@ namespace
 {
     using Editor = ZelkAudioProcessorEditor;
 
-    /** The Pattern menu's items are carried out as key presses: this editor records the keys it
-        is handed instead of acting on them. */
-    struct KeyRecordingEditor : Editor
-    {
-        using Editor::Editor;
-        using Editor::keyPressed;
-
-        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
-        {
-            keys.add (key.getTextDescription().toLowerCase());
-            origins.push_back (origin);
-            return true;
-        }
-
-        juce::StringArray keys;
-        std::vector<juce::Component*> origins;
-    };
-
     /** A processor with its editor; the settings file asks for no OpenGL and no update check,
         and prepare may set more in it. */
     struct MenuRig
     {
-        explicit MenuRig (std::function<void (AppSettings&)> prepare = {}, bool recordKeys = false)
+        explicit MenuRig (std::function<void (AppSettings&)> prepare = {})
         {
             {
                 AppSettings file;
@@ -46,11 +28,7 @@ namespace
             }
 
             processor = std::make_unique<ZelkAudioProcessor>();
-
-            if (recordKeys)
-                editor = std::make_unique<KeyRecordingEditor> (*processor);
-            else
-                editor.reset (static_cast<Editor*> (processor->createEditor()));
+            editor.reset (static_cast<Editor*> (processor->createEditor()));
         }
 
         ~MenuRig()
@@ -400,22 +378,115 @@ TEST (EditorMenus, thePatternMenuEnablesDeleteChainAndRestoreByTheSong)
     }
 }
 
-TEST (EditorMenus, thePatternMenusItemsReachTheKeyCommandsAsTheirKeyPresses)
+namespace
 {
-    MenuRig rig ({}, true);
-    auto& editor = static_cast<KeyRecordingEditor&> (*rig.editor);
-    const auto menu = editor.createPatternMenu();
+    /** What the Pattern menu's commands change, as text: the song's patterns, the current one,
+        its chain flag, the held notes, the clipboard, the prompt's title and the pattern box. */
+    juce::String patternCommandState (MenuRig& rig)
+    {
+        juce::String state;
 
-    for (const auto& item : menu.items)
-        editor.playMenuShortcut (item);
+        {
+            const AppSettings::ModelLock lock (rig.settings());
+            const auto& engine = rig.settings().engine;
+            state << "patterns " << rig.settings().song.patterns.size() << " current " << engine.getCurrentPatternIndex()
+                  << " chained " << (int) rig.currentPattern().chainAfterPreviousPattern
+                  << " held " << engine.getHeldNoteNumbers (true).size()
+                  << " clipboard " << (int) (rig.settings().patternClipboard != nullptr);
+        }
 
-    EXPECT_EQ (editor.keys, juce::StringArray ({
-        "ctrl + insert", "ctrl + f2", "ctrl + f4", "ctrl + f5", "ctrl + f6", "ctrl + f7", "ctrl + f3", "ctrl + delete",
-        "ctrl + cursor up", "ctrl + cursor down", "ctrl + shift + alt + cursor up", "ctrl + shift + alt + cursor down",
-        "escape", "f11", "f12", "f10" }));
+        auto& editor = *rig.editor;
+        juce::StringArray promptTexts { "-" };
 
-    for (auto* origin : editor.origins)
-        EXPECT_EQ (origin, &editor);
+        if (editor.prompt.isVisible())
+        {
+            promptTexts.clear();
+
+            for (auto* child : editor.prompt.getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().isNotEmpty())
+                    promptTexts.add (label->getText());
+        }
+
+        state << " prompt " << promptTexts.joinIntoString ("/") << " box " << editor.patternBox.getText();
+        return state;
+    }
+}
+
+TEST (EditorMenus, thePatternMenusItemsCarryOutTheirKeyCommands)
+{
+    struct Case
+    {
+        const char* text;
+        const char* state;
+    };
+
+    // Three patterns, the second current and named "Middle"; two held notes; a latched chord of
+    // three notes and a pressed chord of one saved.
+    const Case cases[] = {
+        { "Add new",                            "patterns 4 current 3 chained 0 held 2 clipboard 0 prompt - box 3: New Pattern" },
+        { "Rename",                             "patterns 3 current 1 chained 0 held 2 clipboard 0 prompt Rename Pattern box 1: Middle" },
+        { "Copy",                               "patterns 3 current 1 chained 0 held 2 clipboard 1 prompt - box 1: Middle" },
+        { "Duplicate",                          "patterns 4 current 2 chained 0 held 2 clipboard 1 prompt - box 2: Middle" },
+        { "Duplicate and chain after",          "patterns 4 current 2 chained 1 held 2 clipboard 1 prompt - box 2^: Middle" },
+        { "Clear",                              "patterns 3 current 1 chained 0 held 2 clipboard 0 prompt Really Clear Pattern? box 1: Middle" },
+        { "Delete",                             "patterns 3 current 1 chained 0 held 2 clipboard 0 prompt Really Delete Pattern? box 1: Middle" },
+        { "Previous pattern",                   "patterns 3 current 0 chained 0 held 2 clipboard 0 prompt - box 0: New Pattern" },
+        { "Next pattern",                       "patterns 3 current 2 chained 0 held 2 clipboard 0 prompt - box 2: New Pattern" },
+        { "Move pattern up",                    "patterns 3 current 0 chained 0 held 2 clipboard 0 prompt - box 0: Middle" },
+        { "Move pattern down",                  "patterns 3 current 2 chained 0 held 2 clipboard 0 prompt - box 2: Middle" },
+        { "Clear pressed notes",                "patterns 3 current 1 chained 0 held 0 clipboard 0 prompt - box 1: Middle" },
+        { "Restore last held notes [ D3 F3 A3 ]", "patterns 3 current 1 chained 0 held 3 clipboard 0 prompt - box 1: Middle" },
+        { "Restore last pressed notes [ C2 ]",  "patterns 3 current 1 chained 0 held 1 clipboard 0 prompt - box 1: Middle" },
+        { "Chain this pattern after previous",  "patterns 3 current 1 chained 1 held 2 clipboard 0 prompt - box 1^: Middle" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        MenuRig rig;
+        rig.makePatterns (3, 1);
+        rig.change ([] (AppSettings& s)
+        {
+            s.engine.getCurrentPattern()->name = "Middle";
+            s.engine.addHeldNote (60);
+            s.engine.addHeldNote (64);
+            s.engine.savedHeldNotes[1] = { 62, 65, 69 };
+            s.engine.savedHeldNotes[0] = { 48 };
+        });
+        OnDesktop desktop (*rig.editor);
+        rig.editor->refreshFromModel();
+        ASSERT_EQ (patternCommandState (rig), "patterns 3 current 1 chained 0 held 2 clipboard 0 prompt - box 1: Middle");
+
+        const auto menu = rig.editor->createPatternMenu();
+        const PopupMenuItem* chosen = nullptr;
+
+        for (const auto& item : menu.items)
+            if (item.text == c.text)
+                chosen = &item;
+
+        ASSERT_NE (chosen, nullptr);
+        rig.editor->playMenuShortcut (*chosen);
+
+        // The editor shows the change at once, without waiting for its timer.
+        EXPECT_EQ (patternCommandState (rig), c.state);
+        rig.editor->prompt.close();
+    }
+}
+
+TEST (EditorMenus, pastePutsTheCopiedPatternInPlaceOfTheCurrentOne)
+{
+    MenuRig rig;
+    rig.makePatterns (2, 0);
+    rig.change ([] (AppSettings& s) { s.engine.getCurrentPattern()->name = "Copied"; });
+    OnDesktop desktop (*rig.editor);
+
+    const auto menu = rig.editor->createPatternMenu();
+    rig.editor->playMenuShortcut (menu.items[2]);   // Copy
+    rig.editor->playMenuShortcut (menu.items[9]);   // Next pattern
+    rig.editor->playMenuShortcut (menu.items[3]);   // Paste
+
+    EXPECT_EQ (rig.currentPattern().name, "Copied");
+    EXPECT_EQ (rig.editor->patternBox.getText(), "1: Copied");
 }
 
 //==============================================================================
@@ -695,7 +766,7 @@ TEST_P (SettingsMenuItem, changesItsValueSavesTheFileAndRaisesTheFlags)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, SettingsMenuItem, testing::Values (
+INSTANTIATE_TEST_SUITE_P (EditorMenus, SettingsMenuItem, testing::Values (
     SettingsCase { "GridNumbersFromOne", [] (AppSettings& s) { return text (s.gridNumbersFromZero); }, "1", "0", true },
     SettingsCase { "GridNumbersFromZero", [] (AppSettings& s) { return text (s.gridNumbersFromZero); }, "1", "1", true },
     SettingsCase { "C4", [] (AppSettings& s) { return juce::String (s.middleC); }, "3", "4", true },
@@ -897,7 +968,7 @@ TEST_P (EditorControl, writesThePatternAndTheHostParametersFollow)
     EXPECT_EQ (after.parameters, c.parameters);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorControl, testing::Values (
+INSTANTIATE_TEST_SUITE_P (EditorControls, EditorControl, testing::Values (
     ControlCase { "steps", [] (Editor& e, Mouse&) { setSlider (e.stepsSlider, 7); },
                   "hold 0 left 1 priority 1 notFound 1 steps 7 gate 0 shuffle 0 cc 0 shared 0/0/1",
                   "hold 0 left 1 priority 0 notFound 0 steps 7 gate 0 shuffle 0" },
