@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PopupMenuExtended.h"
 #include "ui/LabelExtended.h"
 #include "ui/ListBoxExtended.h"
 #include "ui/ListBoxListener.h"
@@ -30,7 +31,7 @@ class ZelkAudioProcessor;
     Sources by concern: construction, size rules and layout here in ZelkAudioProcessorEditor.cpp,
     painting in EditorPaint.cpp, the timers and the refresh in EditorRefresh.cpp, the key
     commands and their prompts in EditorKeys.cpp, the listeners of the controls in
-    EditorControls.cpp.
+    EditorControls.cpp, the menus and their handlers in EditorMenus.cpp.
 
     Message thread only. */
 class ZelkAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -108,10 +109,40 @@ public:
     bool clearCurrentPattern (int result, const juce::String& patternId);
     bool deleteCurrentPattern (int result, const juce::String& patternId);
 
-    // Listeners (EditorControls.cpp): the controls' answers come with the menus ---------------
+    // Listeners of the controls (EditorControls.cpp) -----------------------------------------
+    /** The buttons that act at once, and the five that open a menu. */
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    /** NOTE PRIORITY and NOT FOUND; a notification without a selected item changes nothing. */
+    void selectionChanged (ListBoxExtended* list, ListBoxSource* source) override;
+    /** The pattern box: a pattern, "Load demo patterns" or "Clear patterns". */
     void comboBoxChanged (juce::ComboBox* box) override;
+
+    // Menus (EditorMenus.cpp) ------------------------------------------------------------------
+    // Each menu is built from the model when its button is clicked, and answered by its handler.
+    PopupMenuExtended createSpeedMenu();
+    /** Empty when the current pattern uses no controller. */
+    PopupMenuExtended createUsedCcsMenu();
+    PopupMenuExtended createPatternMenu();
+    PopupMenuExtended createMidiExportMenu();
+    PopupMenuExtended createSettingsMenu();
+
+    /** The song's speed, or its start quantise. */
+    void handleStartQuantiseMenuItem (const PopupMenuItem& item);
+    /** The controller the CC lane shows. */
+    void selectUsedCc (const PopupMenuItem& item);
+    /** The item's shortcut, carried out as the key press it names. */
+    void playMenuShortcut (const PopupMenuItem& item);
+    void handleMidiExportMenuItem (const PopupMenuItem& item);
+    /** A global setting (saved in the settings file) or one of this song's. */
+    void handleSettingsMenuItem (const PopupMenuItem& item);
+
+    // Dialogs (EditorDialogs.cpp) ---------------------------------------------------------------
+    /** The About box. */
+    void showAbout();
+    /** The "Window Size" dialog. */
+    void showWindowSizePrompt();
+
     using juce::Component::keyPressed;
     using juce::Component::keyStateChanged;
     /** The editor's key commands (EditorKeys.cpp): the keys the grid does not use and the
@@ -176,6 +207,12 @@ private:
     /** Whether the prompt showed at the previous refresh tick: the grid takes the keyboard back
         when it closes. */
     bool wasPrompting = false;
+
+    /** Opens the menu at its button; its answer reaches the handler only while this editor lives. */
+    void showMenu (juce::Button& button, PopupMenuExtended menu, void (ZelkAudioProcessorEditor::*handler) (const PopupMenuItem&));
+    void toggleChainAfterPrevious();
+    /** The action of one Settings menu key on the freshly loaded settings. */
+    void applySettingsKey (const juce::String& key);
 
     void setUpCaptions();
     void setUpSliders();
