@@ -4,21 +4,6 @@
 
 namespace
 {
-    /** The framework's reader recurses once per nested element, and every element opens with a
-        "<": a text with few of them cannot overflow the stack, however it nests. A reply holds
-        a root and a "Message" element. */
-    bool isShallowEnough (const juce::String& text)
-    {
-        constexpr int maxOpeningBrackets = 256;
-        int count = 0;
-
-        for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
-            if (*c == '<' && ++count > maxOpeningBrackets)
-                return false;
-
-        return true;
-    }
-
     /** The non-empty pieces between carriage returns and line feeds, as many and as long as the
         prompt can show. */
     juce::StringArray messageLinesOf (const juce::String& text)
@@ -60,7 +45,7 @@ UpdateCheck::~UpdateCheck()
 UpdateCheck::Reply UpdateCheck::readReply (const juce::String& body)
 {
     Reply reply;
-    const auto root = isShallowEnough (body) ? XmlInput::parse (body) : nullptr;
+    const auto root = XmlInput::parse (body);
 
     if (root == nullptr)
         return reply;

@@ -50,7 +50,9 @@ namespace
         them and never returns from some malformed documents (see XmlInput). A file that is not
         UTF-8, or that holds such a document, is rewritten before the framework reads it: each
         stray byte as the Windows-1252 character it stands for, without the processing
-        instructions that our files never hold, so the rest of the user's settings still load. */
+        instructions that our files never hold, so the rest of the user's settings still load.
+        A file the reader cannot be trusted with at all (a document type, a deep nesting) is no
+        file of ours and is emptied, so every setting takes its default. */
     void repairForTheReader (const juce::File& file)
     {
         juce::MemoryBlock bytes;
@@ -61,7 +63,8 @@ namespace
         const auto* data = static_cast<const char*> (bytes.getData());
         const auto size = (int) juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max());
         const auto text = juce::String::createStringFromData (data, size);
-        const auto repaired = XmlInput::withoutInnerProcessingInstructions (text);
+        const auto repaired = XmlInput::isSafeForTheReader (text) ? XmlInput::withoutInnerProcessingInstructions (text)
+                                                                  : juce::String();
 
         if (repaired != text || ! juce::CharPointer_UTF8::isValidString (data, size))
             file.replaceWithText (repaired, false, false, nullptr);
@@ -129,7 +132,11 @@ void AppSettings::save()
     file.setValue ("themeName", themeName);
     file.setValue ("openGL", switchText (openGL));
     file.setValue ("debugShowInfo", switchText (debugShowInfo));
-    file.setValue ("serviceBaseUrl", serviceBaseUrl);
+    // Only an address the user chose is kept: a stored default would hide a later one.
+    if (serviceBaseUrl == defaultServiceBaseUrl)
+        file.removeValue ("serviceBaseUrl");
+    else
+        file.setValue ("serviceBaseUrl", serviceBaseUrl);
 
     if (hasWindowSize())
     {

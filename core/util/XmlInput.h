@@ -13,15 +13,19 @@
     names itself sends it into endless recursion until the stack overflows. Our documents never
     declare a type, so a text that does is no document of ours.
 
-    The reader still recurses once per nested element: a caller that takes large texts from
-    outside bounds their nesting itself. */
+    The reader also recurses once per nested element, so a text that nests deeper than any
+    document of ours is refused before it can run the stack out. */
 namespace XmlInput
 {
     /** The text without any processing instruction but one that opens it (after white space);
         an unterminated one is dropped with everything after it. */
     juce::String withoutInnerProcessingInstructions (const juce::String& text);
 
-    /** The document element of the text, or none, in finite time; none for a text that holds a
-        document type declaration. */
+    /** False for a text the framework's reader cannot be trusted with: one that declares a
+        document type or nests elements deeper than any document of ours. */
+    bool isSafeForTheReader (const juce::String& text);
+
+    /** The document element of the text, or none, in finite time and stack; none for a text
+        that is not safe for the reader. */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 }

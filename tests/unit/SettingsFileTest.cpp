@@ -141,7 +141,7 @@ TEST_F (SettingsFileTest, saveWritesEveryKeyAndKeepsTheWindowSizeUnlessOneIsSet)
     EXPECT_EQ (storedValue ("checkForUpdates"), "1");
     EXPECT_EQ (storedValue ("themeName"), "Dark");
     EXPECT_EQ (storedValue ("debugShowInfo"), "0");
-    EXPECT_EQ (storedValue ("serviceBaseUrl"), AppSettings::defaultServiceBaseUrl);
+    EXPECT_EQ (storedValue ("serviceBaseUrl"), "<missing>") << "the default address is not stored";
 
     settings.setWindowSize (1095, 795);
     settings.save();
@@ -193,6 +193,9 @@ TEST_F (SettingsFileTest, everyAddressOfTheServiceStartsWithTheStoredOne)
                "http://127.0.0.1:8080/license/checkforupdate/6F1C2A4E-3B7D-4E58-9A0C-D2E47B91F365?currentVersion=1.0.0");
     EXPECT_EQ (settings.getDownloadPageUrl().toString (true), "http://127.0.0.1:8080/zelk/#download");
     EXPECT_EQ (settings.getManualPageUrl().toString (true), "http://127.0.0.1:8080/manuals/zelk");
+
+    settings.save();
+    EXPECT_EQ (storedValue ("serviceBaseUrl"), "http://127.0.0.1:8080") << "a chosen address is kept";
 }
 
 TEST_F (SettingsFileTest, aBrokenFileGivesTheDefaults)
@@ -235,4 +238,25 @@ TEST_F (SettingsFileTest, aSaveAfterTheFileWasDamagedStillFinishesAndKeepsItsVal
 
     EXPECT_EQ (storedValue ("middleC"), "4");
     EXPECT_EQ (storedValue ("windowWidth"), "900");
+}
+
+TEST_F (SettingsFileTest, aFileTheFrameworksReaderCannotBeTrustedWithGivesTheDefaults)
+{
+    // An entity that names itself, or a nesting that runs the reader's recursion past the end
+    // of the stack: either would end the host, so such a file is emptied before it is read.
+    const juce::String texts[] = {
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY e \"x&e;\">]>\n"
+        "<PROPERTIES><VALUE name=\"middleC\" val=\"4\"/><VALUE name=\"themeName\" val=\"&e;\"/></PROPERTIES>\n",
+        "<PROPERTIES><VALUE name=\"middleC\" val=\"4\"/>" + juce::String::repeatedString ("<a>", 200000) + "</PROPERTIES>",
+    };
+
+    for (const auto& text : texts)
+    {
+        ASSERT_TRUE (writeRawSettingsFile (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+        AppSettings settings;
+
+        EXPECT_EQ (settings.middleC, 3);
+        EXPECT_EQ (settings.themeName, "Dark");
+    }
 }

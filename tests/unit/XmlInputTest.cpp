@@ -47,3 +47,43 @@ TEST (XmlInput, aDocumentTypeDeclarationIsRefused)
     for (const auto* text : texts)
         EXPECT_EQ (XmlInput::parse (text), nullptr) << text;
 }
+
+namespace
+{
+    struct NestingCase
+    {
+        juce::String text;
+        bool safe;
+    };
+
+    juce::String nested (int levels, const char* open = "<a>", const char* close = "</a>")
+    {
+        return juce::String::repeatedString (open, levels) + juce::String::repeatedString (close, levels);
+    }
+
+    class Nesting : public testing::TestWithParam<NestingCase> {};
+}
+
+// The framework's reader recurses once per level; a deep text must be refused before it runs,
+// and nothing that merely looks like a tag may count.
+TEST_P (Nesting, onlyTextsWithinTheDepthOfOurDocumentsReachTheReader)
+{
+    EXPECT_EQ (XmlInput::isSafeForTheReader (GetParam().text), GetParam().safe) << GetParam().text.substring (0, 80);
+
+    if (! GetParam().safe)
+    {
+        EXPECT_EQ (XmlInput::parse (GetParam().text), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Nesting, testing::Values (
+    NestingCase { nested (64), true },
+    NestingCase { nested (65), false },
+    NestingCase { nested (100000), false },
+    NestingCase { nested (100000, "<a/>", ""), true },
+    NestingCase { "<r>" + juce::String::repeatedString ("<a></a>", 1000) + "</r>", true },
+    NestingCase { "<r" + juce::String::repeatedString (" x=\"/>\"", 10) + ">" + nested (63) + "</r>", true },
+    NestingCase { "<r a='>'>" + nested (64) + "</r>", false },
+    NestingCase { "<r><!-- " + nested (100) + " -->" + "</r>", true },
+    NestingCase { "<r><![CDATA[" + nested (100) + "]]></r>", true },
+    NestingCase { "<r" + juce::String::repeatedString (" x=\"/>\"", 10) + ">" + juce::String::repeatedString ("<a x='/>'>", 100) + "</r>", false }));
