@@ -114,7 +114,8 @@ ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
     startTimer (refreshTimer, 25);
     startTimer (settingsWatchTimer, 2000);
 
-    // The update check at start-up is started here once the dialogs can show its answer.
+    if (UpdateCheck::claimStartUpCheck (*settings))
+        checkForUpdates (false);
 }
 
 ZelkAudioProcessorEditor::~ZelkAudioProcessorEditor()
@@ -287,6 +288,16 @@ juce::Point<int> ZelkAudioProcessorEditor::chooseMaximumSize (std::optional<juce
              juce::jmax (designHeight, mainDisplayUserArea->getHeight()) };
 }
 
+juce::Point<int> ZelkAudioProcessorEditor::getMaximumSizeOnThisDesktop()
+{
+    std::optional<juce::Rectangle<int>> userArea;
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        userArea = display->userArea;
+
+    return chooseMaximumSize (userArea);
+}
+
 void ZelkAudioProcessorEditor::setInitialSize()
 {
     juce::Point<int> songSize;
@@ -299,12 +310,7 @@ void ZelkAudioProcessorEditor::setInitialSize()
     const auto size = chooseInitialSize (songSize, settings->getWindowSize());
     setSize (size.x, size.y);
 
-    std::optional<juce::Rectangle<int>> userArea;
-
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        userArea = display->userArea;
-
-    const auto maximum = chooseMaximumSize (userArea);
+    const auto maximum = getMaximumSizeOnThisDesktop();
     setResizeLimits (designWidth, designHeight, maximum.x, maximum.y);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PopupMenuExtended.h"
+#include "editor/UpdateCheck.h"
 #include "ui/LabelExtended.h"
 #include "ui/ListBoxExtended.h"
 #include "ui/ListBoxListener.h"
@@ -11,8 +12,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 #include <array>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -31,7 +32,9 @@ class ZelkAudioProcessor;
     Sources by concern: construction, size rules and layout here in ZelkAudioProcessorEditor.cpp,
     painting in EditorPaint.cpp, the timers and the refresh in EditorRefresh.cpp, the key
     commands and their prompts in EditorKeys.cpp, the listeners of the controls in
-    EditorControls.cpp, the menus and their handlers in EditorMenus.cpp.
+    EditorControls.cpp, the menus and their handlers in EditorMenus.cpp, the mouse gestures and
+    the drag of the MIDI file in EditorMouse.cpp, the About box, the window-size dialog and the
+    update check in EditorDialogs.cpp.
 
     Message thread only. */
 class ZelkAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -75,6 +78,8 @@ public:
     static juce::Point<int> chooseInitialSize (juce::Point<int> songSize, juce::Point<int> settingsSize);
     /** The main display's user area, or a large size without one; never below the design. */
     static juce::Point<int> chooseMaximumSize (std::optional<juce::Rectangle<int>> mainDisplayUserArea);
+    /** chooseMaximumSize of the desktop's main display as it is now. */
+    static juce::Point<int> getMaximumSizeOnThisDesktop();
 
     // juce::Component --------------------------------------------------------------------------
     void paint (juce::Graphics& g) override;
@@ -137,12 +142,6 @@ public:
     /** A global setting (saved in the settings file) or one of this song's. */
     void handleSettingsMenuItem (const PopupMenuItem& item);
 
-    // Dialogs (EditorDialogs.cpp) ---------------------------------------------------------------
-    /** The About box. */
-    void showAbout();
-    /** The "Window Size" dialog. */
-    void showWindowSizePrompt();
-
     using juce::Component::keyPressed;
     using juce::Component::keyStateChanged;
     /** The editor's key commands (EditorKeys.cpp): the keys the grid does not use and the
@@ -151,6 +150,51 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    // Mouse (EditorMouse.cpp) ------------------------------------------------------------------
+    /** The logo corner switches the arpeggiator off and on; a slot label marks the slot that
+        the next played note goes into; a press on the drag button starts a new drag gesture. */
+    void mouseDown (const juce::MouseEvent& e) override;
+    /** A release on the slot label that was pressed latches or unlatches its note; every
+        release, also one outside the editor, clears the pressed slot. */
+    void mouseUp (const juce::MouseEvent& e) override;
+    /** The first drag of a gesture on the enabled drag button writes the MIDI export and drags
+        the file out of the window. */
+    void mouseDrag (const juce::MouseEvent& e) override;
+
+    /** Starts the system's drag of the files out of the window, from the component. Tests put a
+        recorder in its place, since a display without a window manager takes no drop. */
+    std::function<bool (const juce::StringArray& files, juce::Component& source)> dragFilesOut =
+        [] (const juce::StringArray& files, juce::Component& source)
+        {
+            return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source, [] {});
+        };
+
+    // Dialogs and the update check (EditorDialogs.cpp) ----------------------------------------
+    /** The About box: version and build date, copyright, processor, system, two pictures and
+        the buttons OK, Manual and Check For Update. */
+    void showAbout();
+    /** The About box's answer: Manual opens the manual page, Check For Update asks the service
+        and keeps the box open until its answer replaces it. True closes the box. */
+    bool handleAboutResult (int result);
+    /** Asks for the window's width and height, at most five digits each. */
+    void showWindowSizePrompt();
+    /** OK resizes the editor to the typed size, brought within the design and the main
+        display's user area; an empty field gives the minimum. */
+    bool applyWindowSize (int result);
+    /** Asks the service, off the message thread, whether a newer version exists; its answer
+        shows in the prompt when it arrives (see UpdateCheck::promptFor). A check running
+        already is dropped for the new one. */
+    bool checkForUpdates (bool manual);
+    /** From the start of a check until its reply has arrived or was dropped. */
+    bool isUpdateCheckRunning() const noexcept    { return updateCheck != nullptr; }
+    /** The update prompt's answer: OK of a reply that offered an update opens the download
+        page. Always true. */
+    bool openDownloadPage (int result, bool offeredDownload);
+
+    /** Opens the address in the user's browser. Tests put a recorder in its place. */
+    std::function<bool (const juce::URL& address)> openInBrowser =
+        [] (const juce::URL& address) { return address.launchInDefaultBrowser(); };
 
     // Members, in the order of the design (it is also the order of destruction) ---------------
     juce::OpenGLContext openGLContext;
@@ -207,6 +251,14 @@ private:
     /** Whether the prompt showed at the previous refresh tick: the grid takes the keyboard back
         when it closes. */
     bool wasPrompting = false;
+    /** Set by the first drag event of a gesture on the drag button, cleared by the next press.
+        On X11 the system drag returns at once while drag events keep coming: without it every
+        one of them would write the export anew and start another drag. */
+    bool dragDoneThisGesture = false;
+    /** While the About box shows: an answer to its Check For Update may replace it. */
+    bool aboutShowing = false;
+    /** The update check in flight; destroying it drops a reply that has not arrived. */
+    std::unique_ptr<UpdateCheck> updateCheck;
 
     /** Opens the menu at its button; its answer reaches the handler only while this editor lives. */
     void showMenu (juce::Button& button, PopupMenuExtended menu, void (ZelkAudioProcessorEditor::*handler) (const PopupMenuItem&));
@@ -225,6 +277,12 @@ private:
     void layOutChildren (float sx, float sy);
     /** Stores the window size into the song (under the model lock) and the look-and-feel. */
     void storeWindowSize (int width, int height);
+
+    // Mouse and dialog steps (EditorMouse.cpp, EditorDialogs.cpp)
+    /** Whether a point in editor coordinates lies in the logo corner at the editor's size. */
+    bool isInLogoCorner (juce::Point<float> position) const;
+    void latchPressedSlot (const juce::Component* releasedOn);
+    void showUpdateReply (const UpdateCheck::Reply& reply, bool manual);
 
     // Refresh steps (EditorRefresh.cpp)
     void endLiveResize();

@@ -151,6 +151,11 @@ void PromptComponent::show (ResultCallback callback)
     toFront (false);
     resized();
 
+    // An answer that arrives while the host hides the editor shows without the keyboard: only
+    // a component on the screen can take it.
+    if (! isShowing())
+        return;
+
     if (auto* input = firstInput())
         input->grabKeyboardFocus();
     else

@@ -1,44 +1,10 @@
-#include "TableTestSupport.h"
-#include "core/plugin/ZelkAudioProcessor.h"
-#include "editor/ZelkAudioProcessorEditor.h"
+#include "EditorRig.h"
 
 // The editor window of a real processor: its size rules, its layout on the scaled design, its
 // pages, the display of the playing row and its keyboard focus.
 
 namespace
 {
-    /** A processor whose settings file asks for no OpenGL and no update check, unless told. */
-    struct EditorRig
-    {
-        explicit EditorRig (bool openGL = false, std::function<void (AppSettings&)> prepareSettings = {})
-        {
-            {
-                AppSettings file;
-                file.openGL = openGL;
-                file.checkForUpdates = false;
-
-                if (prepareSettings)
-                    prepareSettings (file);
-
-                file.save();
-            }
-
-            processor = std::make_unique<ZelkAudioProcessor>();
-        }
-
-        ZelkAudioProcessorEditor& open()
-        {
-            editor.reset (static_cast<ZelkAudioProcessorEditor*> (processor->createEditor()));
-            return *editor;
-        }
-
-        AppSettings& settings()    { return processor->getAppSettings(); }
-
-        ScopedTemporaryHome home;
-        std::unique_ptr<ZelkAudioProcessor> processor;
-        std::unique_ptr<ZelkAudioProcessorEditor> editor;
-    };
-
     /** A design rectangle scaled as the editor scales its children. */
     juce::Rectangle<int> scaled (float sx, float sy, float x, float y, float w, float h)
     {

@@ -1,0 +1,425 @@
+#include "EditorRig.h"
+#include "unit/LoopbackServer.h"
+
+// The About box, the window-size dialog and the update check of a real editor, answered with the
+// mouse and the keyboard through the window's peer; the service is a server on the loopback
+// interface, and the pages go to a recorder in place of the browser.
+
+namespace
+{
+    const juce::String updateReply ("<?xml version=\"1.0\"?>\n<Reply Success=\"1\" Version=\"1.2.0\">"
+                                    "<Message>Faster exports.\r\nNew themes.</Message></Reply>");
+    const juce::String latestReply ("<Reply Success=\"0\" Version=\"1.0.0\"><Message>You run the latest version.</Message></Reply>");
+
+    /** What a prompt shows: its title and message lines top to bottom, then its buttons from
+        left to right. */
+    struct PromptView
+    {
+        explicit PromptView (const PromptComponent& prompt)
+        {
+            if (! prompt.isVisible())
+                return;
+
+            std::vector<juce::Component*> rows, buttons;
+
+            for (auto* child : prompt.getChildren())
+            {
+                if (dynamic_cast<juce::Label*> (child) != nullptr || dynamic_cast<juce::TextEditor*> (child) != nullptr)
+                    rows.push_back (child);
+                else if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() != "{H}")
+                    buttons.push_back (child);
+            }
+
+            const auto byY = [] (auto* a, auto* b) { return a->getY() < b->getY(); };
+            const auto byX = [] (auto* a, auto* b) { return a->getX() < b->getX(); };
+            std::sort (rows.begin(), rows.end(), byY);
+            std::sort (buttons.begin(), buttons.end(), byX);
+
+            for (auto* row : rows)
+            {
+                if (auto* label = dynamic_cast<juce::Label*> (row))
+                    lines.add (label->getText());
+                else
+                    lines.add (static_cast<juce::TextEditor*> (row)->getText());
+            }
+
+            title = lines[0];
+            lines.remove (0);
+
+            for (auto* button : buttons)
+                captions.add (static_cast<juce::Button*> (button)->getButtonText());
+        }
+
+        /** "Title | line | line [BUTTON, BUTTON]", or "nothing" for a hidden prompt. */
+        std::string describe() const
+        {
+            if (title.isEmpty())
+                return "nothing";
+
+            juce::StringArray parts (title);
+            parts.addArray (lines);
+            return (parts.joinIntoString (" | ") + " [" + captions.joinIntoString (", ") + "]").toStdString();
+        }
+
+        juce::String title;
+        juce::StringArray lines, captions;
+    };
+
+    /** An editor in a window of the display, whose pages go to a list instead of a browser. */
+    struct DialogRig
+    {
+        explicit DialogRig (std::function<void (AppSettings&)> prepareSettings = {})
+            : rig (false, std::move (prepareSettings)),
+              editor (rig.open (730, 530)),
+              desktop (editor),
+              mouse (desktop, editor)
+        {
+            editor.openInBrowser = [this] (const juce::URL& page)
+            {
+                pages.add (page.toString (true));
+                return true;
+            };
+        }
+
+        /** Clicks the prompt's button with the caption. */
+        void clickButton (const juce::String& caption)
+        {
+            for (auto* child : editor.prompt.getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == caption)
+                {
+                    mouse.click (mouse.centreOf (*button));
+                    return;
+                }
+            }
+
+            ADD_FAILURE() << "no button " << caption;
+        }
+
+        bool type (const juce::KeyPress& key)
+        {
+            return typeKey (desktop, key);
+        }
+
+        void typeText (const juce::String& text)
+        {
+            for (const auto c : text)
+                type (juce::KeyPress ((int) c, {}, c));
+        }
+
+        /** Lets the inputs tell the prompt of their new texts, as they do after each key. */
+        void settle()
+        {
+            pumpMessages (50);
+        }
+
+        /** The window-size dialog as a user finds it: settled, its first input focused. A turn
+            of the message loop may take the focus from a window on a shared display, so the
+            input takes it back. */
+        void openWindowSizePrompt()
+        {
+            editor.showWindowSizePrompt();
+            settle();
+
+            for (auto* child : editor.prompt.getChildren())
+                if (child->getName() == "Width")
+                    child->grabKeyboardFocus();
+        }
+
+        /** Lets the reply of the running check arrive; false when it never does. */
+        bool awaitUpdateCheck()
+        {
+            // Far beyond the check's own deadline.
+            return pumpUntil ([this] { return ! editor.isUpdateCheckRunning(); }, 20000);
+        }
+
+        std::string shown() const
+        {
+            return PromptView (editor.prompt).describe();
+        }
+
+        EditorRig rig;
+        ZelkAudioProcessorEditor& editor;
+        OnDesktop desktop;
+        EditorMouse mouse;
+        juce::StringArray pages;
+    };
+
+    /** The settings of a processor that checks for updates at start-up with this server. */
+    std::function<void (AppSettings&)> checkingWith (const juce::String& serviceAddress)
+    {
+        return [serviceAddress] (AppSettings& file)
+        {
+            file.checkForUpdates = true;
+            file.serviceBaseUrl = serviceAddress;
+        };
+    }
+
+    /** The address of a port on which nothing listens any more. */
+    juce::String refusingAddress()
+    {
+        juce::StreamingSocket listener;
+        listener.createListener (0, "127.0.0.1");
+        return "http://127.0.0.1:" + juce::String (listener.getBoundPort());
+    }
+}
+
+//==============================================================================
+TEST (EditorAbout, showsTheVersionTheSystemTwoPicturesAndItsButtons)
+{
+    DialogRig d;
+    d.editor.showAbout();
+    const PromptView about (d.editor.prompt);
+
+    EXPECT_EQ (about.title, "About");
+    EXPECT_EQ (about.captions, juce::StringArray ("OK", "Manual", "Check For Update"));
+
+    const auto cpu = juce::SystemStats::getCpuModel().trim();
+    ASSERT_EQ (about.lines.size(), cpu.isEmpty() ? 3 : 4);
+    EXPECT_EQ (about.lines[0], "Zelk by Vunk. Version 1.0, Build Date "
+                               + juce::Time::getCompilationDate().toString (true, true, false, true));
+    EXPECT_TRUE (about.lines[1].contains (juce::String (juce::Time::getCurrentTime().getYear()) + " Vunk")) << about.lines[1];
+
+    if (cpu.isNotEmpty())
+    {
+        EXPECT_EQ (about.lines[2], cpu);
+    }
+
+    EXPECT_EQ (about.lines[about.lines.size() - 1], juce::SystemStats::getOperatingSystemName());
+
+    // The pictures lie in the corners below the panel: the maker's ring at the top of the left
+    // one, the product's lowest note at the left of the right one.
+    const auto image = d.editor.createComponentSnapshot (d.editor.getLocalBounds());
+    EXPECT_TRUE (colourNear (image.getPixelAt (100, 377), juce::Colour (0xFFF2B544), 40));
+    EXPECT_TRUE (colourNear (image.getPixelAt (568, 442), juce::Colour (0xFF3FC1C9), 40));
+}
+
+TEST (EditorAbout, manualOpensTheManualPageOfTheServiceAndCloses)
+{
+    DialogRig d ([] (AppSettings& file) { file.serviceBaseUrl = "https://service.test/base"; });
+    d.editor.showAbout();
+
+    d.clickButton ("Manual");
+
+    EXPECT_EQ (d.pages, juce::StringArray ("https://service.test/base/manuals/zelk"));
+    EXPECT_FALSE (d.editor.prompt.isVisible());
+
+    d.editor.showAbout();
+    d.clickButton ("OK");
+    EXPECT_EQ (d.pages.size(), 1);
+    EXPECT_FALSE (d.editor.prompt.isVisible());
+}
+
+//==============================================================================
+TEST (EditorWindowSize, theTypedSizeWithinTheDesignAndTheScreen)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto screen = display->userArea;
+    // A window taller than the design's proportion is cut down to it.
+    const auto inProportion = [] (int width, int height)
+    {
+        return juce::Point<int> (width, juce::jmin (height, (int) ((float) width / 730.0f * 530.0f)));
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String width, height;
+        juce::String shownWidth, shownHeight;
+        juce::Point<int> expected;
+    };
+
+    const Case cases[] = {
+        { "a size inside the limits", "1000", "600", "1000", "600", { 1000, 600 } },
+        { "below the minimum", "500", "300", "500", "300", { 730, 530 } },
+        { "above the screen", "99999", "99999", "99999", "99999", inProportion (screen.getWidth(), screen.getHeight()) },
+        { "taller than the design", "800", "1000", "800", "1000", { 800, 580 } },
+        { "digits only, five at most", "1x2y0z0", "1080000", "1200", "10800", inProportion (1200, screen.getHeight()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DialogRig d;
+        d.openWindowSizePrompt();
+        ASSERT_EQ (d.shown(), "Window Size | Width | 730 | Height | 530 [OK, CANCEL]");
+
+        // Each input's text is selected: typing replaces it.
+        d.typeText (c.width);
+        d.type (juce::KeyPress (juce::KeyPress::tabKey));
+        d.typeText (c.height);
+        ASSERT_EQ (d.shown(), "Window Size | Width | " + c.shownWidth.toStdString() + " | Height | "
+                                  + c.shownHeight.toStdString() + " [OK, CANCEL]");
+        d.settle();
+
+        d.clickButton ("OK");
+
+        EXPECT_FALSE (d.editor.prompt.isVisible());
+        EXPECT_EQ (juce::Point<int> (d.editor.getWidth(), d.editor.getHeight()), c.expected);
+        EXPECT_EQ (d.editor.getPosition(), juce::Point<int>());
+    }
+}
+
+TEST (EditorWindowSize, emptyFieldsGiveTheMinimumAndCancelKeepsTheSize)
+{
+    DialogRig d;
+    d.editor.setSize (1000, 600);
+
+    d.editor.showWindowSizePrompt();
+    d.clickButton ("CANCEL");
+    EXPECT_EQ (d.editor.getBounds(), juce::Rectangle<int> (0, 0, 1000, 600));
+
+    d.openWindowSizePrompt();
+    d.type (juce::KeyPress (juce::KeyPress::backspaceKey));
+    d.type (juce::KeyPress (juce::KeyPress::tabKey));
+    d.type (juce::KeyPress (juce::KeyPress::backspaceKey));
+    ASSERT_EQ (d.shown(), "Window Size | Width |  | Height |  [OK, CANCEL]");
+    d.settle();
+
+    // The prompt keeps OK disabled while a field is empty; the dialog's answer to OK still
+    // reads an empty field as the minimum.
+    d.clickButton ("OK");
+    EXPECT_TRUE (d.editor.prompt.isVisible());
+    EXPECT_TRUE (d.editor.applyWindowSize (0));
+    EXPECT_EQ (d.editor.getBounds(), juce::Rectangle<int> (0, 0, 730, 530));
+}
+
+//==============================================================================
+TEST (EditorUpdateCheck, runsAtStartUpOncePerProcessorEvenWhenTheEditorIsReopened)
+{
+    LoopbackServer server (answer (200, updateReply));
+    ASSERT_TRUE (server.isListening());
+    DialogRig d (checkingWith (server.getBaseAddress()));
+
+    ASSERT_TRUE (d.awaitUpdateCheck());
+    EXPECT_EQ (server.getRequestLines(),
+               juce::StringArray ("GET /license/checkforupdate/" + d.rig.settings().productId + "?currentVersion=1.0.0 HTTP/1.1"));
+    EXPECT_EQ (d.shown(), "Check For Updates | There is a new update available, v1.2.0 | Faster exports. | New themes. [DOWNLOAD, CANCEL]");
+
+    for (int reopened = 1; reopened <= 2; ++reopened)
+    {
+        SCOPED_TRACE (reopened);
+        d.rig.editor.reset();
+        auto& editor = d.rig.open();
+        EXPECT_FALSE (editor.isUpdateCheckRunning());
+        EXPECT_FALSE (editor.prompt.isVisible());
+    }
+
+    // Another processor checks once for itself.
+    ZelkAudioProcessor second;
+    std::unique_ptr<juce::AudioProcessorEditor> secondEditor (second.createEditor());
+    ASSERT_TRUE (pumpUntil ([&] { return ! static_cast<ZelkAudioProcessorEditor&> (*secondEditor).isUpdateCheckRunning(); }, 20000));
+    EXPECT_EQ (server.getRequestLines().size(), 2);
+}
+
+TEST (EditorUpdateCheck, whatTheAnswerShowsAndWhichPageItsFirstButtonOpens)
+{
+    struct Case
+    {
+        const char* name;
+        bool manual;
+        std::function<juce::String (std::unique_ptr<LoopbackServer>&)> service;
+        std::string shown;
+        juce::StringArray pagesAfterFirstButton;
+    };
+
+    const auto serving = [] (int status, const juce::String& body)
+    {
+        return [status, body] (std::unique_ptr<LoopbackServer>& server)
+        {
+            server = std::make_unique<LoopbackServer> (answer (status, body));
+            return server->getBaseAddress();
+        };
+    };
+
+    const auto refused = [] (std::unique_ptr<LoopbackServer>&) { return refusingAddress(); };
+    const std::string update = "Check For Updates | There is a new update available, v1.2.0 | Faster exports. | New themes. [DOWNLOAD, CANCEL]";
+    const std::string about = "About";
+
+    const Case cases[] = {
+        { "an update at start-up", false, serving (200, updateReply), update, { "/zelk/#download" } },
+        { "no update at start-up", false, serving (200, latestReply), "nothing", {} },
+        { "an error page at start-up", false, serving (404, "<html><body>Not Found</body></html>"), "nothing", {} },
+        { "no service at start-up", false, refused, "nothing", {} },
+        { "an update on demand", true, serving (200, updateReply), update, { "/zelk/#download" } },
+        { "no update on demand", true, serving (200, latestReply), "Check For Updates | You run the latest version. [OK]", {} },
+        { "not XML on demand", true, serving (200, "Service unavailable"), about, {} },
+        { "no service on demand", true, refused, about, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<LoopbackServer> server;
+        const auto address = c.service (server);
+        const auto onDemandOnly = [address] (AppSettings& file) { file.serviceBaseUrl = address; };
+        DialogRig d (c.manual ? std::function<void (AppSettings&)> (onDemandOnly) : checkingWith (address));
+
+        if (c.manual)
+        {
+            d.editor.showAbout();
+            d.clickButton ("Check For Update");
+            EXPECT_EQ (PromptView (d.editor.prompt).title, "About") << "the About box closed before the answer";
+        }
+
+        ASSERT_TRUE (d.awaitUpdateCheck());
+        const auto shown = d.shown();
+
+        if (c.shown == about)
+        {
+            EXPECT_EQ (PromptView (d.editor.prompt).title, "About");
+        }
+        else
+        {
+            EXPECT_EQ (shown, c.shown);
+        }
+
+        if (shown == "nothing")
+            continue;
+
+        d.clickButton (PromptView (d.editor.prompt).captions[0]);
+
+        juce::StringArray expectedPages;
+
+        for (const auto& path : c.pagesAfterFirstButton)
+            expectedPages.add (address + path);
+
+        EXPECT_EQ (d.pages, expectedPages);
+        EXPECT_FALSE (d.editor.prompt.isVisible());
+    }
+}
+
+TEST (EditorUpdateCheck, theAnswerAtStartUpNeverReplacesAnOpenDialog)
+{
+    LoopbackServer server (answer (200, updateReply));
+    DialogRig d (checkingWith (server.getBaseAddress()));
+
+    // The reply arrives on the message thread, which the test has not run yet.
+    d.editor.showWindowSizePrompt();
+    ASSERT_TRUE (d.awaitUpdateCheck());
+
+    EXPECT_EQ (PromptView (d.editor.prompt).title, "Window Size");
+}
+
+TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
+{
+    // The server answers a little after the editor has closed.
+    LoopbackServer server ([] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
+    {
+        stopping.wait (300);
+        answer (200, updateReply) (client, head, stopping);
+    });
+
+    DialogRig d (checkingWith (server.getBaseAddress()));
+    ASSERT_TRUE (waitForRequests (server, 1));
+    d.rig.editor.reset();
+
+    pumpUntil ([] { return false; }, 800);
+
+    // The processor still counts its start-up check as done.
+    auto& editor = d.rig.open();
+    EXPECT_FALSE (editor.isUpdateCheckRunning());
+    EXPECT_FALSE (editor.prompt.isVisible());
+    EXPECT_EQ (server.getRequestLines().size(), 1);
+}
