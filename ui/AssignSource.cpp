@@ -235,7 +235,7 @@ void AssignSource::timerCallback()
     if (notes.isEmpty() || (column != keyColumn && column != heldKeysColumn))
         return;
 
-    if (takeCapturedNotes (notes, allLatched))
+    if (takeCapturedNotes (column, notes, allLatched))
         setMidiCapture (false);
 
     if (column == keyColumn)
@@ -244,7 +244,7 @@ void AssignSource::timerCallback()
     ensureOneEmptyTrigger();
 }
 
-bool AssignSource::takeCapturedNotes (const juce::Array<int>& notes, bool allLatched)
+bool AssignSource::takeCapturedNotes (int column, const juce::Array<int>& notes, bool allLatched)
 {
     const AppSettings::ModelLock lock (*settings);
     auto* trigger = getCurrentTrigger();
@@ -253,7 +253,7 @@ bool AssignSource::takeCapturedNotes (const juce::Array<int>& notes, bool allLat
     if (trigger == nullptr)
         return true;
 
-    if (getCurrentColumn() == keyColumn)
+    if (column == keyColumn)
     {
         trigger->setNote (notes.getLast());
         return true;
@@ -314,15 +314,22 @@ bool AssignSource::sortTriggersByKey()
 void AssignSource::ensureOneEmptyTrigger()
 {
     auto& song = settings->song;
-    // Built and freed outside the lock.
-    auto fresh = std::make_unique<Trigger> (song);
+    auto& triggers = song.triggers;
+
+    // Only this thread changes the list, so it may be read before the lock is taken; the new
+    // trigger is built, and the surplus ones freed, outside the lock.
+    std::unique_ptr<Trigger> fresh;
+
+    if ((triggers.isEmpty() || ! triggers.getLast()->isEmpty()) && triggers.size() < maxTriggers)
+        fresh = std::make_unique<Trigger> (song);
+
     juce::OwnedArray<Trigger> surplus;
+    surplus.ensureStorageAllocated (triggers.size());
 
     {
         const AppSettings::ModelLock lock (*settings);
-        auto& triggers = song.triggers;
 
-        if ((triggers.isEmpty() || ! triggers.getLast()->isEmpty()) && triggers.size() < maxTriggers)
+        if (fresh != nullptr)
             triggers.add (fresh.release());
 
         while (triggers.size() >= 2 && triggers.getLast()->isEmpty() && triggers[triggers.size() - 2]->isEmpty())

@@ -87,8 +87,9 @@ private:
     /** Clears the flag, stops the timer and repaints the cursor row. */
     void stopCapture();
     void repaintCursorRow();
-    /** Takes the held notes into the cursor trigger; true when the capture should end. */
-    bool takeCapturedNotes (const juce::Array<int>& notes, bool allLatched);
+    /** Takes the held notes into the cursor trigger's key or chord; true when the capture
+        should end. */
+    bool takeCapturedNotes (int column, const juce::Array<int>& notes, bool allLatched);
     /** Stable: triggers of equal key keep their order. True when any trigger moved. */
     bool sortTriggersByKey();
     juce::String getCellText (int row, int column);
