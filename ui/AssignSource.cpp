@@ -1,0 +1,344 @@
+#include "ui/AssignSource.h"
+#include "core/plugin/AppSettings.h"
+#include "ui/AssignComponent.h"
+#include "ui/BaseTable.h"
+#include "ui/LookAndFeel1.h"
+
+namespace
+{
+    constexpr float unsetTextOpacity = 0.2f;
+    constexpr int textInset = 10;
+
+    /** The order of the list: by key, the triggers without a key after all others. */
+    int sortKey (const Trigger& trigger)
+    {
+        return trigger.note < 0 ? 128 : trigger.note;
+    }
+}
+
+AssignSource::AssignSource (AppSettings* owner, BaseTable* tableToServe)
+    : BaseTableSource (owner, tableToServe)
+{
+    heldNoteScratch.reserve (ArpEngine::heldNoteCapacity);
+}
+
+AssignSource::~AssignSource()
+{
+    stopTimer();
+
+    // The arpeggiator stays silent while the flag is up: a capture must not outlive its table.
+    if (capturing)
+        settings->midiCaptureActive = false;
+}
+
+//==============================================================================
+int AssignSource::getNumRows()
+{
+    return maxTriggers;
+}
+
+int AssignSource::getRowState (int row, bool)
+{
+    if (isRowDisabled (row))
+        return 0;
+
+    if (row == getCurrentRow())
+        return 2;
+
+    return row % 4 == 0 ? 1 : 0;
+}
+
+bool AssignSource::isRowDisabled (int row)
+{
+    return ! juce::isPositiveAndBelow (row, getNumTriggers());
+}
+
+bool AssignSource::areRowNumbersFromZero()
+{
+    return settings->gridNumbersFromZero;
+}
+
+int AssignSource::getColumnTextWidthInChars (int column)
+{
+    switch (column)
+    {
+        case keyColumn:         return 4;
+        case heldKeysColumn:    return 23;
+        case patternColumn:     return 20;
+        default:                return 2;
+    }
+}
+
+void AssignSource::currentCellChanged()
+{
+    if (settings->midiCaptureActive && capturing)
+        stopCapture();
+}
+
+void AssignSource::showPopupMenu()
+{
+    if (auto* page = table->findParentComponentOfClass<AssignComponent>())
+        page->showAssignEditMenu (nullptr);
+}
+
+//==============================================================================
+void AssignSource::paintCellContent (juce::Graphics& g, int row, int column, int width, int height,
+                                     juce::Colour textColour, bool)
+{
+    if (! juce::isPositiveAndBelow (row, getNumTriggers()))
+        return;
+
+    auto& lf = getLookAndFeel();
+    auto colour = textColour;
+
+    if (settings->midiCaptureActive && isCursorCell (column, row)
+        && (column == keyColumn || column == heldKeysColumn))
+    {
+        g.setColour (lf.textEditBgActive);
+        g.fillRect (0, 1, width, height - 2);
+        colour = lf.gridBg;
+    }
+
+    const auto text = getCellText (row, column);
+    const auto unset = text == "-";
+    const auto justification = column == patternColumn && ! unset ? juce::Justification::left
+                                                                  : juce::Justification::centred;
+
+    g.setColour (unset ? colour.withMultipliedAlpha (unsetTextOpacity) : colour);
+    g.drawText (text, textInset, 0, width - 2 * textInset, height, justification, true);
+}
+
+juce::String AssignSource::getCellText (int row, int column)
+{
+    const auto& trigger = *settings->song.triggers.getUnchecked (row);
+
+    switch (column)
+    {
+        case keyColumn:
+            return trigger.note >= 0 ? settings->getMidiNoteName (trigger.note, "-") : juce::String ("-");
+
+        case heldKeysColumn:
+            return trigger.hasHeldNotes() ? settings->getNoteListText (trigger.heldNotes) : juce::String ("-");
+
+        case patternColumn:
+            return trigger.hasPattern() ? settings->song.getPattern (trigger.getPatternIndex())->getDisplayName()
+                                        : juce::String ("-");
+
+        default:
+            return {};
+    }
+}
+
+//==============================================================================
+Trigger* AssignSource::getCurrentTrigger()
+{
+    const auto row = getCurrentRow();
+    return juce::isPositiveAndBelow (row, getNumTriggers()) ? settings->song.triggers.getUnchecked (row) : nullptr;
+}
+
+int AssignSource::getNumTriggers()
+{
+    return juce::jmin (settings->song.triggers.size(), maxTriggers);
+}
+
+//==============================================================================
+void AssignSource::setMidiCapture (bool on)
+{
+    if (on == capturing)
+        return;
+
+    if (on)
+    {
+        // A song replaced by a shorter one leaves the cursor where no trigger could take a note.
+        if (getCurrentTrigger() == nullptr)
+            return;
+
+        // The capture may re-sort the triggers, so a selection would no longer hold its rows.
+        clearSelection();
+        settings->midiCaptureActive = true;
+        startTimer (captureIntervalMs);
+        // Set before the first step, so that a chord already latched can end the capture at once.
+        capturing = true;
+
+        if (getCurrentColumn() == heldKeysColumn)
+        {
+            auto holdsNote = false;
+
+            {
+                const AppSettings::ModelLock lock (*settings);
+                holdsNote = settings->engine.getActiveHeldNoteCount (false) > 0;
+            }
+
+            if (holdsNote)
+                timerCallback();
+        }
+    }
+    else
+    {
+        settings->midiCaptureActive = false;
+        stopTimer();
+        capturing = false;
+    }
+
+    repaintCursorRow();
+}
+
+void AssignSource::toggleMidiCaptureInKeyColumns()
+{
+    const auto column = getCurrentColumn();
+
+    if (column == keyColumn || column == heldKeysColumn)
+        setMidiCapture (! settings->midiCaptureActive);
+}
+
+void AssignSource::stopCapture()
+{
+    settings->midiCaptureActive = false;
+    stopTimer();
+    capturing = false;
+    repaintCursorRow();
+}
+
+void AssignSource::repaintCursorRow()
+{
+    table->repaintRow (getCurrentRow());
+}
+
+void AssignSource::timerCallback()
+{
+    // The engine lowers the flag when a held key is released.
+    if (! settings->midiCaptureActive)
+    {
+        if (capturing)
+            stopCapture();
+
+        stopTimer();
+        return;
+    }
+
+    auto allLatched = false;
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+        settings->engine.fillHeldNoteNumbers (heldNoteScratch, true);
+        allLatched = settings->engine.areAllHeldNotesLatched();
+    }
+
+    juce::Array<int> notes;
+
+    for (auto note : heldNoteScratch)
+        if (note >= 0)
+            notes.add (note);
+
+    const auto column = getCurrentColumn();
+
+    if (notes.isEmpty() || (column != keyColumn && column != heldKeysColumn))
+        return;
+
+    if (takeCapturedNotes (column, notes, allLatched))
+        setMidiCapture (false);
+
+    if (column == keyColumn)
+        sortTriggersKeepCursor();
+
+    ensureOneEmptyTrigger();
+}
+
+bool AssignSource::takeCapturedNotes (int column, const juce::Array<int>& notes, bool allLatched)
+{
+    const AppSettings::ModelLock lock (*settings);
+    auto* trigger = getCurrentTrigger();
+
+    // The song was replaced under a running capture: nothing is left to capture into.
+    if (trigger == nullptr)
+        return true;
+
+    if (column == keyColumn)
+    {
+        trigger->setNote (notes.getLast());
+        return true;
+    }
+
+    if (trigger->heldNotes != notes)
+        trigger->setHeldNotes (notes);
+
+    return allLatched;
+}
+
+//==============================================================================
+void AssignSource::sortTriggersKeepCursor()
+{
+    const auto* current = getCurrentTrigger();
+    const auto rememberedNote = current != nullptr ? current->note : Trigger::noNote;
+    auto moved = false;
+
+    if (settings->song.triggers.size() >= 2)
+    {
+        const AppSettings::ModelLock lock (*settings);
+        moved = sortTriggersByKey();
+    }
+
+    if (rememberedNote >= 0)
+        if (const auto* trigger = settings->song.findTriggerByNote (rememberedNote))
+            setCursorRow (trigger->getIndex());
+
+    if (moved)
+        clearSelection();
+}
+
+bool AssignSource::sortTriggersByKey()
+{
+    // An insertion sort: stable, and it moves pointers without allocating while the audio
+    // thread waits for the lock.
+    auto& triggers = settings->song.triggers;
+    auto moved = false;
+
+    for (int i = 1; i < triggers.size(); ++i)
+    {
+        const auto key = sortKey (*triggers.getUnchecked (i));
+        auto target = i;
+
+        while (target > 0 && sortKey (*triggers.getUnchecked (target - 1)) > key)
+            --target;
+
+        if (target != i)
+        {
+            triggers.move (i, target);
+            moved = true;
+        }
+    }
+
+    return moved;
+}
+
+void AssignSource::ensureOneEmptyTrigger()
+{
+    auto& song = settings->song;
+    auto& triggers = song.triggers;
+
+    // Only this thread changes the list, so it may be read before the lock is taken; the new
+    // trigger is built, and the surplus ones freed, outside the lock.
+    std::unique_ptr<Trigger> fresh;
+
+    if ((triggers.isEmpty() || ! triggers.getLast()->isEmpty()) && triggers.size() < maxTriggers)
+        fresh = std::make_unique<Trigger> (song);
+
+    juce::OwnedArray<Trigger> surplus;
+    surplus.ensureStorageAllocated (triggers.size());
+
+    {
+        const AppSettings::ModelLock lock (*settings);
+
+        if (fresh != nullptr)
+            triggers.add (fresh.release());
+
+        while (triggers.size() >= 2 && triggers.getLast()->isEmpty() && triggers[triggers.size() - 2]->isEmpty())
+            surplus.add (triggers.removeAndReturn (triggers.size() - 1));
+    }
+
+    if (getCurrentRow() >= getNumTriggers())
+        setCursorRow (getNumTriggers() - 1);
+
+    sortTriggersKeepCursor();
+    table->repaint();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ui/BaseTableSource.h"
+#include <vector>
+
+class Trigger;
+
+/** The model of the assign table: one row for each trigger of the song, at most 16, with the
+    columns "#", "Key" (2), "Held Keys" (3) and "Pattern" (4). It keeps the song's trigger list
+    sorted by key with exactly one empty trigger at its end while there is room, and captures a
+    trigger's key or chord from the notes held on the MIDI input.
+
+    The capture sets AppSettings::midiCaptureActive, which stops the arpeggiator and lets the
+    engine keep filling its held-note list; a timer reads that list every 30 ms. The engine
+    clears the flag when a held key is released, and the next timer tick ends the capture. A
+    running capture also ends on every cursor move, when the table loses the keyboard focus,
+    and when this model goes.
+
+    Every change of a trigger holds AppSettings::ModelLock, since the audio thread looks triggers
+    up by key. The cursor row may lie beyond the triggers after the song was replaced: every
+    use of the cursor's trigger checks that it exists.
+
+    Message thread only. */
+class AssignSource : public BaseTableSource,
+                     public juce::Timer
+{
+public:
+    /** The table's rows, and the most triggers it keeps an empty one for. */
+    static constexpr int maxTriggers = 16;
+    static constexpr int captureIntervalMs = 30;
+
+    static constexpr int keyColumn = 2;
+    static constexpr int heldKeysColumn = 3;
+    static constexpr int patternColumn = 4;
+
+    /** The table need not exist yet; settings must outlive this model. */
+    AssignSource (AppSettings* settings, BaseTable* table);
+    /** Ends a capture this model started; touches no table, which is gone by then. */
+    ~AssignSource() override;
+
+    // juce::TableListBoxModel and the table hooks --------------------------------------------
+    int getNumRows() override;
+    /** 0 for a row without a trigger, 2 for the cursor row, 1 for rows 0, 4, 8 and 12. */
+    int getRowState (int row, bool honourHighlight) override;
+    /** The row holds no trigger. */
+    bool isRowDisabled (int row) override;
+    /** Ends a running capture. */
+    void currentCellChanged() override;
+    void paintCellContent (juce::Graphics& g, int row, int column, int width, int height,
+                           juce::Colour textColour, bool inSelection) override;
+    /** Shows the "Assign Edit" menu of the page that holds the table, at the mouse. */
+    void showPopupMenu() override;
+    bool areRowNumbersFromZero() override;
+    int getColumnTextWidthInChars (int column) override;
+
+    /** One step of a running capture; see the class comment. */
+    void timerCallback() override;
+
+    // Triggers ----------------------------------------------------------------------------------
+    /** The trigger in the cursor row, or nullptr when that row lies beyond the triggers. Valid
+        only during the current call: a restore or a demo load replaces the triggers. */
+    Trigger* getCurrentTrigger();
+    /** The number of triggers the table shows, at most 16. */
+    int getNumTriggers();
+
+    /** Starts or ends a capture; a capture starts only while the cursor row holds a trigger. */
+    void setMidiCapture (bool on);
+    /** Starts or ends a capture while the cursor is in the Key or Held Keys column. */
+    void toggleMidiCaptureInKeyColumns();
+    /** Sorts the triggers by key, those without a key last, equal keys in their previous order;
+        the cursor follows its trigger's key. A sort that moved any trigger clears the
+        selection, whose rows no longer hold what was selected. */
+    void sortTriggersKeepCursor();
+    /** Appends an empty trigger when the last one is not empty and there is room, keeps only
+        the first of the empty triggers at the end, brings the cursor back onto a trigger, sorts
+        and repaints. */
+    void ensureOneEmptyTrigger();
+
+    /** A capture started here is running. */
+    bool capturing = false;
+
+private:
+    /** The capture's copy of the engine's held notes, sized for every entry once, so that
+        reading it under the lock allocates nothing. */
+    std::vector<int> heldNoteScratch;
+
+    /** Clears the flag, stops the timer and repaints the cursor row. */
+    void stopCapture();
+    void repaintCursorRow();
+    /** Takes the held notes into the cursor trigger's key or chord; true when the capture
+        should end. */
+    bool takeCapturedNotes (int column, const juce::Array<int>& notes, bool allLatched);
+    /** Stable: triggers of equal key keep their order. True when any trigger moved. */
+    bool sortTriggersByKey();
+    juce::String getCellText (int row, int column);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssignSource)
+};

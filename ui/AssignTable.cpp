@@ -1,0 +1,434 @@
+#include "ui/AssignTable.h"
+#include "core/plugin/AppSettings.h"
+#include "core/util/TextToInt.h"
+#include "ui/LookAndFeel1.h"
+
+namespace
+{
+    constexpr int keyColumn = AssignSource::keyColumn;
+    constexpr int heldKeysColumn = AssignSource::heldKeysColumn;
+    constexpr int patternColumn = AssignSource::patternColumn;
+    constexpr int rowsPerHeight = 17;
+    constexpr int octave = 12;
+    constexpr int highestNote = 127;
+    /** A trigger steps to patterns up to this index only. */
+    constexpr int highestSteppedPattern = 127;
+
+    bool isNote (int note)
+    {
+        return juce::isPositiveAndNotGreaterThan (note, highestNote);
+    }
+
+    bool coversColumn (juce::Rectangle<int> range, int column)
+    {
+        return range.getX() <= column && column <= range.getRight();
+    }
+
+    /** The key's character when its description names one: "+" for "+" and for "shift + +". */
+    juce::String keyCharacter (const juce::String& description)
+    {
+        const auto length = description.length();
+
+        if (length == 1)
+            return description;
+
+        if (length > 1 && description[length - 2] == ' ')
+            return description.getLastCharacters (1);
+
+        return {};
+    }
+}
+
+AssignTable::AssignTable (AssignSource& tableModel)
+    : BaseTable (tableModel), assignSource (tableModel)
+{
+    auto& columns = getHeader();
+    columns.addColumn ("Key", keyColumn, 1, 1);
+    columns.addColumn ("Held Keys", heldKeysColumn, 1, 1);
+    columns.addColumn ("Pattern", patternColumn, 1, 1);
+
+    minimumWidthColumns = false;
+    columnPercentages = { 16, 42, 42 };
+    columns.setStretchToFitActive (true);
+    setWantsKeyboardFocus (true);
+}
+
+//==============================================================================
+bool AssignTable::handleTableKey (const juce::KeyPress& key, bool&)
+{
+    const auto description = key.getTextDescription().toLowerCase().replace ("command", "ctrl");
+    const auto character = keyCharacter (description);
+    const auto range = assignSource.getSelectionRange();
+    const auto column = assignSource.getCurrentColumn();
+    auto consumed = true;
+
+    if (description == "return")
+    {
+        if (column == patternColumn)
+            selectCursorTriggerPattern();
+        else
+            assignSource.toggleMidiCaptureInKeyColumns();
+    }
+    else if (description == "escape")
+    {
+        if (getSettings()->midiCaptureActive)
+            assignSource.setMidiCapture (false);
+        else
+            consumed = false;
+    }
+    else if (description.containsAnyOf ("0123456789"))
+    {
+        // Function keys take this rule too; their index lies far beyond any pattern list.
+        if (column == patternColumn)
+        {
+            setCursorTriggerPattern (patternIndexForNumber (key.getKeyCode() - '0'));
+            assignSource.ensureOneEmptyTrigger();
+        }
+        else
+        {
+            consumed = false;
+        }
+    }
+    else if (description == "delete" || description == "backspace")
+    {
+        deleteSelection (range);
+    }
+    else if (character == "+" || character == "=" || character == "-")
+    {
+        if (column >= keyColumn && column <= patternColumn)
+            stepSelection (range, character == "-" ? -1 : 1, key.getModifiers().isAltDown());
+        else
+            consumed = false;
+    }
+    else if (description == "ctrl + c")
+    {
+        copiedRange = range;
+    }
+    else if (description == "ctrl + v")
+    {
+        pasteTriggers (column, assignSource.getCurrentRow());
+    }
+    else if (character != "d")
+    {
+        consumed = false;
+    }
+
+    // F2 is left to BaseTable, which opens the cell editor.
+    if (description == "f2")
+        return false;
+
+    if (consumed)
+        assignSource.ensureOneEmptyTrigger();
+
+    return consumed;
+}
+
+int AssignTable::patternIndexForNumber (int number) const
+{
+    return getSettings()->gridNumbersFromZero ? number : number - 1;
+}
+
+void AssignTable::selectCursorTriggerPattern()
+{
+    auto& settings = *getSettings();
+    const AppSettings::ModelLock lock (settings);
+    const auto* trigger = assignSource.getCurrentTrigger();
+
+    if (trigger == nullptr || ! trigger->hasPattern())
+        return;
+
+    auto& song = settings.song;
+    settings.engine.setCurrentPatternIndex (song.patterns.indexOf (song.findPatternById (trigger->patternId)), true);
+}
+
+void AssignTable::setCursorTriggerPattern (int index)
+{
+    const AppSettings::ModelLock lock (*getSettings());
+
+    if (auto* trigger = assignSource.getCurrentTrigger())
+        trigger->setPatternByIndex (index);
+}
+
+//==============================================================================
+void AssignTable::deleteSelection (juce::Rectangle<int> range)
+{
+    auto& song = getSettings()->song;
+
+    {
+        const AppSettings::ModelLock lock (*getSettings());
+        const auto count = assignSource.getNumTriggers();
+
+        // From the last row up, so that removing a trigger leaves the rows still to visit in place.
+        for (int row = range.getBottom(); row >= range.getY(); --row)
+        {
+            if (! juce::isPositiveAndBelow (row, count))
+                continue;
+
+            auto* trigger = song.triggers.getUnchecked (row);
+
+            if (coversColumn (range, keyColumn))
+                trigger->setNote (Trigger::noNote);
+
+            if (coversColumn (range, heldKeysColumn))
+                trigger->clearHeldNotes();
+
+            if (coversColumn (range, patternColumn))
+                trigger->clearPattern();
+
+            if (trigger->isEmpty())
+                song.removeTriggerAt (row);
+        }
+    }
+
+    const auto count = assignSource.getNumTriggers();
+
+    if (assignSource.getCurrentRow() >= count)
+        assignSource.setCursorRow (juce::jmax (0, count - 1));
+
+    assignSource.ensureOneEmptyTrigger();
+    assignSource.clearSelection();
+}
+
+void AssignTable::stepSelection (juce::Rectangle<int> range, int direction, bool coarse)
+{
+    switch (assignSource.getCurrentColumn())
+    {
+        case keyColumn:
+            stepKeys (range, direction, coarse);
+            assignSource.sortTriggersKeepCursor();
+            assignSource.currentCellChanged();
+            break;
+
+        case heldKeysColumn:
+            stepHeldKeys (range, direction * (coarse ? octave : 1));
+            break;
+
+        default:
+            stepPatterns (range, direction);
+            break;
+    }
+}
+
+void AssignTable::stepKeys (juce::Rectangle<int> range, int direction, bool coarse)
+{
+    auto& song = getSettings()->song;
+    const AppSettings::ModelLock lock (*getSettings());
+    const auto count = assignSource.getNumTriggers();
+    const auto step = direction * (coarse ? octave : 1);
+    const auto isTaken = [&song] (int note) { return note >= 0 && song.findTriggerByNote (note) != nullptr; };
+
+    // Up from the last row, down from the first, so that a row never runs into the next one
+    // to be stepped.
+    for (int k = 0; k <= range.getHeight(); ++k)
+    {
+        const auto row = direction > 0 ? range.getBottom() - k : range.getY() + k;
+
+        if (! juce::isPositiveAndBelow (row, count))
+            continue;
+
+        const auto* cursorTrigger = assignSource.getCurrentTrigger();
+
+        if (cursorTrigger == nullptr)
+            return;
+
+        auto* trigger = song.triggers.getUnchecked (row);
+
+        // A cursor on a trigger without a key gives the row the next free key from the row above.
+        if (cursorTrigger->note == Trigger::noNote)
+        {
+            const auto above = row > 0 ? song.triggers.getUnchecked (row - 1)->note : Trigger::noNote;
+            auto candidate = above + direction;
+
+            while (isTaken (candidate))
+            {
+                candidate += direction;
+
+                if (! isNote (candidate))
+                {
+                    candidate = above;
+                    break;
+                }
+            }
+
+            if (! isTaken (candidate))
+                trigger->setNote (candidate);
+
+            continue;
+        }
+
+        const auto next = trigger->note + step;
+
+        if (next == Trigger::noNote)
+            return;
+
+        if (isNote (next) && ! isTaken (next))
+        {
+            trigger->setNote (next);
+            continue;
+        }
+
+        auto free = next;
+
+        while (isTaken (free))
+        {
+            free += direction;
+
+            if (! isNote (free))
+            {
+                free = next;
+                break;
+            }
+        }
+
+        if (isTaken (free) || free < Trigger::noNote || free > highestNote)
+            return;
+
+        trigger->setNote (free);
+    }
+}
+
+void AssignTable::stepHeldKeys (juce::Rectangle<int> range, int delta)
+{
+    auto& song = getSettings()->song;
+    const AppSettings::ModelLock lock (*getSettings());
+    const auto last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
+
+    for (int row = juce::jmax (0, range.getY()); row <= last; ++row)
+        song.triggers.getUnchecked (row)->transposeHeldNotes (delta);
+}
+
+void AssignTable::stepPatterns (juce::Rectangle<int> range, int direction)
+{
+    auto& settings = *getSettings();
+    auto& song = settings.song;
+    const AppSettings::ModelLock lock (settings);
+    const auto last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
+
+    for (int row = juce::jmax (0, range.getY()); row <= last; ++row)
+    {
+        auto* trigger = song.triggers.getUnchecked (row);
+
+        if (! trigger->hasPattern())
+        {
+            trigger->setPatternByIndex (settings.engine.getCurrentPatternIndex());
+            continue;
+        }
+
+        const auto index = direction > 0 ? song.getNextPatternIndex (trigger->patternId)
+                                         : song.getPreviousPatternIndex (trigger->patternId);
+
+        if (juce::isPositiveAndNotGreaterThan (index, highestSteppedPattern))
+            trigger->setPatternByIndex (index);
+    }
+}
+
+void AssignTable::pasteTriggers (int column, int row)
+{
+    if (copiedRange.getX() == 0 || column != copiedRange.getX())
+        return;
+
+    auto& song = getSettings()->song;
+    const AppSettings::ModelLock lock (*getSettings());
+    const auto count = assignSource.getNumTriggers();
+
+    // Row by row, so that a destination overlapping the source below it takes rows already pasted.
+    for (int k = 0; k <= copiedRange.getHeight(); ++k)
+    {
+        const auto from = copiedRange.getY() + k;
+        const auto to = row + k;
+
+        if (! juce::isPositiveAndBelow (from, count) || ! juce::isPositiveAndBelow (to, count))
+            continue;
+
+        const auto* source = song.triggers.getUnchecked (from);
+        auto* destination = song.triggers.getUnchecked (to);
+
+        for (int id = copiedRange.getX(); id <= copiedRange.getRight(); ++id)
+        {
+            if (id == heldKeysColumn)
+                destination->setHeldNotes (source->getHeldNotes());
+            else if (id == patternColumn)
+                destination->setPatternByIndex (source->getPatternIndex());
+        }
+    }
+}
+
+//==============================================================================
+bool AssignTable::isNumpadEnabled()
+{
+    return getSettings()->useNumpad;
+}
+
+void AssignTable::colourCellEditor (juce::TextEditor& editor)
+{
+    if (assignSource.getCurrentColumn() != patternColumn)
+        return;
+
+    editor.setColour (juce::TextEditor::backgroundColourId, assignSource.getLookAndFeel().gridStartOffset);
+    editor.setColour (juce::CaretComponent::caretColourId, juce::Colours::black);
+}
+
+bool AssignTable::canEditCurrentCell()
+{
+    return assignSource.getCurrentColumn() == patternColumn && assignSource.getCurrentTrigger() != nullptr;
+}
+
+juce::String AssignTable::getCellEditText()
+{
+    const auto* trigger = assignSource.getCurrentTrigger();
+
+    if (assignSource.getCurrentColumn() != patternColumn || trigger == nullptr || ! trigger->hasPattern())
+        return {};
+
+    return juce::String (trigger->getPatternIndex() + (getSettings()->gridNumbersFromZero ? 0 : 1));
+}
+
+bool AssignTable::applyCellEditText (const juce::String& text, int column, int)
+{
+    if (column != patternColumn || text.isEmpty() || ! text.containsOnly ("0123456789"))
+        return false;
+
+    // Any number of digits: a number too large for an int saturates, and no pattern has its index.
+    const auto index = patternIndexForNumber (leadingInt (text));
+    auto stored = false;
+
+    {
+        const AppSettings::ModelLock lock (*getSettings());
+
+        if (auto* trigger = assignSource.getCurrentTrigger())
+            stored = trigger->setPatternByIndex (index);
+    }
+
+    assignSource.ensureOneEmptyTrigger();
+    return stored;
+}
+
+juce::String AssignTable::getCellEditCharacterRegex (int column, int)
+{
+    // An empty expression matches no character.
+    return column == patternColumn ? "[0-9]+" : "";
+}
+
+//==============================================================================
+void AssignTable::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    // The first click of the two has put the cursor where the double click lands.
+    const auto column = assignSource.getCurrentColumn();
+
+    if (column == keyColumn || column == heldKeysColumn)
+        assignSource.setMidiCapture (! getSettings()->midiCaptureActive);
+    else
+        BaseTable::mouseDoubleClick (event);
+}
+
+void AssignTable::focusLost (FocusChangeType cause)
+{
+    BaseTable::focusLost (cause);
+    assignSource.setMidiCapture (false);
+}
+
+void AssignTable::resized()
+{
+    setRowHeight (juce::jmax (1, getHeight() / rowsPerHeight));
+    BaseTable::resized();
+}
