@@ -194,7 +194,7 @@ void ZelkAudioProcessorEditor::focusVisibleTab()
 {
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    for (auto* page : { static_cast<juce::Component*> (&patternComponent), &assignComponent })
+    for (auto* page : { static_cast<juce::Component*> (&patternComponent), static_cast<juce::Component*> (&assignComponent) })
     {
         if (page->isShowing() && ! isInside (*page, focused))
         {

@@ -48,7 +48,8 @@ ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
       holdButton (makeButton ("Hold", labelled)),
       settingsButton (makeButton ("Settings", labelled)),
       tabs (settings),
-      patternComponent (settings)
+      patternComponent (settings),
+      assignComponent (settings)
 {
     // Where the X server offers no usable GL the context stays without a native one, and the
     // editor paints in software.
@@ -59,8 +60,6 @@ ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
     settings->setTheme (settings->themeName);
     setLookAndFeel (lookAndFeel);
     setName ("main");
-
-    assignComponent.setName ("AssignComponent");
 
     // The pages are members: the tab component must never delete them.
     tabs.addTab ("PATTERN", juce::Colour(), &patternComponent, false, 0);

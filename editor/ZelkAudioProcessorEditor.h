@@ -2,6 +2,7 @@
 
 #include "editor/PopupMenuExtended.h"
 #include "editor/UpdateCheck.h"
+#include "ui/AssignComponent.h"
 #include "ui/LabelExtended.h"
 #include "ui/ListBoxExtended.h"
 #include "ui/ListBoxListener.h"
@@ -237,8 +238,7 @@ public:
     std::unique_ptr<juce::DrawableButton> settingsButton;
     ArpTabbedComponent tabs;
     PatternComponent patternComponent;
-    /** The ASSIGN page: it will hold the assign table; empty until then. */
-    juce::Component assignComponent;
+    AssignComponent assignComponent;
     PromptComponent prompt;
     LabelExtended debugInfoLabel;
     juce::ToggleButton debugRunToggle;
