@@ -59,11 +59,11 @@ bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Comp
         { "f12",           [&] { underLock ([&] { engine.restoreSavedHeldNotes (0); }); } },
         { "f10",           [&]
           {
+              // The setter keeps the song's first pattern unchained.
               underLock ([&]
               {
                   auto& pattern = *engine.getCurrentPattern();
                   pattern.setChainAfterPrevious (! pattern.chainAfterPreviousPattern);
-                  settings->song.unchainFirstPattern();
               });
               updatePatternComboBox();
           } },
