@@ -469,3 +469,36 @@ TEST (AssignPage, aCaptureEndsWhenTheEditorLeavesThePageOrCloses)
         EXPECT_TRUE (rig.settings().engine.isArpRunning());
     }
 }
+
+TEST (AssignPage, itsMenuOpenWhenTheEditorClosesTouchesNothing)
+{
+    // The editor is deleted in its window with the "Assign Edit" menu open, or after "Inc" was
+    // picked but before the answer arrived.
+    for (const bool picked : { false, true })
+    {
+        SCOPED_TRACE (picked ? "picked" : "open");
+        EditorWithAssignPage rig;
+        rig.showTab (1);
+        rig.mouse().click (rig.table(), cellCentre (rig.table(), pattern, 0));
+        rig.shown.type (digit ('1'));
+        ASSERT_EQ (rig.firstTrigger(), "-1 1");
+
+        auto& button = rig.page().menuButton;
+        rig.mouse().click (button, button.getLocalBounds().getCentre());
+        ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+        if (picked)
+        {
+            for (int i = 0; i < 5; ++i)
+                rig.shown.type (plainKey (juce::KeyPress::downKey));
+
+            rig.shown.type (enter());
+        }
+
+        rig.shown.editor.reset();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        pumpMessages();
+
+        EXPECT_EQ (rig.firstTrigger(), "-1 1");
+    }
+}
