@@ -1,7 +1,9 @@
 #include "AssignTestSupport.h"
+#include "ShownEditor.h"
 
-// The ASSIGN page around the table: its layout, its cells as painted, and the "Assign Edit"
-// menu, built and read back, chosen from, and open while the page goes.
+// The ASSIGN page around the table: its layout, its cells as painted, the "Assign Edit" menu,
+// built and read back, chosen from, and open while the page goes; and the page as the editor's
+// tab, worked through the editor's window.
 
 namespace
 {
@@ -337,5 +339,166 @@ TEST (AssignPage, aMenuAnswerAfterThePageHasGoneTouchesNothing)
         pumpMessages();
 
         EXPECT_EQ (rig.triggers(), "60 [60 64] 1 | - [] -");
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** An editor on the display whose processor plays blocks of 512 samples; the song holds
+        three patterns. */
+    struct EditorWithAssignPage
+    {
+        EditorWithAssignPage()
+        {
+            shown.processor->setRateAndBufferSizeDetails (48000.0, 512);
+            settings().addNewPattern (false);
+            settings().addNewPattern (false);
+        }
+
+        AppSettings& settings()       { return shown.settings(); }
+        AssignComponent& page()       { return shown->assignComponent; }
+        AssignTable& table()          { return page().assignTable; }
+        Mouse mouse()                 { return Mouse (shown.desktop); }
+
+        /** A click on the tab's button, then the refresh tick that hands the focus to the page. */
+        void showTab (int index)
+        {
+            auto& button = *shown->tabs.getTabbedButtonBar().getTabButton (index);
+            mouse().click (button, button.getLocalBounds().getCentre());
+            shown.tick();
+        }
+
+        void play (const juce::MidiMessage& message)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (message, 0);
+            juce::AudioBuffer<float> audio (2, 512);
+            shown.processor->processBlock (audio, midi);
+        }
+
+        std::string firstTrigger()
+        {
+            const AppSettings::ModelLock lock (settings());
+            const auto& trigger = *settings().song.triggers.getFirst();
+            return (juce::String (trigger.note) + " " + juce::String (trigger.getPatternIndex())).toStdString();
+        }
+
+        EditorSettingsFile file;
+        ShownEditor shown;
+    };
+}
+
+TEST (AssignPage, itsTabShowsTheTableAndTheKeysTypedThereReachOnlyTheTable)
+{
+    EditorWithAssignPage rig;
+    auto& editor = *rig.shown;
+    ASSERT_FALSE (rig.page().isShowing());
+
+    rig.showTab (1);
+
+    EXPECT_EQ (rig.settings().currentTab, 1);
+    EXPECT_TRUE (rig.table().isShowing());
+    EXPECT_FALSE (editor.patternComponent.isShowing());
+    EXPECT_EQ (rig.page().getLocalBounds(), editor.tabs.getCurrentContentComponent()->getLocalBounds());
+    EXPECT_EQ (rig.table().getY() + AssignSource::maxTriggers * rig.table().getRowHeight(), rig.page().getHeight());
+    EXPECT_TRUE (rig.table().hasKeyboardFocus (false));
+
+    // A capture into the Key column from a note played on the input.
+    rig.mouse().click (rig.table(), cellCentre (rig.table(), key, 0));
+    EXPECT_TRUE (rig.shown.type (enter()));
+    EXPECT_TRUE (rig.settings().midiCaptureActive.load());
+    rig.play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    rig.page().assignSource.timerCallback();
+    EXPECT_FALSE (rig.settings().midiCaptureActive.load());
+
+    // A digit on the Pattern column picks the pattern of that number (numbered from 0 here).
+    rig.mouse().click (rig.table(), cellCentre (rig.table(), pattern, 0));
+    EXPECT_TRUE (rig.shown.type (digit ('2')));
+    EXPECT_EQ (rig.firstTrigger(), "60 2");
+
+    // Escape without a capture and ctrl + up are not the table's, and the editor's own commands
+    // (clear the held notes, select the previous pattern) are not reached from this page.
+    const auto currentPattern = [&rig]
+    {
+        const AppSettings::ModelLock lock (rig.settings());
+        return rig.settings().engine.getCurrentPatternIndex();
+    };
+
+    const auto patternBefore = currentPattern();
+    ASSERT_GT (patternBefore, 0);
+    EXPECT_FALSE (rig.shown.type (escape()));
+    EXPECT_FALSE (rig.shown.type (keyWith (juce::KeyPress::upKey, ctrl)));
+    EXPECT_EQ (currentPattern(), patternBefore);
+    EXPECT_EQ (editor.tabs.getCurrentTabIndex(), 1);
+
+    const AppSettings::ModelLock lock (rig.settings());
+    EXPECT_EQ (rig.settings().engine.getHeldNoteNumbers (true), juce::Array<int> ({ 60 }));
+}
+
+TEST (AssignPage, aCaptureEndsWhenTheEditorLeavesThePageOrCloses)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorWithAssignPage&)> leave;
+    };
+
+    const Case cases[] = {
+        { "the PATTERN tab shown", [] (EditorWithAssignPage& rig) { rig.showTab (0); } },
+        // Deleted in its window, as a host deletes it: the table goes before it could lose the
+        // focus, so the page itself must end the capture.
+        { "the editor closing", [] (EditorWithAssignPage& rig) { rig.shown.editor.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorWithAssignPage rig;
+        rig.showTab (1);
+        rig.mouse().click (rig.table(), cellCentre (rig.table(), heldKeys, 0));
+        rig.shown.type (enter());
+        rig.play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        ASSERT_TRUE (rig.settings().midiCaptureActive.load());
+        ASSERT_FALSE (rig.settings().engine.isArpRunning());
+
+        c.leave (rig);
+
+        EXPECT_FALSE (rig.settings().midiCaptureActive.load());
+        rig.play (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+        EXPECT_TRUE (rig.settings().engine.isArpRunning());
+    }
+}
+
+TEST (AssignPage, itsMenuOpenWhenTheEditorClosesTouchesNothing)
+{
+    // The editor is deleted in its window with the "Assign Edit" menu open, or after "Inc" was
+    // picked but before the answer arrived.
+    for (const bool picked : { false, true })
+    {
+        SCOPED_TRACE (picked ? "picked" : "open");
+        EditorWithAssignPage rig;
+        rig.showTab (1);
+        rig.mouse().click (rig.table(), cellCentre (rig.table(), pattern, 0));
+        rig.shown.type (digit ('1'));
+        ASSERT_EQ (rig.firstTrigger(), "-1 1");
+
+        auto& button = rig.page().menuButton;
+        rig.mouse().click (button, button.getLocalBounds().getCentre());
+        ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+        if (picked)
+        {
+            for (int i = 0; i < 5; ++i)
+                rig.shown.type (plainKey (juce::KeyPress::downKey));
+
+            rig.shown.type (enter());
+        }
+
+        rig.shown.editor.reset();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        pumpMessages();
+
+        EXPECT_EQ (rig.firstTrigger(), "-1 1");
     }
 }
