@@ -333,7 +333,7 @@ TEST (EditorKeys, aRenameActsOnThePatternItShowed)
     EXPECT_EQ (describe (shown.settings()), "A Bass ^C*");
 }
 
-TEST (EditorKeys, theParametersFollowPasteClearDeleteAndANewPattern)
+TEST (EditorKeys, theParametersFollowPasteClearDeleteANewPatternAndAReset)
 {
     struct Step
     {
@@ -381,6 +381,14 @@ TEST (EditorKeys, theParametersFollowPasteClearDeleteAndANewPattern)
 
         EXPECT_EQ (shown.processor->steps->get(), s.steps);
     }
+
+    // Back on B, then "Clear patterns" in the pattern box leaves one new pattern.
+    shown.tick();
+    EXPECT_TRUE (shown.type (key (juce::KeyPress::upKey, ctrl)));
+    ASSERT_EQ (shown.processor->steps->get(), 9);
+    shown->patternBox.setSelectedId (-2, juce::sendNotificationSync);
+    EXPECT_EQ (describe (shown.settings()), "New Pattern*");
+    EXPECT_EQ (shown.processor->steps->get(), 16);
 }
 
 //==============================================================================

@@ -335,11 +335,32 @@ TEST (EditorRefresh, aChainStepAfterARefillIsNotUndoneByAQueuedBoxNotification)
 }
 
 //==============================================================================
+namespace
+{
+    /** A hidden child of an editor that counts the look-and-feel changes the editor sends down. */
+    struct ThemeChanges : juce::Component
+    {
+        explicit ThemeChanges (juce::Component& editor) : owner (editor)
+        {
+            owner.addChildComponent (this);
+            count = 0;
+        }
+
+        ~ThemeChanges() override    { owner.removeChildComponent (this); }
+
+        void lookAndFeelChanged() override    { ++count; }
+
+        juce::Component& owner;
+        int count = 0;
+    };
+}
+
 TEST (EditorRefresh, aSavedThemeReachesTheOtherEditorOnceAndEachEditorReloadsOnce)
 {
     EditorSettingsFile file;
     ShownEditor chooser, other;
     const ThemedSettings light ("Light");
+    ThemeChanges chooserChanges (*chooser), otherChanges (*other);
 
     // The user picks the Light theme in one editor, which saves the settings file; the numbers
     // of the patterns change with it.
@@ -353,7 +374,11 @@ TEST (EditorRefresh, aSavedThemeReachesTheOtherEditorOnceAndEachEditorReloadsOnc
     chosen.middleC = other.settings().middleC = 99;
     chosen.lookAndFeel.bg1 = juce::Colours::red;
 
+    // Any instance's theme becoming the process default tells every window; the counts start
+    // after the choice.
+    const auto chooserBefore = chooserChanges.count, otherBefore = otherChanges.count;
     chooser.watch();
+    EXPECT_EQ (chooserChanges.count, chooserBefore) << "the saving editor's theme is already the saved one";
     other.watch();
 
     EXPECT_EQ (chosen.middleC, savedMiddleC) << "the saving editor reloads its own save";
@@ -362,6 +387,8 @@ TEST (EditorRefresh, aSavedThemeReachesTheOtherEditorOnceAndEachEditorReloadsOnc
     EXPECT_EQ (other.settings().lookAndFeel.themeName, "Light");
     EXPECT_EQ (other.settings().lookAndFeel.bg1, light.lookAndFeel.bg1);
     EXPECT_EQ (other->shuffleSlider.findColour (juce::Slider::backgroundColourId), light.lookAndFeel.gridStartOffset);
+    EXPECT_GT (otherChanges.count, otherBefore) << "the other editor's components hear of the new theme";
+    const auto chooserAfter = chooserChanges.count, otherAfter = otherChanges.count;
 
     other.tick();
     EXPECT_TRUE (other->patternBox.getItemText (0).startsWith ("1: ")) << other->patternBox.getItemText (0);
@@ -373,6 +400,8 @@ TEST (EditorRefresh, aSavedThemeReachesTheOtherEditorOnceAndEachEditorReloadsOnc
     other.watch();
     EXPECT_EQ (chosen.middleC, 99);
     EXPECT_EQ (other.settings().middleC, 99);
+    EXPECT_EQ (otherChanges.count, otherAfter) << "no second theme switch";
+    EXPECT_EQ (chooserChanges.count, chooserAfter);
 }
 
 TEST (EditorRefresh, theDebugPanelShowsSevenLinesWhileTheSettingIsOn)
