@@ -1,5 +1,6 @@
 #include "editor/ZelkAudioProcessorEditor.h"
 #include "core/plugin/ZelkAudioProcessor.h"
+#include "editor/OpenGLProbe.h"
 #include "editor/PopupMenuExtended.h"
 #include "ui/LookAndFeel1.h"
 
@@ -51,9 +52,9 @@ ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
       patternComponent (settings),
       assignComponent (settings)
 {
-    // Where the X server offers no usable GL the context stays without a native one, and the
-    // editor paints in software.
-    if (settings->openGL)
+    // Where the X server offers no usable GL (headless servers, some remote desktops) no
+    // context is attached and the editor paints in software.
+    if (settings->openGL && displayOffersOpenGL())
         openGLContext.attachTo (*this);
 
     settings->load (false);

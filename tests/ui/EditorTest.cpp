@@ -350,3 +350,101 @@ TEST (Editor, attachesAnOpenGLContextOnlyWhenTheSettingSaysSo)
         EXPECT_EQ (editor.openGLContext.getTargetComponent(), openGL ? &editor : nullptr);
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** An editor of a real processor in the theme given, at the design size, painted as it
+        stands when no resize is under way. */
+    class EditorPaint : public testing::TestWithParam<const char*>
+    {
+    protected:
+        EditorPaint()
+            : rig (false, [] (AppSettings& file) { file.themeName = GetParam(); }),
+              editor (rig.open (730, 530))
+        {
+            editor.isResizing = false;
+        }
+
+        juce::Image render()
+        {
+            return editor.createComponentSnapshot (editor.getLocalBounds());
+        }
+
+        /** The summed difference of every channel from the reference, over the area. */
+        static juce::int64 difference (const juce::Image& image, const juce::Image& reference, juce::Rectangle<int> area)
+        {
+            juce::int64 sum = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+            {
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto a = image.getPixelAt (x, y);
+                    const auto b = reference.getPixelAt (x, y);
+                    sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                           + std::abs (a.getBlue() - b.getBlue());
+                }
+            }
+
+            return sum;
+        }
+
+        EditorRig rig;
+        ZelkAudioProcessorEditor& editor;
+        LookAndFeel1& lf = rig.settings().lookAndFeel;
+    };
+
+    INSTANTIATE_TEST_SUITE_P (Themes, EditorPaint, testing::Values ("Light", "Dark"),
+                              [] (const auto& testCase) { return std::string (testCase.param); });
+}
+
+TEST_P (EditorPaint, theTabFrameAndThePatternBarAreDrawnAndALiveResizePaintsOnlyTheBar)
+{
+    ASSERT_EQ (lf.themeName, juce::String (GetParam()));
+
+    // Inside the tab frame's left margin, half way down: the sunken panel's gradient there.
+    const auto frameTop = editor.tabs.getY() + ZelkAudioProcessorEditor::ArpTabbedComponent::tabBarDepth;
+    const auto frameBottom = editor.tabs.getBottom() + 5;
+    const juce::Point<int> margin (editor.tabs.getX() - 2, (frameTop + frameBottom) / 2);
+    const auto sunken = lf.sunkenBg1.interpolatedWith (lf.sunkenBg2, (float) (margin.y - frameTop) / (float) (frameBottom - frameTop));
+    // The top line of the bar behind the pattern box, above the box itself.
+    const juce::Point<int> bar (500, 14);
+
+    struct Case
+    {
+        bool resizing;
+        juce::Colour margin;
+    };
+
+    for (const auto& c : { Case { false, sunken }, Case { true, lf.bg1 } })
+    {
+        SCOPED_TRACE (c.resizing ? "during a live resize" : "at rest");
+        editor.isResizing = c.resizing;
+        const auto image = render();
+
+        EXPECT_TRUE (colourNear (image.getPixelAt (margin.x, margin.y), c.margin));
+        EXPECT_TRUE (colourNear (image.getPixelAt (bar.x, bar.y), lf.controlBg));
+        EXPECT_FALSE (colourNear (image.getPixelAt (bar.x, bar.y - 2), lf.controlBg));
+    }
+}
+
+TEST_P (EditorPaint, theLogoShowsInFullWhileTheArpeggiatorRunsAndFaintlyWhileItIsOff)
+{
+    // The logo's corner, clear of every control.
+    const juce::Rectangle<int> corner (0, 0, 280, 100);
+    juce::Image background (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+
+    {
+        juce::Graphics g (background);
+        lf.drawEditorBackground (g, editor, lf.backgroundCache);
+    }
+
+    rig.settings().runSwitch = true;
+    const auto running = difference (render(), background, corner);
+    rig.settings().runSwitch = false;
+    const auto off = difference (render(), background, corner);
+
+    ASSERT_GT (running, 100000);
+    EXPECT_NEAR ((double) off / (double) running, 0.1, 0.03);
+}
