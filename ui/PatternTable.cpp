@@ -89,28 +89,25 @@ bool PatternTable::canEditCurrentCell()
     return row == nullptr || row->canEditStartOffset();
 }
 
-juce::String PatternTable::getCellEditText()
+juce::String PatternTable::getEditText (const PatternRow& row, int column) const
 {
-    auto& settings = getSettings();
-    const auto column = getSource().getCurrentColumn();
     juce::String text;
 
-    {
-        const LockedCurrentPattern current (settings);
-        const auto* row = current.pattern.rows[getSource().getCurrentRow()];
-
-        if (row == nullptr)
-            return {};
-
-        if (isNoteColumn (column))
-            text = row->getNoteText (column - PatternRow::firstNoteColumn);
-        else if (column == PatternRow::offsetColumn)
-            text = settings.repeatView ? row->getRepeatText() : row->getStartOffsetText();
-        else if (column >= PatternRow::gateColumn && column <= PatternRow::ccColumn)
-            text = row->getCellText (column);
-    }
+    if (isNoteColumn (column))
+        text = row.getNoteText (column - PatternRow::firstNoteColumn);
+    else if (column == PatternRow::offsetColumn)
+        text = getSettings().repeatView ? row.getRepeatText() : row.getStartOffsetText();
+    else if (column >= PatternRow::gateColumn && column <= PatternRow::ccColumn)
+        text = row.getCellText (column);
 
     return text == "-" ? juce::String() : text;
+}
+
+juce::String PatternTable::getCellEditText()
+{
+    const LockedCurrentPattern current (getSettings());
+    const auto* row = current.pattern.rows[getSource().getCurrentRow()];
+    return row != nullptr ? getEditText (*row, getSource().getCurrentColumn()) : juce::String();
 }
 
 bool PatternTable::applyCellEditText (const juce::String& text, int column, int row)
@@ -120,6 +117,11 @@ bool PatternTable::applyCellEditText (const juce::String& text, int column, int 
 
     if (target == nullptr)
         return false;
+
+    // Text left as the editor opened it writes nothing: no undo step for a controller value or
+    // a repeat count stored again, and no gate that the offset shortens stored as shown.
+    if (text == getEditText (*target, column))
+        return true;
 
     if (target->setValueFromText (text, column))
         return true;

@@ -5,6 +5,7 @@
 
 class AppSettings;
 class Pattern;
+class PatternRow;
 
 /** The pattern grid: the row-number column "#", the note columns "Col 1" to "Col 8" (ids 2 to
     9) and the value columns "Gate", "Vel", "Offset" and "CC" (ids 10 to 13), on a PatternSource.
@@ -57,8 +58,9 @@ public:
     /** The cursor cell's text as the editor edits it: "-" and the values shown as blank open
         empty. */
     juce::String getCellEditText() override;
-    /** Stores the text into the cursor row; false for text the column refuses. A start offset
-        or repeat count typed as the value it already has is accepted, though nothing changes. */
+    /** Stores the text into the cursor row; false for text the column refuses. Text left as
+        the editor opened it, and a start offset or repeat count typed as the value it already
+        has, are accepted and change nothing. */
     bool applyCellEditText (const juce::String& text, int column, int row) override;
     /** Digits, "+" and "-" in the note columns; digits alone in the value columns. */
     juce::String getCellEditCharacterRegex (int column, int row) override;
@@ -132,6 +134,8 @@ public:
 
 private:
     AppSettings& getSettings() const;
+    /** The cell's text as the cell editor opens it; the caller holds the model lock. */
+    juce::String getEditText (const PatternRow& row, int column) const;
     bool handleDigit (int digit, const juce::ModifierKeys& modifiers);
     bool handleNamedKey (const juce::String& description);
     bool handleTypedCharacter (juce::juce_wchar typed, const juce::ModifierKeys& modifiers, bool& extendSelection);

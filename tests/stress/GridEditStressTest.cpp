@@ -1,7 +1,8 @@
 // Every grid command and undo while the host plays a chain of three patterns that switches the
 // current pattern every few blocks on the audio thread. Under ThreadSanitizer an unguarded access
 // between the two threads is reported; in every build a command that snapshots one pattern and
-// edits another fails the test.
+// edits another fails the test. Then "t" again and again while the audio thread refills the last
+// pressed chord in place: the progression must take one whole chord, copied under the lock.
 
 #include "unit/TestSupport.h"
 #include "unit/Workload.h"
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -185,4 +187,116 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
 
     EXPECT_GT (snapshots, rounds / 2);
     EXPECT_GT (blocks, 0);
+}
+
+//==============================================================================
+namespace
+{
+    /** The fourth note that comes and goes over the chord, so that the audio thread refills the
+        last pressed chord in place again and again. */
+    const int passingNote = heldNoteNumber (7);
+    constexpr int blocksPerChord = 48;
+
+    /** Plays the chord, with the passing note added and released every blocksPerChord blocks,
+        counting the blocks played, until the editing is done. */
+    void playChangingChords (ZelkAudioProcessor& processor, PlayingHost& host, std::atomic<int>& blocks,
+                             const std::atomic<bool>& editingDone)
+    {
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (65536);
+
+        for (int block = 0; ! editingDone.load(); ++block)
+        {
+            midi.clear();
+
+            if (block == 0)
+                addHeldNoteOns (midi, Workloads::chord);
+            else if (block % (2 * blocksPerChord) == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, passingNote, (juce::uint8) 100), 0);
+            else if (block % (2 * blocksPerChord) == blocksPerChord)
+                midi.addEvent (juce::MidiMessage::noteOff (1, passingNote), 0);
+
+            processor.processBlock (audio, midi);
+            host.samplesPlayed += blockSize;
+            blocks = block + 1;
+        }
+    }
+
+    /** The transposes of row 0's filled note cells, left to right. */
+    std::vector<int> transposesOfFirstRow (AppSettings& model)
+    {
+        const AppSettings::ModelLock lock (model);
+        std::vector<int> transposes;
+
+        for (const auto& cell : model.engine.getCurrentPattern()->rows[0]->columns)
+            if (cell.note > 0)
+                transposes.push_back (cell.trans);
+
+        return transposes;
+    }
+
+    void emptyFirstRow (AppSettings& model)
+    {
+        const AppSettings::ModelLock lock (model);
+
+        for (auto& cell : model.engine.getCurrentPattern()->rows[0]->columns)
+            cell.note = cell.trans = 0;
+    }
+}
+
+TEST (GridEditStress, theTransposeProgressionTakesAWholeChordWhileTheAudioThreadRefillsIt)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    PatternComponent page (&model);
+
+    PlayingHost host (300.0);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+
+    std::atomic<bool> editingDone { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audioThread ([&] { playChangingChords (processor, host, blocks, editingDone); });
+
+    // Intervals from the chord's first note: the chord, and the chord with the passing note.
+    std::vector<int> chord;
+
+    for (int n = 0; n < Workloads::chord.heldNotes; ++n)
+        chord.push_back (heldNoteNumber (n) - heldNoteNumber (0));
+
+    auto withPassingNote = chord;
+    withPassingNote.push_back (passingNote - heldNoteNumber (0));
+
+    std::map<size_t, int> progressionsBySize;
+    constexpr int cycles = 16;
+    const juce::KeyPress t { 't', {}, 't' };
+
+    // One "t" a block, so that the reads meet the refills.
+    for (int press = 0; press < cycles * 2 * blocksPerChord; ++press)
+    {
+        for (const auto played = blocks.load(); blocks.load() == played;)
+            std::this_thread::yield();
+
+        emptyFirstRow (model);
+        page.source.selectRange (PatternRow::firstNoteColumn, 0, PatternRow::firstNoteColumn, 0);
+        page.table.keyPressed (t);
+
+        const auto transposes = transposesOfFirstRow (model);
+        ++progressionsBySize[transposes.size()];
+
+        if (transposes.size() > 1)
+        {
+            EXPECT_TRUE (transposes == chord || transposes == withPassingNote) << "press " << press;
+        }
+    }
+
+    editingDone = true;
+    audioThread.join();
+    processor.setPlayHead (nullptr);
+
+    // Both chords were the last one in turn, so the refills happened while "t" ran.
+    EXPECT_GT (progressionsBySize[chord.size()], 0);
+    EXPECT_GT (progressionsBySize[withPassingNote.size()], 0);
 }

@@ -650,6 +650,8 @@ TEST (GridCellEditor, typingIntoACell)
         bool open;
         const char* editorText;
         CellText cell;
+        /** Undo steps the typing leaves. */
+        int snapshots;
     };
 
     const auto offsetFive = [] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.rows[0]->startOffset = 5; }); };
@@ -658,26 +660,36 @@ TEST (GridCellEditor, typingIntoACell)
     const auto escape = named (juce::KeyPress::escapeKey);
 
     const Case cases[] = {
-        { "7 in a gate cell opens the editor holding 7",   at (gate, 0), { typed ('7') }, true, "7", { gate, 0, "100" } },
-        { "letters are refused",                           at (gate, 0), { typed ('7'), typed ('a'), typed ('x', shift) }, true, "7", { gate, 0, "100" } },
-        { "a gate typed as 2000 is stored as 1600",        at (gate, 0), { typed ('2'), typed ('0'), typed ('0'), typed ('0'), enter }, false, "", { gate, 0, "1600" } },
-        { "a velocity opens with its value",               at (velocity, 3), { f2 }, true, "100", { velocity, 3, "100" } },
-        { "an empty note cell opens empty",                at (2, 0), { f2 }, true, "", { 2, 0, "-" } },
-        { "note text takes digits, plus and minus",        at (2, 0), { f2, typed ('3'), typed ('+', shift), typed ('7'), enter }, false, "", { 2, 0, "3+7" } },
-        { "malformed note text keeps the editor open",     at (2, 0), { f2, typed ('3'), typed ('+', shift), enter }, true, "3+", { 2, 0, "-" } },
-        { "escape then drops it",                          at (2, 0), { f2, typed ('3'), typed ('+', shift), enter, escape }, false, "", { 2, 0, "-" } },
-        { "return on an unchanged empty offset closes it", at (offset, 0), { f2, enter }, false, "", { offset, 0, "" } },
-        { "return on an unchanged offset of 5 closes it",  then (offsetFive, at (offset, 0)), { f2, enter }, false, "", { offset, 0, "5" } },
-        { "a typed offset is stored",                      at (offset, 0), { typed ('4'), typed ('2'), enter }, false, "", { offset, 0, "42" } },
+        { "7 in a gate cell opens the editor holding 7",   at (gate, 0), { typed ('7') }, true, "7", { gate, 0, "100" }, 0 },
+        { "letters are refused",                           at (gate, 0), { typed ('7'), typed ('a'), typed ('x', shift) }, true, "7", { gate, 0, "100" }, 0 },
+        { "a gate typed as 2000 is stored as 1600",        at (gate, 0), { typed ('2'), typed ('0'), typed ('0'), typed ('0'), enter }, false, "", { gate, 0, "1600" }, 1 },
+        { "a velocity opens with its value",               at (velocity, 3), { f2 }, true, "100", { velocity, 3, "100" }, 0 },
+        { "an empty note cell opens empty",                at (2, 0), { f2 }, true, "", { 2, 0, "-" }, 0 },
+        { "note text takes digits, plus and minus",        at (2, 0), { f2, typed ('3'), typed ('+', shift), typed ('7'), enter }, false, "", { 2, 0, "3+7" }, 1 },
+        { "malformed note text keeps the editor open",     at (2, 0), { f2, typed ('3'), typed ('+', shift), enter }, true, "3+", { 2, 0, "-" }, 0 },
+        { "escape then drops it",                          at (2, 0), { f2, typed ('3'), typed ('+', shift), enter, escape }, false, "", { 2, 0, "-" }, 0 },
+        { "return on an unchanged empty offset closes it", at (offset, 0), { f2, enter }, false, "", { offset, 0, "" }, 0 },
+        { "return on an unchanged offset of 5 closes it",  then (offsetFive, at (offset, 0)), { f2, enter }, false, "", { offset, 0, "5" }, 0 },
+        { "a typed offset is stored",                      at (offset, 0), { typed ('4'), typed ('2'), enter }, false, "", { offset, 0, "42" }, 1 },
         { "return on an unchanged repeat count closes it",
           then ([] (GridRig& rig) { rig.settings().repeatView = true; rig.edit ([] (Pattern& p) { p.rows[2]->repeat = 2; }); }, at (offset, 2)),
-          { f2, enter }, false, "", { offset, 2, "2" } },
+          { f2, enter }, false, "", { offset, 2, "2" }, 0 },
         { "the offset of a shuffled odd row opens no editor",
           then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.setShuffle (50); }); }, at (offset, 1)),
-          { typed ('4') }, false, "", { offset, 1, "34" } },
+          { typed ('4') }, false, "", { offset, 1, "34" }, 0 },
         { "an empty text removes a controller value",
           then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.lastCC = 74; p.rows[0]->setCcValue (74, 9); }); }, at (PatternRow::ccColumn, 0)),
-          { f2, named (juce::KeyPress::backspaceKey), enter }, false, "", { PatternRow::ccColumn, 0, "" } },
+          { f2, named (juce::KeyPress::backspaceKey), enter }, false, "", { PatternRow::ccColumn, 0, "" }, 1 },
+
+        // Return on the text the editor opened with stores nothing, so it leaves no undo step.
+        { "return on an unchanged empty repeat count",
+          then ([] (GridRig& rig) { rig.settings().repeatView = true; }, at (offset, 2)), { f2, enter }, false, "", { offset, 2, "" }, 0 },
+        { "return on an unchanged controller value",
+          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.lastCC = 74; p.rows[0]->setCcValue (74, 9); }); }, at (PatternRow::ccColumn, 0)),
+          { f2, enter }, false, "", { PatternRow::ccColumn, 0, "9" }, 0 },
+        { "return on a gate shown shortened by its offset keeps the stored gate",
+          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.rows[0]->gate = 90; p.rows[0]->startOffset = 30; }); }, at (gate, 0)),
+          { f2, enter }, false, "", { gate, 0, "70" }, 0 },
     };
 
     GridRig rig;
@@ -687,6 +699,7 @@ TEST (GridCellEditor, typingIntoACell)
         SCOPED_TRACE (c.name);
         rig.restart();
         c.arrange (rig);
+        const auto before = rig.history();
 
         for (const auto& key : c.keys)
             rig.type (key);
@@ -699,6 +712,7 @@ TEST (GridCellEditor, typingIntoACell)
         }
 
         expectCells (rig, { c.cell });
+        EXPECT_EQ (rig.history() - before, c.snapshots);
     }
 }
 
