@@ -36,6 +36,9 @@ namespace
             && curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
             && curl_easy_setopt (handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK
             && curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+            // A cancelled request must not wait for a name lookup that hangs (an offline
+            // resolver): the closing editor joins this thread on the message thread.
+            && curl_easy_setopt (handle, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
             && curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectTimeoutMs) == CURLE_OK
             && curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, (long) limits.deadlineMs) == CURLE_OK
             && curl_easy_setopt (handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) limits.maxBytes) == CURLE_OK

@@ -68,7 +68,8 @@ void ZelkAudioProcessorEditor::buttonClicked (juce::Button* button)
 void ZelkAudioProcessorEditor::toggleChainAfterPrevious()
 {
     {
-        // The button's own toggle state is set back from the model by the refresh.
+        // The button's own toggle state is set back from the model by the refresh; the setter
+        // keeps the song's first pattern unchained.
         const AppSettings::ModelLock lock (*settings);
         auto& pattern = *settings->engine.getCurrentPattern();
         pattern.setChainAfterPrevious (! pattern.chainAfterPreviousPattern);

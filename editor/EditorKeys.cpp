@@ -3,16 +3,11 @@
 
 #include "editor/ZelkAudioProcessorEditor.h"
 #include "core/plugin/AppSettings.h"
+#include "ui/BaseTable.h"
 #include <utility>
 
 namespace
 {
-    /** The key as the commands name it: lower case, with "command" read as "ctrl". */
-    juce::String describe (const juce::KeyPress& key)
-    {
-        return key.getTextDescription().toLowerCase().replace ("command", "ctrl");
-    }
-
     /** The index of the pattern whose id equals the text ignoring case, -1 when there is none.
         Unlike Song::findPatternById, an id no pattern has finds nothing. */
     int indexOfPatternWithId (const Song& song, const juce::String& patternId)
@@ -57,23 +52,14 @@ bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Comp
         { "escape",        [&] { underLock ([&] { engine.clearHeldNotes(); }); settings->uiSync.raise (UiSync::heldNotesChanged); } },
         { "f11",           [&] { underLock ([&] { engine.restoreSavedHeldNotes (1); }); } },
         { "f12",           [&] { underLock ([&] { engine.restoreSavedHeldNotes (0); }); } },
-        { "f10",           [&]
-          {
-              // The setter keeps the song's first pattern unchained.
-              underLock ([&]
-              {
-                  auto& pattern = *engine.getCurrentPattern();
-                  pattern.setChainAfterPrevious (! pattern.chainAfterPreviousPattern);
-              });
-              updatePatternComboBox();
-          } },
+        { "f10",           [&] { toggleChainAfterPrevious(); } },
         { "ctrl + cursor up",   [&] { underLock ([&] { engine.selectPreviousPattern (false); }); } },
         { "ctrl + cursor down", [&] { underLock ([&] { engine.selectNextPattern (false); }); } },
         { "ctrl + shift + alt + cursor up",   [&] { underLock ([&] { engine.moveCurrentPatternUp(); }); updatePatternComboBox(); } },
         { "ctrl + shift + alt + cursor down", [&] { underLock ([&] { engine.moveCurrentPatternDown(); }); updatePatternComboBox(); } },
     };
 
-    const auto text = describe (key);
+    const auto text = BaseTable::describeKey (key);
 
     for (const auto& [keyText, command] : commands)
     {

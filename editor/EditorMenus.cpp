@@ -415,8 +415,8 @@ void ZelkAudioProcessorEditor::applySettingsKey (const juce::String& key)
             } },
         { "AllNotesOff", [] (Editor&, AppSettings& a)
             {
-                // The engine takes the request first and the note-offs with it: the stronger
-                // request must be in place before the request is.
+                // The engine reads allNotesOffRequested before noteOffForAll128: the wider request
+                // is set first, so it is in place whenever the plain one is taken.
                 if (juce::ModifierKeys::currentModifiers.isCtrlDown())
                     a.noteOffForAll128 = true;
 

@@ -16,9 +16,11 @@ namespace
         bool usesCcs = false, hasLastChord = false, isFirstPattern = true, chained = false;
     };
 
-    ControlValues readControlValues (AppSettings& settings)
+    /** Copies the values under the engine lock; the current pattern's name and index go out
+        for the display name, built after the lock is released. The index is -1 without a
+        current pattern. */
+    int copyControlValues (AppSettings& settings, ControlValues& values, juce::String& name)
     {
-        ControlValues values;
         const AppSettings::ModelLock lock (settings);
         const auto* pattern = settings.engine.getCurrentPattern();
         values.bpm = settings.song.bpm.load();
@@ -26,9 +28,9 @@ namespace
         values.hasLastChord = ! settings.engine.savedHeldNotes[0].empty();
 
         if (pattern == nullptr)
-            return values;
+            return -1;
 
-        values.patternName = pattern->getDisplayName();
+        name = pattern->name;
         values.moveLeft = pattern->getMoveLeftWhenNoteReleased();
         values.notePriority = pattern->getNotePriority();
         values.notFound = pattern->getNoteNotFound();
@@ -37,8 +39,22 @@ namespace
         values.steps = pattern->steps;
         values.lastCC = pattern->lastCC;
         values.usesCcs = pattern->getUsedCcMask().any();
-        values.isFirstPattern = pattern->getIndex() <= 0;
         values.chained = pattern->chainAfterPreviousPattern;
+        const auto index = pattern->getIndex();
+        values.isFirstPattern = index <= 0;
+        return index;
+    }
+
+    ControlValues readControlValues (AppSettings& settings)
+    {
+        ControlValues values;
+        juce::String name;
+        const auto index = copyControlValues (settings, values, name);
+
+        // The text is built outside the lock: the audio thread never waits on its allocations.
+        if (index >= 0)
+            values.patternName = Pattern::makeDisplayName (index, settings.gridNumbersFromZero, values.chained, name);
+
         return values;
     }
 

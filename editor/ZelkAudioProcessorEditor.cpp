@@ -1,7 +1,6 @@
 #include "editor/ZelkAudioProcessorEditor.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include "editor/OpenGLProbe.h"
-#include "editor/PopupMenuExtended.h"
 #include "ui/LookAndFeel1.h"
 
 namespace

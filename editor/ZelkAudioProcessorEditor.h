@@ -197,7 +197,7 @@ public:
     std::function<bool (const juce::URL& address)> openInBrowser =
         [] (const juce::URL& address) { return address.launchInDefaultBrowser(); };
 
-    // Members, in the order of the design (it is also the order of destruction) ---------------
+    // Members (destroyed last to first) --------------------------------------------------------
     juce::OpenGLContext openGLContext;
     LookAndFeel1* lookAndFeel;
     AppSettings* settings;

@@ -31,7 +31,7 @@ AssignComponent::AssignComponent (AppSettings* owner)
 
 AssignComponent::~AssignComponent()
 {
-    // A menu answered after this page is gone would reach a deleted table.
+    // Closes a menu still open for this page, so none of its windows outlives it.
     PopupMenuExtended::dismissMenusOf (*this);
 }
 
@@ -57,11 +57,8 @@ PopupMenuExtended AssignComponent::createAssignEditMenu()
 void AssignComponent::showAssignEditMenu (juce::Component* target)
 {
     createAssignEditMenu().show (dynamic_cast<juce::Button*> (target), *this,
-                                 [page = juce::Component::SafePointer<AssignComponent> (this)] (const PopupMenuItem& item)
-                                 {
-                                     if (page != nullptr)
-                                         page->runAssignMenuItem (item);
-                                 });
+                                 // The wrapper calls the handler only while this page exists.
+                                 [this] (const PopupMenuItem& item) { runAssignMenuItem (item); });
 }
 
 void AssignComponent::runAssignMenuItem (const PopupMenuItem& item)

@@ -23,20 +23,6 @@ namespace
     {
         return range.getX() <= column && column <= range.getRight();
     }
-
-    /** The key's character when its description names one: "+" for "+" and for "shift + +". */
-    juce::String keyCharacter (const juce::String& description)
-    {
-        const auto length = description.length();
-
-        if (length == 1)
-            return description;
-
-        if (length > 1 && description[length - 2] == ' ')
-            return description.getLastCharacters (1);
-
-        return {};
-    }
 }
 
 AssignTable::AssignTable (AssignSource& tableModel)
@@ -56,8 +42,8 @@ AssignTable::AssignTable (AssignSource& tableModel)
 //==============================================================================
 bool AssignTable::handleTableKey (const juce::KeyPress& key, bool&)
 {
-    const auto description = key.getTextDescription().toLowerCase().replace ("command", "ctrl");
-    const auto character = keyCharacter (description);
+    const auto description = describeKey (key);
+    const auto character = juce::String::charToString (getTypedCharacter (description));
     const auto range = assignSource.getSelectionRange();
     const auto column = assignSource.getCurrentColumn();
     auto consumed = true;

@@ -221,7 +221,7 @@ bool BaseTable::keyPressed (const juce::KeyPress& pressed)
     auto consumed = handleTableKey (key, extendSelection);
 
     if (! consumed)
-        consumed = handleSharedKey (key.getTextDescription().toLowerCase().replace ("command", "ctrl"),
+        consumed = handleSharedKey (describeKey (key),
                                     modifiers, extendSelection);
 
     // A move that does not extend the selection leaves no anchor behind.
@@ -517,4 +517,23 @@ void setUpButton (juce::Component& owner, juce::Button& button, const juce::Stri
         button.setTooltip (tooltip);
 
     owner.addAndMakeVisible (button);
+}
+
+//==============================================================================
+juce::String BaseTable::describeKey (const juce::KeyPress& key)
+{
+    return key.getTextDescription().toLowerCase().replace ("command", "ctrl");
+}
+
+juce::juce_wchar BaseTable::getTypedCharacter (const juce::String& description)
+{
+    const auto length = description.length();
+
+    if (length == 1)
+        return description[0];
+
+    if (length > 1 && description[length - 2] == ' ')
+        return description[length - 1];
+
+    return 0;
 }

@@ -23,6 +23,15 @@ public:
 
     BaseTableSource& getSource() const noexcept    { return sourceModel; }
 
+    // Keys -------------------------------------------------------------------------------------
+    /** The key's text description as the tables' and the editor's commands match it: lower
+        case, "command" read as "ctrl" ("ctrl + z", "alt + cursor up", "f5"). */
+    static juce::String describeKey (const juce::KeyPress& key);
+    /** The character a description types: the whole description when it is one character, its
+        last character when a space comes before it ("ctrl + d" and "shift + =" type "d" and
+        "="), else 0. */
+    static juce::juce_wchar getTypedCharacter (const juce::String& description);
+
     // Hooks ------------------------------------------------------------------------------------
     /** The derived table's own keys: true when it used the key. It may set extendSelection to
         keep the range selection after it moved the cursor; it arrives set while shift is held. */

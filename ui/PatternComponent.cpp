@@ -35,14 +35,6 @@ PatternComponent::~PatternComponent()
     offsetLabel.removeMouseListener (this);
 }
 
-LookAndFeel1& PatternComponent::getOwnLookAndFeel()
-{
-    if (auto* own = LookAndFeel1::forComponent (*this); own != nullptr && own != &juce::LookAndFeel::getDefaultLookAndFeel())
-        return *own;
-
-    return settings->lookAndFeel;
-}
-
 juce::Colour PatternComponent::highlightColour (juce::Colour activeText)
 {
     const auto scaled = [] (juce::uint8 channel) { return (juce::uint8) ((double) channel * 0.9090909); };
@@ -53,7 +45,7 @@ juce::Colour PatternComponent::highlightColour (juce::Colour activeText)
 //==============================================================================
 void PatternComponent::resized()
 {
-    const auto& lf = getOwnLookAndFeel();
+    const auto& lf = source.getLookAndFeel();
     const auto sx = lf.getWidthScale();
     const auto sy = lf.getHeightScale();
     const auto wide = sx >= wideLayoutScale;
@@ -253,7 +245,7 @@ void PatternComponent::updateLaneLabels()
 
     if (hiddenLaneHoldsData())
     {
-        const auto colour = highlightColour (getOwnLookAndFeel().buttonTextActive);
+        const auto colour = highlightColour (source.getLookAndFeel().buttonTextActive);
 
         if (offsetLabel.textColour != colour)
             offsetLabel.textColour = colour;

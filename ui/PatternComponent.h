@@ -62,7 +62,6 @@ public:
     static constexpr float wideLayoutScale = 1.6f;
 
 private:
-    LookAndFeel1& getOwnLookAndFeel();
     /** Shows or hides the columns that only the wide layout shows, and takes the cursor and the
         selection anchor out of a column that is hidden. */
     void applyColumnVisibility (bool wide);

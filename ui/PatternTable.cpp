@@ -169,24 +169,6 @@ bool PatternTable::keepsRefusedEditOpen()
 }
 
 //==============================================================================
-juce::String PatternTable::describeKey (const juce::KeyPress& key)
-{
-    return key.getTextDescription().toLowerCase().replace ("command", "ctrl");
-}
-
-juce::juce_wchar PatternTable::getTypedCharacter (const juce::String& description)
-{
-    const auto length = description.length();
-
-    if (length == 1)
-        return description[0];
-
-    if (length > 1 && description[length - 2] == ' ')
-        return description[length - 1];
-
-    return 0;
-}
-
 int PatternTable::getDigit (const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();

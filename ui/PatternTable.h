@@ -113,13 +113,6 @@ public:
     void redo();
 
     // Keys -------------------------------------------------------------------------------------
-    /** The key's text description as the commands match it: lower case, "command" read as
-        "ctrl" ("ctrl + z", "alt + cursor up", "f5"). */
-    static juce::String describeKey (const juce::KeyPress& key);
-    /** The character a description types: the whole description when it is one character, its
-        last character when a space comes before it ("ctrl + d" and "shift + =" type "d" and
-        "="), else 0. */
-    static juce::juce_wchar getTypedCharacter (const juce::String& description);
     /** The digit a key names, or -1. X11 hands ctrl + 8 over as key code 127. */
     static int getDigit (const juce::KeyPress& key);
 

@@ -119,10 +119,14 @@ void Pattern::expectLockedChange (const char* change) const noexcept
 
 juce::String Pattern::getDisplayName() const
 {
-    const auto index = getIndex();
-    juce::String text (song->settings->gridNumbersFromZero ? index : index + 1);
+    return makeDisplayName (getIndex(), song->settings->gridNumbersFromZero, chainAfterPreviousPattern, name);
+}
 
-    if (chainAfterPreviousPattern)
+juce::String Pattern::makeDisplayName (int index, bool numbersFromZero, bool chained, const juce::String& name)
+{
+    juce::String text (numbersFromZero ? index : index + 1);
+
+    if (chained)
         text << "^";
 
     return text + ": " + name;
