@@ -42,16 +42,6 @@ namespace
         return testing::AssertionFailure() << "flag " << rig.captureFlag() << ", capturing " << source.capturing
                                            << ", timer " << source.isTimerRunning();
     }
-
-    PopupMenuItem menuItem (AssignComponent& page, const juce::String& text)
-    {
-        for (const auto& item : page.createAssignEditMenu().items)
-            if (item.text == text)
-                return item;
-
-        ADD_FAILURE() << "no item " << text;
-        return {};
-    }
 }
 
 //==============================================================================

@@ -11,16 +11,6 @@ namespace
 
     constexpr int hash = 1, key = 2, heldKeys = 3, pattern = 4;
 
-    PopupMenuItem menuItem (AssignComponent& page, const juce::String& text)
-    {
-        for (const auto& item : page.createAssignEditMenu().items)
-            if (item.text == text)
-                return item;
-
-        ADD_FAILURE() << "no item " << text;
-        return {};
-    }
-
     /** The largest difference of any colour channel between two colours. */
     int channelDistance (juce::Colour a, juce::Colour b)
     {

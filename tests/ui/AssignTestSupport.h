@@ -3,6 +3,7 @@
 #include "TableTestSupport.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include "ui/AssignComponent.h"
+#include <gtest/gtest.h>
 #include <vector>
 
 /** One trigger as a test writes it: key (-1 none), chord, pattern index (-1 none). */
@@ -159,6 +160,17 @@ private:
         settings.engine.setCurrentPatternIndex (currentPattern, true);
     }
 };
+
+/** The "Assign Edit" menu's item with the text, as the page builds it now. */
+inline PopupMenuItem menuItem (AssignComponent& page, const juce::String& text)
+{
+    for (const auto& item : page.createAssignEditMenu().items)
+        if (item.text == text)
+            return item;
+
+    ADD_FAILURE() << "no item " << text;
+    return {};
+}
 
 inline juce::KeyPress keyWith (int keyCode, int modifierFlags, juce::juce_wchar character = 0)
 {

@@ -99,6 +99,22 @@ written, 2 for bad arguments.)";
         return text.isNotEmpty() && text.containsOnly ("0123456789.") && text.indexOfChar ('.') == text.lastIndexOfChar ('.');
     }
 
+    /** The value after the option at args[i], which moves i onto it; an option that is not
+        among those taking a value, or that comes last, is a usage error. */
+    juce::String takeValue (const juce::StringArray& args, int& i, const juce::StringArray& optionsWithValue)
+    {
+        const auto& option = args[i];
+
+        if (! optionsWithValue.contains (option))
+            throw UsageError ((option.startsWith ("--") ? "unknown option \"" : "unexpected argument \"")
+                              + option.toStdString() + "\"");
+
+        if (i + 1 >= args.size())
+            throw UsageError (option.toStdString() + " needs a value");
+
+        return args[++i];
+    }
+
     double positiveNumber (const juce::String& option, const juce::String& text)
     {
         if (! isNumber (text) || text.getDoubleValue() <= 0.0)
@@ -149,14 +165,7 @@ written, 2 for bad arguments.)";
                 continue;
             }
 
-            if (! optionsWithValue.contains (option))
-                throw UsageError ((option.startsWith ("--") ? "unknown option \"" : "unexpected argument \"")
-                                  + option.toStdString() + "\"");
-
-            if (i + 1 >= args.size())
-                throw UsageError (option.toStdString() + " needs a value");
-
-            const auto value = args[++i];
+            const auto value = takeValue (args, i, optionsWithValue);
 
             if (option == "--bpm")             options.bpm = positiveNumber (option, value);
             else if (option == "--rate")       options.sampleRate = positiveNumber (option, value);
@@ -430,14 +439,7 @@ written, 2 for bad arguments.)";
         {
             const auto& option = args[i];
 
-            if (! optionsWithValue.contains (option))
-                throw UsageError ((option.startsWith ("--") ? "unknown option \"" : "unexpected argument \"")
-                                  + option.toStdString() + "\"");
-
-            if (i + 1 >= args.size())
-                throw UsageError (option.toStdString() + " needs a value");
-
-            const auto value = args[++i];
+            const auto value = takeValue (args, i, optionsWithValue);
 
             if (option == "--out")           options.out = fileArgument (value);
             else if (option == "--size")     options.size = sizeArgument (value);
