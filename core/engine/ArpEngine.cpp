@@ -7,10 +7,6 @@
 
 namespace
 {
-    // Room for the messages of many overlapping notes; reserved so that the audio thread never
-    // grows the lists in steady state.
-    constexpr size_t messageListCapacity = 4096;
-
     // The queued outgoing messages that one block takes; the rest wait for the next blocks, so
     // that the queue never takes the room that the notes' own messages need.
     constexpr size_t maxPendingOutputPerBlock = 1024;
@@ -58,9 +54,10 @@ ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay, bool offline)
     heldNoteSnapshot.reserve (heldNoteCapacity);
     savedSetCopy.reserve (heldNoteCapacity);
     heldNotesAtTickStart.reserve (heldNoteCapacity);
-    sentNoteOffIds.reserve (messageListCapacity);
+    removalIds.reserve (messageListCapacity);
+    dueNoteOffs.reserve (messageListCapacity);
+    endedNotes.reserve (messageListCapacity);
     heldBackEvents.reserve (messageListCapacity);
-    tickOutput.reserve (messageListCapacity);
 
     for (auto& set : savedHeldNotes)
         set.reserve (heldNoteCapacity);

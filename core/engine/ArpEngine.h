@@ -5,9 +5,11 @@
 #include "core/util/BoundedHistory.h"
 #include "core/util/EngineLock.h"
 #include "core/model/PatternRow.h"
+#include "core/engine/ScheduledMessages.h"
 #include "core/engine/StepProcessor.h"
 #include <array>
 #include <atomic>
+#include <limits>
 
 class AppSettings;
 class Pattern;
@@ -133,6 +135,10 @@ protected:
     virtual int getListOrderPriority() const;
 
 private:
+    /** Room for the messages of many overlapping notes; reserved so that the audio thread never
+        grows the lists in steady state. It also bounds what one tick sends. */
+    static constexpr size_t messageListCapacity = 4096;
+
     // Reserved scratch lists, so that the held-note operations never allocate on the audio thread.
     std::vector<ArpHeldNote> heldNoteSnapshot;
     std::vector<int> savedSetCopy;
@@ -145,21 +151,34 @@ private:
     void applyToChord (int key, bool isNoteOn);
     void applyToChordNote (int note, bool isNoteOn);
     void updateLastPressedNotes();
-    void sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset);
+    void sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset, EventList& events);
     /** Whether the note-on of a scheduled note-off has gone out; a repeat waiting for its tick
         has not. */
     bool hasNoteStarted (const MidiMessageEx& noteOff) const noexcept;
-    void sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset);
+    void sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset, EventList& events);
     void playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
-                  double tickTime, int sampleOffset);
-    void playColumn (const Pattern& pattern, const PatternRow& row, const NoteColumn& column,
-                     int step, int hundredth, double tickTime, int sampleOffset);
+                  double tickTime, int sampleOffset, EventList& events);
+
+    /** What every column of a row plays with. */
+    struct RowNotes
+    {
+        int repeats = 1;
+        int spacing = 0;
+        int length = 0;
+        int velocity = 0;
+        int noteNotFound = 0;
+    };
+
+    void playColumn (const RowNotes& notes, const NoteColumn& column, int step, int hundredth,
+                     double tickTime, int sampleOffset, EventList& events);
+    /** One message of the tick into the block's list and the record. */
+    void sendOut (const MidiMessageEx& message, EventList& events);
     int findHeldEntry (int index, int noteNotFound) const noexcept;
     bool holdsNoteAt (int index) const noexcept;
     juce::Uuid makeNoteId() noexcept;
 
     /** Whether this tick's output has room for more: the block's list never outgrows its room. */
-    bool hasTickRoom() const noexcept    { return tickOutput.size() < tickRoom; }
+    bool hasTickRoom() const noexcept    { return tickOutputCount < tickRoom; }
 
     /** Counts the operations that may have changed the held-note list, so that a tick can tell
         whether it changed without comparing the list. */
@@ -167,10 +186,14 @@ private:
     juce::uint64 heldNotesVersionAtTickStart = 0;
     /** The version whose list saved set 0 was last brought up to date with. */
     juce::uint64 lastPressedVersion = 0;
+    /** The step of the latest tick handed to processTick. */
+    juce::int64 lastProcessedStep = std::numeric_limits<juce::int64>::min();
     /** The list as the tick found it, taken where the row's input may change it. */
     std::vector<int> heldNotesAtTickStart;
-    std::vector<juce::Uuid> sentNoteOffIds;
-    EventList tickOutput;
+    std::vector<ScheduledMessages::Id> removalIds;
+    /** The scheduled note-offs due on this tick, and those of them that ended their notes. */
+    std::vector<size_t> dueNoteOffs, endedNotes;
+    size_t tickOutputCount = 0;
     size_t tickRoom = 0;
     std::array<int, PatternRow::numColumns> notesStartedInRow {};
     size_t numNotesStartedInRow = 0;
@@ -184,7 +207,7 @@ public:
 
     bool notesEnabled = true;
     int stepOffset = 0;
-    EventList scheduledMessages;
+    ScheduledMessages scheduledMessages;
     /** What the engine played since the clock last passed step 0, for the MIDI export: the
         latest messages only, so that a phrase held for hours does not grow it without bound. */
     BoundedHistory<PlayedMessage> recordedMessages;
@@ -198,6 +221,7 @@ protected:
     void afterQuantiseInput (EventList& events) override;
     void processTick (int step, int hundredth, int sampleOffset, EventList& events) override;
     void quantisedNotesAdded (int, int) override {}
+    juce::int64 getNextTickToProcess (juce::int64 tick) override;
 
 private:
     ArpEngine (AppSettings& owner, Song& songToPlay, bool offline);

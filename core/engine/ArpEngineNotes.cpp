@@ -5,6 +5,7 @@
 #include "core/engine/ArpEngine.h"
 #include "core/plugin/AppSettings.h"
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -34,23 +35,6 @@ namespace
         return message.step == step && message.hundredth == hundredth;
     }
 
-    bool isAtOrPast (const MidiMessageEx& message, int step, int hundredth) noexcept
-    {
-        return (juce::int64) message.step * 100 + message.hundredth <= (juce::int64) step * 100 + hundredth;
-    }
-
-    // Every note ends with an 8n message of its own; a note-on of velocity 0 (a row of velocity
-    // 0) is scheduled as a note-on like any other.
-    bool isScheduledNoteOff (const MidiMessageEx& message) noexcept
-    {
-        return message.message.isNoteOff (false);
-    }
-
-    bool isScheduledNoteOn (const MidiMessageEx& message) noexcept
-    {
-        return message.message.isNoteOn (true);
-    }
-
     // A scheduled note-on that has not gone out yet (a repeat waiting for its tick) has no
     // sample in any block.
     constexpr int notSentYet = -1;
@@ -68,95 +52,111 @@ void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowS
     const auto* pattern = getCurrentPattern();
     const auto tickTime = getTickTime (step, hundredth, getSong().speed);
 
-    tickOutput.clear();
-    tickRoom = std::min (tickOutput.capacity(), maxBlockEvents - std::min (events.size(), maxBlockEvents));
+    tickOutputCount = 0;
+    tickRoom = std::min (messageListCapacity, maxBlockEvents - std::min (events.size(), maxBlockEvents));
 
     // Note-offs before note-ons: a note that ends where the next row starts it again sounds again.
-    sendDueNoteOffs (step, hundredth, tickTime, sampleOffset);
-    sendDueRepeats (step, hundredth, tickTime, sampleOffset);
+    sendDueNoteOffs (step, hundredth, tickTime, sampleOffset, events);
+    sendDueRepeats (step, hundredth, tickTime, sampleOffset, events);
 
     if (rowStartsNow && notesEnabled && pattern != nullptr && juce::isPositiveAndBelow (localStep, pattern->rows.size()))
-        playRow (*pattern, *pattern->rows.getUnchecked (localStep), step, hundredth, tickTime, sampleOffset);
+        playRow (*pattern, *pattern->rows.getUnchecked (localStep), step, hundredth, tickTime, sampleOffset, events);
+}
 
-    for (const auto& message : tickOutput)
-    {
-        events.push_back (message);
-        recordedMessages.add (PlayedMessage (message));
-    }
+void ArpEngine::sendOut (const MidiMessageEx& message, EventList& events)
+{
+    events.push_back (message);
+    recordedMessages.add (PlayedMessage (message));
+    ++tickOutputCount;
 }
 
 int ArpEngine::removeScheduledById (const std::vector<juce::Uuid>& ids)
 {
-    const auto hasListedId = [&ids] (const MidiMessageEx& message)
-    {
-        return std::find (ids.begin(), ids.end(), message.id) != ids.end();
-    };
+    removalIds.clear();
 
-    const auto sizeBefore = scheduledMessages.size();
-    scheduledMessages.erase (std::remove_if (scheduledMessages.begin(), scheduledMessages.end(), hasListedId),
-                             scheduledMessages.end());
-    return (int) (sizeBefore - scheduledMessages.size());
+    for (const auto& id : ids)
+        removalIds.emplace_back (id);
+
+    return scheduledMessages.removeIds (removalIds);
 }
 
 //==============================================================================
-void ArpEngine::sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset)
+void ArpEngine::sendDueNoteOffs (int step, int hundredth, double tickTime, int sampleOffset, EventList& events)
 {
-    sentNoteOffIds.clear();
-
     // A note-off is due on the first tick at or past its own: the clock passes over the ticks
     // beyond its cap per block, and a note-off waiting for exactly one of those would never go
     // out. A repeat whose tick was passed over never started, so its note-off is dropped unsent.
-    for (auto& scheduled : scheduledMessages)
-    {
-        if (! isScheduledNoteOff (scheduled) || ! isAtOrPast (scheduled, step, hundredth))
-            continue;
+    const auto tick = (juce::int64) step * 100 + hundredth;
 
-        if (hasNoteStarted (scheduled))
+    if (scheduledMessages.getNextNoteOffTick (tick) != tick)
+        return;
+
+    dueNoteOffs.clear();
+
+    for (size_t i = 0; i < scheduledMessages.size(); ++i)
+        if (const auto& entry = scheduledMessages.getEntry (i); entry.isNoteOff() && entry.tick <= tick)
+            dueNoteOffs.push_back (i);
+
+    endedNotes.clear();
+
+    for (const auto index : dueNoteOffs)
+    {
+        const auto noteOn = scheduledMessages.findNoteOn (index);
+
+        if (noteOn == ScheduledMessages::none || scheduledMessages.getEntry (noteOn).samplePosition != notSentYet)
         {
             // Without room in this block the note-off stays scheduled, and goes out at the first
             // tick that has room for it.
             if (! hasTickRoom())
                 continue;
 
-            placeAt (scheduled, tickTime, sampleOffset);
-            tickOutput.push_back (scheduled);
+            scheduledMessages.place (index, tickTime, sampleOffset);
+            sendOut (scheduledMessages[index], events);
         }
 
-        sentNoteOffIds.push_back (scheduled.id);
+        endedNotes.push_back (index);
     }
 
     // An ended note leaves the list with its note-on: they share the id.
-    if (! sentNoteOffIds.empty())
-        removeScheduledById (sentNoteOffIds);
+    scheduledMessages.removeNotes (endedNotes);
 }
 
 bool ArpEngine::hasNoteStarted (const MidiMessageEx& noteOff) const noexcept
 {
-    for (const auto& scheduled : scheduledMessages)
-        if (scheduled.id == noteOff.id && isScheduledNoteOn (scheduled))
-            return scheduled.samplePosition != notSentYet;
+    const ScheduledMessages::Id id (noteOff.id);
+
+    for (size_t i = 0; i < scheduledMessages.size(); ++i)
+        if (const auto& entry = scheduledMessages.getEntry (i); entry.isNoteOn() && entry.id == id)
+            return entry.samplePosition != notSentYet;
 
     return true;
 }
 
-void ArpEngine::sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset)
+void ArpEngine::sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset, EventList& events)
 {
-    for (auto& scheduled : scheduledMessages)
+    const auto tick = (juce::int64) step * 100 + hundredth;
+
+    if (scheduledMessages.getNextNoteOnTick (tick) != tick)
+        return;
+
+    for (size_t i = 0; i < scheduledMessages.size(); ++i)
     {
+        const auto& entry = scheduledMessages.getEntry (i);
+
         // A repeat without room stays unsent, and its note-off is then dropped unsent.
-        if (! isScheduledNoteOn (scheduled) || ! isDueAt (scheduled, step, hundredth) || ! hasTickRoom())
+        if (! entry.isNoteOn() || entry.tick != tick || ! isDueAt (scheduledMessages[i], step, hundredth) || ! hasTickRoom())
             continue;
 
-        placeAt (scheduled, tickTime, sampleOffset);
-        tickOutput.push_back (scheduled);
+        scheduledMessages.place (i, tickTime, sampleOffset);
+        sendOut (scheduledMessages[i], events);
 
         if (live)
-            appSettings->uiSync.postNoteEvents (scheduled, sampleOffset);
+            appSettings->uiSync.postNoteEvents (scheduledMessages[i], sampleOffset);
     }
 }
 
 void ArpEngine::playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
-                         double tickTime, int sampleOffset)
+                         double tickTime, int sampleOffset, EventList& events)
 {
     for (const auto& cc : row.ccEvents)
     {
@@ -167,22 +167,37 @@ void ArpEngine::playRow (const Pattern& pattern, const PatternRow& row, int step
         message.step = step;
         message.hundredth = hundredth;
         placeAt (message, tickTime, sampleOffset);
-        tickOutput.push_back (message);
+        sendOut (message, events);
     }
 
     numNotesStartedInRow = 0;
 
+    // A row without note-ons starts no note.
+    if (row.repeat < 1)
+        return;
+
+    // Repeats share the row's span evenly, at least a hundredth apart, and stay inside the step
+    // because the row starts at its own offset. The same for every column of the row.
+    RowNotes notes;
+    notes.repeats = row.repeat;
+    const auto span = juce::jmin (row.getEffectiveGate(), 100 - row.getEffectiveStartOffset());
+    notes.spacing = notes.repeats == 1 ? 0 : juce::jmax (1, (int) std::floor ((float) span / (float) notes.repeats));
+    notes.length = notes.repeats == 1 ? row.getAdjustedGate()
+                                      : juce::jmax (1, (int) (pattern.getGateFactor() * notes.spacing));
+    notes.velocity = juce::jmin (127, row.vel & 0xff);
+    notes.noteNotFound = pattern.getNoteNotFound();
+
     for (const auto& column : row.columns)
-        playColumn (pattern, row, column, step, hundredth, tickTime, sampleOffset);
+        playColumn (notes, column, step, hundredth, tickTime, sampleOffset, events);
 }
 
-void ArpEngine::playColumn (const Pattern& pattern, const PatternRow& row, const NoteColumn& column,
-                            int step, int hundredth, double tickTime, int sampleOffset)
+void ArpEngine::playColumn (const RowNotes& notes, const NoteColumn& column, int step, int hundredth,
+                            double tickTime, int sampleOffset, EventList& events)
 {
     if (column.note <= 0)
         return;
 
-    const auto entryIndex = findHeldEntry (column.note - 1, pattern.getNoteNotFound());
+    const auto entryIndex = findHeldEntry (column.note - 1, notes.noteNotFound);
 
     if (entryIndex < 0)
         return;
@@ -194,30 +209,21 @@ void ArpEngine::playColumn (const Pattern& pattern, const PatternRow& row, const
     // Two columns never start the same note in one row.
     const auto started = notesStartedInRow.begin() + (std::ptrdiff_t) numNotesStartedInRow;
 
-    if (std::find (notesStartedInRow.begin(), started, note) != started || row.repeat < 1)
+    if (std::find (notesStartedInRow.begin(), started, note) != started)
         return;
 
     notesStartedInRow[numNotesStartedInRow++] = note;
 
-    // Repeats share the row's span evenly, at least a hundredth apart, and stay inside the step
-    // because the row starts at its own offset.
-    const auto repeats = row.repeat;
-    const auto span = juce::jmin (row.getEffectiveGate(), 100 - row.getEffectiveStartOffset());
-    const auto spacing = repeats == 1 ? 0 : juce::jmax (1, (int) std::floor ((float) span / (float) repeats));
-    const auto length = repeats == 1 ? row.getAdjustedGate()
-                                     : juce::jmax (1, (int) (pattern.getGateFactor() * spacing));
-    const auto velocity = juce::jmin (127, row.vel & 0xff);
-
-    for (int k = 0; k < repeats; ++k)
+    for (int k = 0; k < notes.repeats; ++k)
     {
-        const auto start = hundredth + k * spacing;
-        const auto end = start + length;
+        const auto start = hundredth + k * notes.spacing;
+        const auto end = start + notes.length;
 
-        auto noteOn = makeMessage (0x90, note, velocity);
+        auto noteOn = makeMessage (0x90, note, notes.velocity);
         noteOn.id = makeNoteId();
         noteOn.step = step;
         noteOn.hundredth = start;
-        noteOn.length = length;
+        noteOn.length = notes.length;
         noteOn.heldNoteIndex = entryIndex;
         noteOn.transposed = transpose != 0;
         noteOn.isRepeat = k > 0;
@@ -233,7 +239,7 @@ void ArpEngine::playColumn (const Pattern& pattern, const PatternRow& row, const
         if (dueNow)
         {
             placeAt (noteOn, tickTime, sampleOffset);
-            tickOutput.push_back (noteOn);
+            sendOut (noteOn, events);
         }
         else
         {
@@ -246,8 +252,7 @@ void ArpEngine::playColumn (const Pattern& pattern, const PatternRow& row, const
         noteOff.hundredth = noteOn.offHundredth;
         noteOff.heldNoteIndex = entryIndex;
 
-        scheduledMessages.push_back (noteOn);
-        scheduledMessages.push_back (noteOff);
+        scheduledMessages.addNote (noteOn, noteOff);
 
         if (live)
             appSettings->uiSync.postNoteEvents (noteOn, sampleOffset);
@@ -293,10 +298,9 @@ int ArpEngine::findHeldEntry (int index, int noteNotFound) const noexcept
 
 juce::Uuid ArpEngine::makeNoteId() noexcept
 {
+    const juce::int64 words[] = { random.nextInt64(), random.nextInt64() };
     std::array<juce::uint8, 16> bytes;
-
-    for (auto& byte : bytes)
-        byte = (juce::uint8) random.nextInt (256);
+    std::memcpy (bytes.data(), words, bytes.size());
 
     // A version-4 UUID, like those the framework makes.
     bytes[6] = (juce::uint8) ((bytes[6] & 0x0f) | 0x40);

@@ -73,6 +73,7 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     }
 
     heldNotesVersionAtTickStart = heldNotesVersion;
+    lastProcessedStep = step;
 
     if (hundredth == 0 && ! appSettings->midiCaptureActive)
         applyPatternTriggers (step);
@@ -115,6 +116,41 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
 
     generateNotes (localStep, step, hundredth, rowStartsNow, sampleOffset, events);
     updateLastPressedNotes();
+}
+
+juce::int64 ArpEngine::getNextTickToProcess (juce::int64 tick)
+{
+    // Only these ticks can change anything, so the clock passes over the others: those up to
+    // step 0 (each restarts the chain), a step's first tick (triggers, the chain's next pattern,
+    // the pruning of a long wait; subclasses see the first tick of every step), a tick after the
+    // held notes changed (saved set 0 follows them), a row's start, and the ticks at which
+    // scheduled messages fall due.
+    const auto step = tick / 100;
+
+    if (tick <= 0 || tick % 100 == 0 || step != lastProcessedStep || heldNotesVersion != lastPressedVersion)
+        return tick;
+
+    const auto* pattern = getCurrentPattern();
+
+    if (pattern == nullptr)
+        return tick;
+
+    const auto localStep = step + stepOffset;
+
+    if (localStep < 0 || localStep >= getPlayedSteps (*pattern))
+        return tick;
+
+    auto next = (step + 1) * 100;
+
+    if (localStep < pattern->rows.size())
+    {
+        const auto rowStart = step * 100 + pattern->rows.getUnchecked ((int) localStep)->getEffectiveStartOffset();
+
+        if (rowStart >= tick)
+            next = std::min (next, rowStart);
+    }
+
+    return std::min ({ next, scheduledMessages.getNextNoteOffTick (tick), scheduledMessages.getNextNoteOnTick (tick) });
 }
 
 void ArpEngine::applyQuantisedInput (int step)

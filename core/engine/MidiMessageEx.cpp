@@ -11,13 +11,18 @@ MidiMessageEx::MidiMessageEx (const juce::MidiMessage& source)
 
 int MidiMessageEx::kindOf (const juce::MidiMessage& m) noexcept
 {
-    if (m.isNoteOn())           return noteOnKind;
-    if (m.isNoteOff (true))     return noteOffKind;
-    if (m.isPitchWheel())       return pitchBendKind;
-    if (m.isAftertouch())       return polyPressureKind;
-    if (m.isSustainPedalOn())   return pedalDownKind;
-    if (m.isSustainPedalOff())  return pedalUpKind;
-    return otherKind;
+    // The framework's tests, read off the bytes at once: every message the engine makes passes here.
+    const auto* data = m.getRawData();
+
+    switch (data[0] & 0xf0)
+    {
+        case 0x90:  return data[2] != 0 ? noteOnKind : noteOffKind;
+        case 0x80:  return noteOffKind;
+        case 0xe0:  return pitchBendKind;
+        case 0xa0:  return polyPressureKind;
+        case 0xb0:  return data[1] != 0x40 ? otherKind : (data[2] >= 64 ? pedalDownKind : pedalUpKind);
+        default:    return otherKind;
+    }
 }
 
 juce::String MidiMessageEx::getNoteName (int note)

@@ -287,7 +287,14 @@ void StepProcessor::processTicks (EventList& events)
         processedUpTo = juce::jmax (first - 1, floorDivideBy100 (first + getTickCap (numSamples)) * 100 - 1);
 
     for (auto tick = first; tick <= processedUpTo; ++tick)
+    {
+        tick = juce::jmax (tick, getNextTickToProcess (tick));
+
+        if (tick > processedUpTo)
+            break;
+
         processTickAt (tick, events);
+    }
 
     if (processedUpTo < last)
         moveInputPassedOver (processedUpTo, last);

@@ -132,6 +132,11 @@ protected:
     virtual void processTick (int /*step*/, int /*hundredth*/, int /*sampleOffset*/, EventList&) {}
     virtual void quantisedNotesAdded (int /*oldCount*/, int /*newCount*/) {}
 
+    /** The first tick from `tick` on (ticks counted in hundredths from step 0) that processTick()
+        must see. A subclass that knows which ticks can do nothing lets the clock pass over them
+        without a call; the clock hands on every tick unless told otherwise. */
+    virtual juce::int64 getNextTickToProcess (juce::int64 tick)    { return tick; }
+
 private:
     double chooseBpm (double songBpm, bool useHostTempo) const noexcept;
     bool setTempo (double bpm, double speed, int sampleRate) noexcept;
