@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PopupMenuExtended.h"
+#include "ui/PopupMenuExtended.h"
 #include "editor/UpdateCheck.h"
 #include "ui/AssignComponent.h"
 #include "ui/LabelExtended.h"

@@ -5,6 +5,7 @@
 #include "core/model/Song.h"
 #include "core/engine/UiSync.h"
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 #include <functional>
 
 /** The model root: one lives inside each processor for its whole life, and every other object
