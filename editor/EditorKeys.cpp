@@ -23,6 +23,10 @@ namespace
 //==============================================================================
 bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // A dialog owns the keyboard; a Pattern menu chosen before it showed plays nothing.
+    if (prompting())
+        return true;
+
     auto& engine = settings->engine;
 
     // The song's commands take the model lock themselves; the others hold it for their change.

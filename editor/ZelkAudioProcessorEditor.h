@@ -147,7 +147,7 @@ public:
     using juce::Component::keyStateChanged;
     /** The editor's key commands (EditorKeys.cpp): the keys the grid does not use and the
         Pattern menu's shortcuts arrive here. True for every key of its table, also when the
-        command cannot act. */
+        command cannot act; while the prompt shows, true for every key, and nothing runs. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;

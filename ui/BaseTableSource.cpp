@@ -135,6 +135,11 @@ int BaseTableSource::getNumColumns()
     return table->getHeader().getNumColumns (false);
 }
 
+bool BaseTableSource::isColumnShown (int column)
+{
+    return table->getHeader().isColumnVisible (column);
+}
+
 int BaseTableSource::getFirstDataColumn()
 {
     return showsRowNumbers() ? 2 : 1;
@@ -428,7 +433,8 @@ void BaseTableSource::forEachSelectedCell (Pattern& pattern, juce::Rectangle<int
 
     for (int row = juce::jmax (0, selection.getY()); row <= lastRow; ++row)
         for (int column = selection.getX(); column <= selection.getRight(); ++column)
-            pattern.rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
+            if (isColumnShown (column))
+                pattern.rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
 }
 
 //==============================================================================
