@@ -184,6 +184,26 @@ namespace
                  } };
     }
 
+    /** The ASSIGN page shown with the pattern cells of all 16 triggers selected, then the key
+        and the tick. */
+    Action assignKey (juce::KeyPress pressed, std::function<void (ShownEditor&)> restore = [] (ShownEditor&) {})
+    {
+        return { [pressed] (ShownEditor& e)
+                 {
+                     auto& source = e.editor->assignComponent.assignSource;
+
+                     if (e.editor->tabs.getCurrentTabIndex() != 1)
+                     {
+                         e.editor->tabs.setCurrentTabIndex (1);
+                         e.tick();
+                     }
+
+                     source.selectRange (AssignSource::patternColumn, AssignSource::maxTriggers - 1, AssignSource::patternColumn, 0);
+                     e.type (pressed);
+                     e.tick();
+                 }, std::move (restore) };
+    }
+
     /** Reports the longest hold of one action: the median over the iterations and the largest
         seen, and the most takes of the lock that one action made. */
     void editorLockHold (benchmark::State& state, SongKind kind, const Action& action)
@@ -265,6 +285,9 @@ namespace
             { "clearHeldNotes", keyCommand (key (juce::KeyPress::escapeKey)) },
             { "restoreLastHeld", keyCommand (key (f (11))) },
             { "restoreLastPressed", keyCommand (key (f (12))) },
+            { "assignPatternStep", assignKey (juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'),
+                                              [] (ShownEditor& e) { e.type (juce::KeyPress ('-', {}, '-')); e.tick(); }) },
+            { "assignSelectPattern", assignKey (key (juce::KeyPress::returnKey)) },
             { "patternMenu", menu (&ZelkAudioProcessorEditor::createPatternMenu) },
             { "usedCcsMenu", menu (&ZelkAudioProcessorEditor::createUsedCcsMenu) },
         };
