@@ -79,6 +79,19 @@ Pattern* Song::findPatternById (const juce::String& patternId) const noexcept
     return patterns.getFirst();
 }
 
+int Song::indexOfPatternWithId (const juce::String& patternId) const noexcept
+{
+    for (int i = 0; i < patterns.size(); ++i)
+        if (patterns.getUnchecked (i)->id == patternId)
+            return i;
+
+    for (int i = 0; i < patterns.size(); ++i)
+        if (patterns.getUnchecked (i)->id.equalsIgnoreCase (patternId))
+            return i;
+
+    return -1;
+}
+
 int Song::getPreviousPatternIndex (const juce::String& patternId) const noexcept
 {
     if (patternId.isEmpty())
