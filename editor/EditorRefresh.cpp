@@ -516,9 +516,15 @@ void ZelkAudioProcessorEditor::updatePatternComboBox()
 
 void ZelkAudioProcessorEditor::fillPatternBox()
 {
-    const auto listing = patternList.read (*settings, settings->gridNumbersFromZero);
-    const auto& names = listing.displayNames;
-    const auto current = listing.current;
+    patternList.take (*settings);
+    const auto current = patternList.getCurrentIndex();
+    juce::StringArray names;
+    names.ensureStorageAllocated (patternList.size());
+
+    for (int i = 0; i < patternList.size(); ++i)
+        names.add (Pattern::makeDisplayName (i, settings->gridNumbersFromZero, patternList[i].chained, patternList[i].name));
+
+    patternList.release();
 
     // Without a notification: a queued one would answer after the model has moved on, and
     // select the pattern that was current when the box was cleared.

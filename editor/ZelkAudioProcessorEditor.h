@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/PopupMenuExtended.h"
-#include "editor/PatternListCopy.h"
 #include "editor/UpdateCheck.h"
 #include "ui/AssignComponent.h"
 #include "ui/LabelExtended.h"
@@ -9,6 +8,7 @@
 #include "ui/ListBoxListener.h"
 #include "ui/ListBoxSource.h"
 #include "ui/PatternComponent.h"
+#include "ui/PatternListCopy.h"
 #include "ui/PromptComponent.h"
 #include "ui/SliderExtended.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -261,8 +261,17 @@ private:
     bool aboutShowing = false;
     /** The update check in flight; destroying it drops a reply that has not arrived. */
     std::unique_ptr<UpdateCheck> updateCheck;
+    /** What the pattern box shows of a pattern. */
+    struct PatternBoxEntry
+    {
+        juce::String name;
+        bool chained = false;
+
+        static PatternBoxEntry of (const Pattern& pattern)    { return { pattern.name, pattern.chainAfterPreviousPattern }; }
+    };
+
     /** The storage through which fillPatternBox reads the song's pattern list. */
-    PatternListCopy patternList;
+    PatternListCopy<PatternBoxEntry> patternList;
 
     /** Opens the menu at its button; its answer reaches the handler only while this editor lives. */
     void showMenu (juce::Button& button, PopupMenuExtended menu, void (ZelkAudioProcessorEditor::*handler) (const PopupMenuItem&));

@@ -72,11 +72,8 @@ Pattern* Song::getPattern (int index) const noexcept
 
 Pattern* Song::findPatternById (const juce::String& patternId) const noexcept
 {
-    for (auto* pattern : patterns)
-        if (pattern->id.equalsIgnoreCase (patternId))
-            return pattern;
-
-    return patterns.getFirst();
+    const auto index = indexOfPatternWithId (patternId);
+    return index >= 0 ? patterns.getUnchecked (index) : patterns.getFirst();
 }
 
 int Song::indexOfPatternWithId (const juce::String& patternId) const noexcept

@@ -74,6 +74,18 @@ namespace
         shown.tick();
     }
 
+    /** The key on the ASSIGN page, with the pattern cells of all its rows selected and the
+        cursor on the last, then the tick. */
+    void onAssignPage (ShownEditor& shown, juce::KeyPress pressed)
+    {
+        shown->tabs.setCurrentTabIndex (1);
+        shown.tick();
+        shown->assignComponent.assignSource.selectRange (AssignSource::patternColumn, AssignSource::maxTriggers - 1,
+                                                         AssignSource::patternColumn, 0);
+        EXPECT_TRUE (shown.type (pressed));
+        shown.tick();
+    }
+
     void menu (ShownEditor& shown, PopupMenuExtended (ZelkAudioProcessorEditor::*create)())
     {
         EXPECT_GT (((*shown).*create)().menu.getNumItems(), 0);
@@ -120,6 +132,8 @@ namespace
         { "clearHeldNotes", keyCommand (key (juce::KeyPress::escapeKey)) },
         { "restoreLastHeldNotes", keyCommand (key (f (11))) },
         { "restoreLastPressedNotes", keyCommand (key (f (12))) },
+        { "assignPatternStep", [] (ShownEditor& s) { onAssignPage (s, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+')); } },
+        { "assignSelectPattern", [] (ShownEditor& s) { onAssignPage (s, key (juce::KeyPress::returnKey)); } },
         { "patternMenu", [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createPatternMenu); } },
         { "usedCcsMenu", [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createUsedCcsMenu); } },
         { "debugPanel", [] (ShownEditor& s) { s.tick(); }, [] (ShownEditor& s) { s.settings().debugShowInfo = true; } },
