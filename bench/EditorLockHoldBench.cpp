@@ -175,12 +175,15 @@ namespace
                  } };
     }
 
+    /** The editor painted from the top down over the grid's area, as the window system has it
+        painted (the window's own repaints wait for the server to take the previous image). */
     Action gridPaint()
     {
         return { [] (ShownEditor& e)
                  {
-                     e.editor->patternComponent.table.repaint();
-                     e.window.getPeer()->performAnyPendingRepaintsNow();
+                     auto& table = e.editor->patternComponent.table;
+                     const auto area = e.editor->getLocalArea (&table, table.getLocalBounds());
+                     benchmark::DoNotOptimize (e.editor->createComponentSnapshot (area).getWidth());
                  } };
     }
 
@@ -230,22 +233,27 @@ namespace
         state.counters["takes"] = takes;
     }
 
-    /** The first fill of an editor just opened, whose storage is still cold. */
-    void firstFillLockHold (benchmark::State& state, SongKind kind)
+    /** An editor opening, which fills the pattern box for the first time with its storage still
+        cold. */
+    void openEditorLockHold (benchmark::State& state, SongKind kind)
     {
         writeSettingsFile();
         ZelkAudioProcessor processor;
         loadSong (processor.getAppSettings(), kind);
         const auto* lock = &processor.getAppSettings().engine.engineLock;
         std::vector<double> holds;
+        auto takes = 0;
 
         for (auto _ : state)
         {
-            state.PauseTiming();
-            std::unique_ptr<ZelkAudioProcessorEditor> editor (static_cast<ZelkAudioProcessorEditor*> (processor.createEditor()));
-            state.ResumeTiming();
+            std::unique_ptr<ZelkAudioProcessorEditor> editor;
+            const auto seen = LockHoldTimer::during (lock, [&]
+            {
+                editor.reset (static_cast<ZelkAudioProcessorEditor*> (processor.createEditor()));
+            });
 
-            holds.push_back (LockHoldTimer::during (lock, [&] { editor->updatePatternComboBox(); }).longest.count());
+            holds.push_back (seen.longest.count());
+            takes = std::max (takes, seen.takes);
 
             state.PauseTiming();
             editor = nullptr;
@@ -255,6 +263,7 @@ namespace
         std::sort (holds.begin(), holds.end());
         state.counters["hold_us"] = holds[holds.size() / 2];
         state.counters["hold_max_us"] = holds.back();
+        state.counters["takes"] = takes;
     }
 
     struct Named
@@ -309,8 +318,8 @@ namespace
                                               [kind = kind, &action = named.action] (benchmark::State& state) { editorLockHold (state, kind, action); })
                     ->Unit (benchmark::kMicrosecond)->Iterations (20);
 
-            benchmark::RegisterBenchmark ((juce::String ("editorLockHold/firstFill") + songName).toRawUTF8(),
-                                          [kind = kind] (benchmark::State& state) { firstFillLockHold (state, kind); })
+            benchmark::RegisterBenchmark ((juce::String ("editorLockHold/openEditor") + songName).toRawUTF8(),
+                                          [kind = kind] (benchmark::State& state) { openEditorLockHold (state, kind); })
                 ->Unit (benchmark::kMicrosecond)->Iterations (10);
         }
 
