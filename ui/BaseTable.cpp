@@ -498,6 +498,18 @@ void BaseTable::repaintCursorRow()
 }
 
 //==============================================================================
+void BaseTable::paint (juce::Graphics& g)
+{
+    sourceModel.beginPaint();
+    juce::TableListBox::paint (g);
+}
+
+void BaseTable::paintOverChildren (juce::Graphics& g)
+{
+    juce::TableListBox::paintOverChildren (g);
+    sourceModel.endPaint();
+}
+
 void BaseTable::resized()
 {
     juce::TableListBox::resized();

@@ -83,6 +83,10 @@ public:
                                 int height, float fontProportion) const;
 
     // juce::Component --------------------------------------------------------------------------
+    /** A paint of the table's area paints the table before its rows and cells, and paints over
+        them last: the model learns there where each paint begins and ends. */
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;

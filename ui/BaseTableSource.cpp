@@ -56,6 +56,8 @@ bool BaseTableSource::allowsRangeSelection()                      { return true;
 int BaseTableSource::getLineMoveIncrement()                       { return 1; }
 void BaseTableSource::wrapToPreviousPattern()                     {}
 void BaseTableSource::wrapToNextPattern()                         {}
+void BaseTableSource::beginPaint()                                 {}
+void BaseTableSource::endPaint()                                   {}
 void BaseTableSource::paintCellContent (juce::Graphics&, int, int, int, int, juce::Colour, bool) {}
 bool BaseTableSource::areRowNumbersFromZero()                     { return false; }
 int BaseTableSource::getColumnTextWidthInChars (int)              { return 5; }

@@ -55,6 +55,10 @@ public:
     virtual void wrapToPreviousPattern();
     /** Called when the cursor wraps from the last row downwards, before it lands. */
     virtual void wrapToNextPattern();
+    /** A paint of the table begins: the rows and cells it paints follow, then endPaint. A model
+        may copy what the paint shows here, once for all its cells. */
+    virtual void beginPaint();
+    virtual void endPaint();
     /** Draws a data cell after the background, cursor and selection, in the cell font that the
         base has set; the grid lines follow. */
     virtual void paintCellContent (juce::Graphics& g, int row, int column, int width, int height,

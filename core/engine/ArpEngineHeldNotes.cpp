@@ -397,16 +397,7 @@ void ArpEngine::saveLatchedNotes()
 
 juce::String ArpEngine::getSavedHeldNotesText (int set) const
 {
-    if (! isSavedSet (set))
-        return {};
-
-    juce::String names;
-
-    for (auto note : savedHeldNotes[(size_t) set])
-        names << " " << (note == -1 ? juce::String ("-") : appSettings->getMidiNoteName (note, {}));
-
-    names = names.trim();
-    return names.isEmpty() ? names : "[ " + names + " ]";
+    return isSavedSet (set) ? appSettings->getSavedNotesText (savedHeldNotes[(size_t) set]) : juce::String();
 }
 
 juce::Array<int> ArpEngine::getHeldNoteNumbers (bool skipEmpty) const

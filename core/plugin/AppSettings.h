@@ -32,6 +32,9 @@ public:
     juce::String getMidiNoteName (int note, const juce::String& fallback) const;
     /** The notes as one text, "-" for each -1 entry: 60, -1, 64 gives "C3 - E3". */
     juce::String getNoteListText (const juce::Array<int>& notes) const;
+    /** A saved set of held notes as the menus show it, "-" for each -1 entry: 60, -1, 64 gives
+        "[ C3 - E3 ]"; empty when the set holds nothing to show. */
+    juce::String getSavedNotesText (const std::vector<int>& notes) const;
 
     void setWindowSize (int width, int height) noexcept;
     juce::Point<int> getWindowSize() const noexcept;
@@ -65,8 +68,15 @@ public:
     void duplicateCurrentPattern (bool chain);
     /** Resets the current pattern's settings and rows; its id, chain flag and CC lane stay. */
     void clearCurrentPattern();
+    /** Resets the pattern with the id (see Song::indexOfPatternWithId) as clearCurrentPattern
+        resets the current one; the current pattern stays current. False when no pattern has it. */
+    bool clearPattern (const juce::String& patternId);
     /** Removes the current pattern, unless it is the only one, and selects the one before. */
     void deleteCurrentPattern();
+    /** Removes the pattern with the id, unless it is the only one; the current pattern stays
+        current, and when it was the one removed, the one before it is selected. False when
+        nothing was removed. */
+    bool deletePattern (const juce::String& patternId);
     bool hasMoreThanOnePattern() const noexcept;
     void resetSong();
     /** Replaces the song by the built-in demo song. */

@@ -11,6 +11,7 @@ extern "C"
     void* __libc_calloc (size_t count, size_t size);
     void* __libc_realloc (void* memory, size_t size);
     void* __libc_memalign (size_t alignment, size_t size);
+    void __libc_free (void* memory);
 }
 
 namespace
@@ -55,6 +56,12 @@ namespace
         if (watchedDepth > 0)
             ++report.allocationsUnderWatchedMutex;
     }
+
+    void noteFree (const void* memory) noexcept
+    {
+        if (armed && memory != nullptr && watchedDepth > 0)
+            ++report.freesUnderWatchedMutex;
+    }
 }
 
 namespace RealtimeProbe
@@ -86,8 +93,8 @@ extern "C"
 
         const auto result = realMutexLock (mutex);
 
-        if (armed && result == 0 && mutex == watchedMutex)
-            ++watchedDepth;
+        if (armed && result == 0 && mutex == watchedMutex && watchedDepth++ == 0)
+            ++report.takesOfWatchedMutex;
 
         return result;
     }
@@ -114,6 +121,12 @@ extern "C"
     {
         noteAllocation();
         return __libc_calloc (count, size);
+    }
+
+    void free (void* memory)
+    {
+        noteFree (memory);
+        __libc_free (memory);
     }
 
     void* realloc (void* memory, size_t size)
