@@ -81,18 +81,6 @@ namespace
     {
         return key.isNotEmpty() && key.containsOnly ("0123456789") ? juce::String (key.getIntValue()) : key;
     }
-
-    /** The highest step of the engine's record of played messages, 0 without any. */
-    int highestRecordedStep (const AppSettings& settings)
-    {
-        const auto& recorded = settings.engine.recordedMessages;
-        int highest = 0;
-
-        for (size_t i = 0; i < recorded.size(); ++i)
-            highest = juce::jmax (highest, recorded[i].step);
-
-        return highest;
-    }
 }
 
 //==============================================================================
@@ -226,15 +214,9 @@ void ZelkAudioProcessorEditor::playMenuShortcut (const PopupMenuItem& item)
 //==============================================================================
 PopupMenuExtended ZelkAudioProcessorEditor::createMidiExportMenu()
 {
-    int steps = 0;
-    juce::String chord;
-
-    {
-        const AppSettings::ModelLock lock (*settings);
-        steps = highestRecordedStep (*settings);
-        chord = settings->engine.getSavedHeldNotesText (0);
-    }
-
+    const auto live = settings->readMidiExportMenuValues();
+    const auto steps = live.playedSteps;
+    const auto chord = settings->getSavedChordText (live.lastChord);
     const auto source = settings->midiExportSource;
     const auto length = settings->midiExportSteps;
     const auto played = source == 1;

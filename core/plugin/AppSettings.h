@@ -32,6 +32,9 @@ public:
     juce::String getMidiNoteName (int note, const juce::String& fallback) const;
     /** The notes as one text, "-" for each -1 entry: 60, -1, 64 gives "C3 - E3". */
     juce::String getNoteListText (const juce::Array<int>& notes) const;
+    /** A saved chord as the menus show it: 60, -1, 64 gives "[ C3 - E3 ]"; empty when it holds
+        no entry. */
+    juce::String getSavedChordText (const std::vector<int>& notes) const;
 
     void setWindowSize (int width, int height) noexcept;
     juce::Point<int> getWindowSize() const noexcept;
@@ -80,6 +83,19 @@ public:
     /** Writes the export as "Zelk.mid" into a folder of this user's own under the temporary
         folder and returns its full path; empty when it cannot be written. */
     juce::String exportMidiFile();
+
+    /** What the "MIDI Export" menu shows of the live engine. */
+    struct MidiExportMenuValues
+    {
+        /** The highest step of the played messages, 0 without any. */
+        int playedSteps = 0;
+        /** Saved set 0, the last pressed chord. */
+        std::vector<int> lastChord;
+    };
+
+    /** Copies those values in one short hold of the engine lock: the engine keeps the highest
+        step as it records, so none of the played messages is read. */
+    MidiExportMenuValues readMidiExportMenuValues();
 
     // Model changes and the host parameters --------------------------------------------------
     /** Holds the engine lock for a change of the model. A change of the current pattern made
