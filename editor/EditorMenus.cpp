@@ -92,18 +92,6 @@ namespace
         notes.clear();
         return notes;
     }
-
-    /** The highest step of the engine's record of played messages, 0 without any. */
-    int highestRecordedStep (const AppSettings& settings)
-    {
-        const auto& recorded = settings.engine.recordedMessages;
-        int highest = 0;
-
-        for (size_t i = 0; i < recorded.size(); ++i)
-            highest = juce::jmax (highest, recorded[i].step);
-
-        return highest;
-    }
 }
 
 //==============================================================================
@@ -241,17 +229,9 @@ void ZelkAudioProcessorEditor::playMenuShortcut (const PopupMenuItem& item)
 //==============================================================================
 PopupMenuExtended ZelkAudioProcessorEditor::createMidiExportMenu()
 {
-    int steps = 0;
-    auto chordNotes = makeRoomForSavedNotes();
-
-    {
-        const AppSettings::ModelLock lock (*settings);
-        steps = highestRecordedStep (*settings);
-        chordNotes = settings->engine.savedHeldNotes[0];
-    }
-
-    const auto chord = settings->getSavedNotesText (chordNotes);
-
+    const auto live = settings->readMidiExportMenuValues();
+    const auto steps = live.playedSteps;
+    const auto chord = settings->getSavedNotesText (live.lastChord);
     const auto source = settings->midiExportSource;
     const auto length = settings->midiExportSteps;
     const auto played = source == 1;

@@ -91,6 +91,19 @@ public:
         folder and returns its full path; empty when it cannot be written. */
     juce::String exportMidiFile();
 
+    /** What the "MIDI Export" menu shows of the live engine. */
+    struct MidiExportMenuValues
+    {
+        /** The highest step of the played messages, 0 without any. */
+        int playedSteps = 0;
+        /** Saved set 0, the last pressed chord. */
+        std::vector<int> lastChord;
+    };
+
+    /** Copies those values in one short hold of the engine lock: the engine keeps the highest
+        step as it records, so none of the played messages is read. */
+    MidiExportMenuValues readMidiExportMenuValues();
+
     // Model changes and the host parameters --------------------------------------------------
     /** Holds the engine lock for a change of the model. A change of the current pattern made
         while it is held reaches onPatternChanged when the outermost holder releases the lock,

@@ -1,6 +1,7 @@
 #include "RealtimeProbe.h"
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <cerrno>
 #include <cstdlib>
 
@@ -20,6 +21,7 @@ namespace
     thread_local RealtimeProbe::Report report;
     thread_local const void* watchedMutex = nullptr;
     thread_local int watchedDepth = 0;
+    thread_local long faultsAtHoldStart = 0;
 
     using MutexFunction = int (*) (pthread_mutex_t*);
 
@@ -44,6 +46,13 @@ namespace
             report.mutexes[report.numMutexes++] = mutex;
         else
             ++report.otherMutexes;
+    }
+
+    long minorFaultsOfThisThread() noexcept
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
     }
 
     void noteAllocation() noexcept
@@ -94,15 +103,18 @@ extern "C"
         const auto result = realMutexLock (mutex);
 
         if (armed && result == 0 && mutex == watchedMutex && watchedDepth++ == 0)
+        {
             ++report.takesOfWatchedMutex;
+            faultsAtHoldStart = minorFaultsOfThisThread();
+        }
 
         return result;
     }
 
     int pthread_mutex_unlock (pthread_mutex_t* mutex)
     {
-        if (armed && mutex == watchedMutex && watchedDepth > 0)
-            --watchedDepth;
+        if (armed && mutex == watchedMutex && watchedDepth > 0 && --watchedDepth == 0)
+            report.pageFaultsUnderWatchedMutex += minorFaultsOfThisThread() - faultsAtHoldStart;
 
         if (realMutexUnlock == nullptr)
             realMutexUnlock = resolve ("pthread_mutex_unlock");

@@ -5,8 +5,10 @@
 
 /** Watches what the calling thread does while it is armed: every heap allocation (malloc, calloc,
     realloc and the aligned forms, which operator new, juce::Array and juce::MidiBuffer all reach),
-    every release of heap memory and every mutex it locks. This executable replaces those C functions to see them, so it holds
-    only the tests that need it. */
+    every release of heap memory and every mutex it locks. This executable replaces those C
+    functions to see them, so it holds only the tests that need it. Of the watched mutex it also
+    counts the holds and the page faults taken while holding it: a page first touched under the
+    lock keeps the audio thread waiting while the system supplies it. */
 namespace RealtimeProbe
 {
     struct Report
@@ -18,6 +20,7 @@ namespace RealtimeProbe
         std::array<const void*, 16> mutexes {};   // the distinct mutexes locked, first come first
         size_t numMutexes = 0;
         long otherMutexes = 0;                    // locks beyond the list's room
+        long pageFaultsUnderWatchedMutex = 0;     // minor faults of this thread while it held it
     };
 
     /** Starts watching the calling thread, forgetting what was seen before; with a mutex, also

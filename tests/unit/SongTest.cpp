@@ -561,6 +561,24 @@ TEST_F (SongModelTest, oneEditIsUndoneAndRedone)
     EXPECT_EQ (row()->columns[0].row, row());
 }
 
+// The snapshot before a cell edit copies the pattern; the copy changes nothing the editor shows,
+// so an edit of one cell of a shortened, shuffled pattern redraws that cell, not the whole grid.
+TEST_F (SongModelTest, theSnapshotBeforeAnEditRaisesNoChangeFlags)
+{
+    const AppSettings::ModelLock lock (*settings);
+    current().setSteps (8);
+    current().setShuffle (30);
+
+    for (int flag = 0; flag < UiSync::numFlags; ++flag)
+        settings->uiSync.clear ((UiSync::Flag) flag);
+
+    current().rows[2]->setVelocity (50);
+    ASSERT_EQ (song.undoHistory.size(), 1);
+
+    for (int flag = 0; flag < UiSync::numFlags; ++flag)
+        EXPECT_FALSE (settings->uiSync.isRaised ((UiSync::Flag) flag)) << "change flag " << flag;
+}
+
 TEST_F (SongModelTest, everyUndoAndRedoMovesOneStep)
 {
     const AppSettings::ModelLock lock (*settings);
