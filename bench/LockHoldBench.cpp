@@ -1,12 +1,14 @@
 // How long the message thread holds the engine lock, which the audio thread then waits for: a
-// state save, a state restore and the MIDI export of each source, for the demo song and for a
-// large live set. This executable replaces pthread_mutex_lock and pthread_mutex_unlock to time
-// the holds of the one mutex it watches, on the thread that watches it.
+// state save, a state restore, the drag of the MIDI export of each source and the query of the
+// "MIDI Export" menu, for the demo song and for large live sets. This executable replaces
+// pthread_mutex_lock and pthread_mutex_unlock to time the holds of the one mutex it watches, on
+// the thread that watches it.
 
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <algorithm>
 #include <atomic>
@@ -37,6 +39,7 @@ namespace
     thread_local int depth = 0;
     thread_local Clock::time_point holdStart;
     thread_local Clock::duration longestHold {};
+    thread_local int holds = 0;
 
     /** The longest single hold of the mutex by this thread while the work runs. */
     Clock::duration longestHoldDuring (const void* mutex, const std::function<void()>& work)
@@ -44,6 +47,7 @@ namespace
         watched = mutex;
         depth = 0;
         longestHold = {};
+        holds = 0;
         work();
         watched = nullptr;
         return longestHold;
@@ -55,7 +59,10 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     const auto result = libraryFunction (realLock, "pthread_mutex_lock") (mutex);
 
     if (mutex == watched && result == 0 && depth++ == 0)
+    {
+        ++holds;
         holdStart = Clock::now();
+    }
 
     return result;
 }
@@ -70,7 +77,7 @@ extern "C" int pthread_mutex_unlock (pthread_mutex_t* mutex)
 
 namespace
 {
-    enum class SongKind { demo, full128 };
+    enum class SongKind { demo, full128, full2048 };
 
     /** A processor with the song, played with a chord until its record of played messages is
         full, so that every export source has all it can have. */
@@ -85,7 +92,7 @@ namespace
             {
                 model.loadDemoSong();
             }
-            else
+            else if (kind == SongKind::full128)
             {
                 // 128 full patterns in one chain: the pattern export copies them all.
                 makeFullSong (model, 128);
@@ -93,6 +100,11 @@ namespace
 
                 for (int i = 1; i < model.song.patterns.size(); ++i)
                     model.song.patterns[i]->setChainAfterPrevious (true);
+            }
+            else
+            {
+                // A large live set of patterns that are not chained.
+                makeFullSong (model, 2048);
             }
 
             processor.getStateInformation (state);
@@ -137,28 +149,50 @@ namespace
         p.processor.setStateInformation (p.state.getData(), (int) p.state.getSize());
     }
 
+    /** The editor's drag and its menu make their buffers afresh each time. In a host, the
+        memory that the previous drag freed has long gone back to the system or to other work
+        by the next one; handing the free memory back first makes these buffers as cold. */
+    void makeFreeMemoryCold()
+    {
+        malloc_trim (0);
+    }
+
+    /** What the editor's drag of the export calls: renders the source and writes the file. */
     template <int source>
-    void exportSource (ProcessorWithSong& p)
+    void dragExport (ProcessorWithSong& p)
     {
         auto& model = p.processor.getAppSettings();
         model.midiExportSource = source;
-        benchmark::DoNotOptimize (model.renderMidiExport().getNumTracks());
+        makeFreeMemoryCold();
+        benchmark::DoNotOptimize (model.exportMidiFile().length());
+    }
+
+    /** What the "MIDI Export" menu reads of the live engine when it opens. */
+    void exportMenu (ProcessorWithSong& p)
+    {
+        makeFreeMemoryCold();
+        benchmark::DoNotOptimize (p.processor.getAppSettings().readMidiExportMenuValues().playedSteps);
     }
 
     /** Reports the longest hold of one operation: the median over the iterations, and the
-        largest seen. */
+        largest seen; and how many times the operation takes the lock. */
     void lockHold (benchmark::State& state, SongKind kind, Work work)
     {
         ProcessorWithSong p (kind);
         const auto* lock = &p.processor.getAppSettings().engine.engineLock;
-        std::vector<double> holds;
+        std::vector<double> longest;
+        int takes = 0;
 
         for (auto _ : state)
-            holds.push_back (std::chrono::duration<double, std::micro> (longestHoldDuring (lock, [&] { work (p); })).count());
+        {
+            longest.push_back (std::chrono::duration<double, std::micro> (longestHoldDuring (lock, [&] { work (p); })).count());
+            takes = holds;
+        }
 
-        std::sort (holds.begin(), holds.end());
-        state.counters["hold_us"] = holds[holds.size() / 2];
-        state.counters["hold_max_us"] = holds.back();
+        std::sort (longest.begin(), longest.end());
+        state.counters["hold_us"] = longest[longest.size() / 2];
+        state.counters["hold_max_us"] = longest.back();
+        state.counters["takes"] = takes;
     }
 }
 
@@ -166,9 +200,15 @@ BENCHMARK_CAPTURE (lockHold, saveDemo, SongKind::demo, save)->Unit (benchmark::k
 BENCHMARK_CAPTURE (lockHold, save128, SongKind::full128, save)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (lockHold, restoreDemo, SongKind::demo, restore)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (lockHold, restore128, SongKind::full128, restore)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (lockHold, exportPlayedDemo, SongKind::demo, exportSource<1>)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (lockHold, exportPlayed128, SongKind::full128, exportSource<1>)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (lockHold, exportPatternDemo, SongKind::demo, exportSource<2>)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (lockHold, exportPattern128, SongKind::full128, exportSource<2>)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (lockHold, exportChordDemo, SongKind::demo, exportSource<3>)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (lockHold, exportChord128, SongKind::full128, exportSource<3>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragPlayedDemo, SongKind::demo, dragExport<1>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragPlayed128, SongKind::full128, dragExport<1>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragPlayed2048, SongKind::full2048, dragExport<1>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragPatternDemo, SongKind::demo, dragExport<2>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragPattern128, SongKind::full128, dragExport<2>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragPattern2048, SongKind::full2048, dragExport<2>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragChordDemo, SongKind::demo, dragExport<3>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragChord128, SongKind::full128, dragExport<3>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, dragChord2048, SongKind::full2048, dragExport<3>)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, exportMenuDemo, SongKind::demo, exportMenu)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, exportMenu128, SongKind::full128, exportMenu)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (lockHold, exportMenu2048, SongKind::full2048, exportMenu)->Unit (benchmark::kMicrosecond);

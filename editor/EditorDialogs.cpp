@@ -8,9 +8,11 @@ namespace
     const juce::Rectangle<float> makerMarkBounds { 0.0f, 350.0f, 200.0f, 180.0f };
     const juce::Rectangle<float> productEmblemBounds { 530.0f, 350.0f, 200.0f, 180.0f };
 
+    /** Decoded afresh each time: the framework's image cache runs a timer, which the plug-in's
+        unloading would destroy off the message thread. */
     juce::Image pictureFromData (const void* data, int size)
     {
-        return juce::ImageCache::getFromMemory (data, size);
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
     }
 
     /** The prompt's text input with the name, or null. */

@@ -6,23 +6,13 @@
 #include "ui/BaseTable.h"
 #include <utility>
 
-namespace
-{
-    /** The index of the pattern whose id equals the text ignoring case, -1 when there is none.
-        Unlike Song::findPatternById, an id no pattern has finds nothing. */
-    int indexOfPatternWithId (const Song& song, const juce::String& patternId)
-    {
-        for (int i = 0; i < song.patterns.size(); ++i)
-            if (song.patterns.getUnchecked (i)->id.equalsIgnoreCase (patternId))
-                return i;
-
-        return -1;
-    }
-}
-
 //==============================================================================
 bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // A dialog owns the keyboard; a Pattern menu chosen before it showed plays nothing.
+    if (prompting())
+        return true;
+
     auto& engine = settings->engine;
 
     // The song's commands take the model lock themselves; the others hold it for their change.
@@ -91,29 +81,6 @@ juce::String ZelkAudioProcessorEditor::getCurrentPatternId()
     return settings->engine.getCurrentPattern()->id;
 }
 
-bool ZelkAudioProcessorEditor::actOnPattern (const juce::String& patternId, const std::function<void()>& command)
-{
-    const AppSettings::ModelLock lock (*settings);
-    auto& engine = settings->engine;
-    const auto& patterns = settings->song.patterns;
-    const auto index = indexOfPatternWithId (settings->song, patternId);
-
-    if (index < 0)
-        return false;
-
-    // Held under the lock from here on, so the engine never plays the pattern made current
-    // only for the command.
-    const auto* playing = engine.getCurrentPattern();
-    const auto askedWasPlaying = playing == patterns.getUnchecked (index);
-    engine.setCurrentPatternIndex (index, false);
-    command();
-
-    if (! askedWasPlaying && patterns.contains (playing))
-        engine.setCurrentPatternIndex (patterns.indexOf (playing), true);
-
-    return true;
-}
-
 void ZelkAudioProcessorEditor::askAboutCurrentPattern (const juce::String& question,
                                                       bool (ZelkAudioProcessorEditor::*callback) (int, const juce::String&))
 {
@@ -147,16 +114,17 @@ bool ZelkAudioProcessorEditor::applyPatternRename (int result, const juce::Strin
     if (result != 0)
         return true;
 
-    const auto name = field.getText().trim();
+    // Swapped in, so that the old name is let go of after the lock is released.
+    auto name = field.getText().trim();
 
     {
         const AppSettings::ModelLock lock (*settings);
-        const auto index = indexOfPatternWithId (settings->song, patternId);
+        const auto index = settings->song.indexOfPatternWithId (patternId);
 
         if (index < 0)
             return true;
 
-        settings->song.patterns.getUnchecked (index)->name = name;
+        settings->song.patterns.getUnchecked (index)->name.swapWith (name);
     }
 
     updatePatternComboBox();
@@ -165,7 +133,7 @@ bool ZelkAudioProcessorEditor::applyPatternRename (int result, const juce::Strin
 
 bool ZelkAudioProcessorEditor::clearCurrentPattern (int result, const juce::String& patternId)
 {
-    if (result == 0 && actOnPattern (patternId, [this] { settings->clearCurrentPattern(); }))
+    if (result == 0 && settings->clearPattern (patternId))
         showPatternListChange();
 
     return true;
@@ -175,7 +143,7 @@ bool ZelkAudioProcessorEditor::deleteCurrentPattern (int result, const juce::Str
 {
     if (result == 0)
     {
-        actOnPattern (patternId, [this] { settings->deleteCurrentPattern(); });
+        settings->deletePattern (patternId);
         showPatternListChange();
     }
 

@@ -4,7 +4,9 @@
 
 #include "editor/ZelkAudioProcessorEditor.h"
 #include "core/plugin/AppSettings.h"
+#include <bitset>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -82,16 +84,13 @@ namespace
         return key.isNotEmpty() && key.containsOnly ("0123456789") ? juce::String (key.getIntValue()) : key;
     }
 
-    /** The highest step of the engine's record of played messages, 0 without any. */
-    int highestRecordedStep (const AppSettings& settings)
+    /** Room for a copy of a saved set of held notes, made and written before the lock is taken,
+        so that the copy neither allocates nor touches a fresh page inside the hold. */
+    std::vector<int> makeRoomForSavedNotes()
     {
-        const auto& recorded = settings.engine.recordedMessages;
-        int highest = 0;
-
-        for (size_t i = 0; i < recorded.size(); ++i)
-            highest = juce::jmax (highest, recorded[i].step);
-
-        return highest;
+        std::vector<int> notes (ArpEngine::heldNoteCapacity);
+        notes.clear();
+        return notes;
     }
 }
 
@@ -139,25 +138,26 @@ void ZelkAudioProcessorEditor::handleStartQuantiseMenuItem (const PopupMenuItem&
 //==============================================================================
 PopupMenuExtended ZelkAudioProcessorEditor::createUsedCcsMenu()
 {
-    juce::Array<int> used;
+    std::bitset<128> used;
     int lastCC = 0;
 
     {
         const AppSettings::ModelLock lock (*settings);
         const auto& pattern = *settings->engine.getCurrentPattern();
-        used = pattern.getUsedCcNumbers();
+        used = pattern.getUsedCcMask();
         lastCC = pattern.lastCC;
     }
 
     PopupMenuExtended menu;
 
-    if (used.isEmpty())
+    if (used.none())
         return menu;
 
     menu.menu.addSectionHeader ("Used CCs");
 
-    for (const auto number : used)
-        menu.addItem (juce::String (number), {}, true, number == lastCC, juce::String (number + 1));
+    for (int number = 0; number < (int) used.size(); ++number)
+        if (used[(size_t) number])
+            menu.addItem (juce::String (number), {}, true, number == lastCC, juce::String (number + 1));
 
     return menu;
 }
@@ -177,7 +177,7 @@ void ZelkAudioProcessorEditor::selectUsedCc (const PopupMenuItem& item)
 PopupMenuExtended ZelkAudioProcessorEditor::createPatternMenu()
 {
     bool severalPatterns = false, isFirst = true, chained = false;
-    juce::String lastHeld, lastPressed;
+    auto heldNotes = makeRoomForSavedNotes(), pressedNotes = makeRoomForSavedNotes();
 
     {
         const AppSettings::ModelLock lock (*settings);
@@ -185,9 +185,12 @@ PopupMenuExtended ZelkAudioProcessorEditor::createPatternMenu()
         severalPatterns = settings->hasMoreThanOnePattern();
         isFirst = engine.getCurrentPatternIndex() <= 0;
         chained = engine.getCurrentPattern()->chainAfterPreviousPattern;
-        lastHeld = engine.getSavedHeldNotesText (1);
-        lastPressed = engine.getSavedHeldNotesText (0);
+        heldNotes = engine.savedHeldNotes[1];
+        pressedNotes = engine.savedHeldNotes[0];
     }
+
+    const auto lastHeld = settings->getSavedNotesText (heldNotes);
+    const auto lastPressed = settings->getSavedNotesText (pressedNotes);
 
     PopupMenuExtended menu;
     auto& m = menu.menu;
@@ -226,15 +229,9 @@ void ZelkAudioProcessorEditor::playMenuShortcut (const PopupMenuItem& item)
 //==============================================================================
 PopupMenuExtended ZelkAudioProcessorEditor::createMidiExportMenu()
 {
-    int steps = 0;
-    juce::String chord;
-
-    {
-        const AppSettings::ModelLock lock (*settings);
-        steps = highestRecordedStep (*settings);
-        chord = settings->engine.getSavedHeldNotesText (0);
-    }
-
+    const auto live = settings->readMidiExportMenuValues();
+    const auto steps = live.playedSteps;
+    const auto chord = settings->getSavedNotesText (live.lastChord);
     const auto source = settings->midiExportSource;
     const auto length = settings->midiExportSteps;
     const auto played = source == 1;

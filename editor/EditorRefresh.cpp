@@ -45,6 +45,28 @@ namespace
         return index;
     }
 
+    /** The current pattern's display name: its name, chain mark and position copied under the
+        lock, the text built after the release. Empty without a current pattern. */
+    juce::String readCurrentPatternName (AppSettings& settings)
+    {
+        juce::String name;
+        auto chained = false;
+        auto index = -1;
+
+        {
+            const AppSettings::ModelLock lock (settings);
+
+            if (const auto* pattern = settings.engine.getCurrentPattern())
+            {
+                name = pattern->name;
+                chained = pattern->chainAfterPreviousPattern;
+                index = pattern->getIndex();
+            }
+        }
+
+        return index >= 0 ? Pattern::makeDisplayName (index, settings.gridNumbersFromZero, chained, name) : juce::String();
+    }
+
     ControlValues readControlValues (AppSettings& settings)
     {
         ControlValues values;
@@ -76,19 +98,44 @@ namespace
         return inner != nullptr && (inner == &outer || outer.isParentOf (inner));
     }
 
-    /** What the debug panel shows of the live engine, copied under the model lock. */
+    /** Whether the inner component and every parent of it up to outer are visible: where outer
+        shows, inner then shows too, and no question goes to the window system. */
+    bool isVisibleInside (const juce::Component& outer, const juce::Component& inner)
+    {
+        for (const auto* c = &inner; c != &outer; c = c->getParentComponent())
+            if (c == nullptr || ! c->isVisible())
+                return false;
+
+        return true;
+    }
+
+    /** What the debug panel shows of the live engine: the figures copied under the model lock,
+        the text built after the release. */
     juce::String readDebugInfo (AppSettings& settings)
     {
-        const AppSettings::ModelLock lock (settings);
-        const auto& engine = settings.engine;
+        double blockStart = 0.0, blockEnd = 0.0;
+        int heldNotes = 0, pressedKeys = 0, quantised = 0, scheduled = 0, recorded = 0;
+
+        {
+            const AppSettings::ModelLock lock (settings);
+            const auto& engine = settings.engine;
+            blockStart = engine.blockStartStep;
+            blockEnd = engine.blockEndStep;
+            heldNotes = (int) engine.getHeldNotes().size();
+            pressedKeys = (int) engine.pressedKeys.size();
+            quantised = (int) engine.quantisedNotes.size();
+            scheduled = (int) engine.scheduledMessages.size();
+            recorded = (int) engine.recordedMessages.size();
+        }
+
         juce::String text;
         text << "Loaded timestamp: " << juce::Time (settings.settingsFileTime).toString (true, true) << "\r\n"
-             << "Step: " << juce::String (engine.blockStartStep, 2) << " - " << juce::String (engine.blockEndStep, 2) << "\r\n"
-             << "Held notes size: " << (int) engine.getHeldNotes().size() << "\r\n"
-             << "Current note ons: " << (int) engine.pressedKeys.size() << "\r\n"
-             << "Quantised note messages: " << (int) engine.quantisedNotes.size() << "\r\n"
-             << "Step notes: " << (int) engine.scheduledMessages.size() << "\r\n"
-             << "Recorded messages: " << (int) engine.recordedMessages.size() << "\r\n";
+             << "Step: " << juce::String (blockStart, 2) << " - " << juce::String (blockEnd, 2) << "\r\n"
+             << "Held notes size: " << heldNotes << "\r\n"
+             << "Current note ons: " << pressedKeys << "\r\n"
+             << "Quantised note messages: " << quantised << "\r\n"
+             << "Step notes: " << scheduled << "\r\n"
+             << "Recorded messages: " << recorded << "\r\n";
         return text;
     }
 
@@ -126,12 +173,17 @@ void ZelkAudioProcessorEditor::timerCallback (int timerId)
     if (timerId == refreshTimer)
     {
         endLiveResize();
+
+        // Asked once a tick: each answer is a round trip to the window system.
         const auto showing = isShowing();
-        keepFocusOnVisiblePage (showing && ! wasShowing);
+        keepFocusOnVisiblePage (showing, showing && ! wasShowing);
 
         // The engine posts display events only while an editor shows them.
         settings->uiSync.displayShowing = showing;
-        refreshFromModel();
+
+        if (showing)
+            refreshShown();
+
         wasShowing = showing;
     }
     else if (timerId == settingsWatchTimer)
@@ -186,12 +238,12 @@ bool ZelkAudioProcessorEditor::prompting() const
     return prompt.isVisible();
 }
 
-void ZelkAudioProcessorEditor::keepFocusOnVisiblePage (bool justShown)
+void ZelkAudioProcessorEditor::keepFocusOnVisiblePage (bool showing, bool justShown)
 {
     // The prompt owns the keyboard while it shows, and hands it back to the page when it closes.
     const auto promptClosed = std::exchange (wasPrompting, prompting()) && ! wasPrompting;
 
-    if (wasPrompting)
+    if (wasPrompting || ! showing)
         return;
 
     const auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -212,7 +264,7 @@ void ZelkAudioProcessorEditor::focusVisibleTab()
 
     for (auto* page : { static_cast<juce::Component*> (&patternComponent), static_cast<juce::Component*> (&assignComponent) })
     {
-        if (page->isShowing() && ! isInside (*page, focused))
+        if (isVisibleInside (*this, *page) && ! isInside (*page, focused))
         {
             page->grabKeyboardFocus();
             return;
@@ -224,9 +276,12 @@ void ZelkAudioProcessorEditor::focusVisibleTab()
 void ZelkAudioProcessorEditor::refreshFromModel()
 {
     // Flags stay raised and events queued until the editor shows.
-    if (! isVisible() || ! isShowing())
-        return;
+    if (isShowing())
+        refreshShown();
+}
 
+void ZelkAudioProcessorEditor::refreshShown()
+{
     auto& sync = settings->uiSync;
     showDebugInfo();
 
@@ -408,27 +463,25 @@ void ZelkAudioProcessorEditor::rebuildSlotLabels()
             factor = 1.0;
         }
 
-        label.setColour (juce::Label::textColourId, colour);
+        // The label repaints itself for a new text or text colour; the drawing style it leaves
+        // to its owner.
+        const auto background = highlight.value_or (juce::Colour());
+        const auto restyled = label.fontHeightFactor != factor || label.hasBackground != highlight.has_value()
+                           || label.backgroundColour != background;
         label.fontHeightFactor = factor;
         label.hasBackground = highlight.has_value();
-        label.backgroundColour = highlight.value_or (juce::Colour());
+        label.backgroundColour = background;
+        label.setColour (juce::Label::textColourId, colour);
         label.setText (text, juce::dontSendNotification);
-        label.repaint();
+
+        if (restyled)
+            label.repaint();
     }
 }
 
 void ZelkAudioProcessorEditor::showCurrentPatternName()
 {
-    juce::String name;
-
-    {
-        const AppSettings::ModelLock lock (*settings);
-
-        if (const auto* pattern = settings->engine.getCurrentPattern())
-            name = pattern->getDisplayName();
-    }
-
-    patternBox.setText (name, juce::dontSendNotification);
+    patternBox.setText (readCurrentPatternName (*settings), juce::dontSendNotification);
 }
 
 void ZelkAudioProcessorEditor::setControlsFromModel()
@@ -463,17 +516,15 @@ void ZelkAudioProcessorEditor::updatePatternComboBox()
 
 void ZelkAudioProcessorEditor::fillPatternBox()
 {
+    patternList.take (*settings);
+    const auto current = patternList.getCurrentIndex();
     juce::StringArray names;
-    auto current = -1;
+    names.ensureStorageAllocated (patternList.size());
 
-    {
-        const AppSettings::ModelLock lock (*settings);
+    for (int i = 0; i < patternList.size(); ++i)
+        names.add (Pattern::makeDisplayName (i, settings->gridNumbersFromZero, patternList[i].chained, patternList[i].name));
 
-        for (const auto* pattern : settings->song.patterns)
-            names.add (pattern->getDisplayName());
-
-        current = settings->engine.getCurrentPatternIndex();
-    }
+    patternList.release();
 
     // Without a notification: a queued one would answer after the model has moved on, and
     // select the pattern that was current when the box was cleared.

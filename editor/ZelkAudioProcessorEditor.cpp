@@ -17,6 +17,13 @@ namespace
     constexpr auto raw = juce::DrawableButton::ImageRaw;
 }
 
+// The processor's factory of its editor lives with the editor, so that the core needs nothing of
+// the editor's code.
+juce::AudioProcessorEditor* ZelkAudioProcessor::createEditor()
+{
+    return new ZelkAudioProcessorEditor (*this);
+}
+
 //==============================================================================
 ZelkAudioProcessorEditor::ArpTabbedComponent::ArpTabbedComponent (AppSettings* owner)
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop), settings (owner)

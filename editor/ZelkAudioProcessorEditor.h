@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PopupMenuExtended.h"
+#include "ui/PopupMenuExtended.h"
 #include "editor/UpdateCheck.h"
 #include "ui/AssignComponent.h"
 #include "ui/LabelExtended.h"
@@ -8,6 +8,7 @@
 #include "ui/ListBoxListener.h"
 #include "ui/ListBoxSource.h"
 #include "ui/PatternComponent.h"
+#include "ui/PatternListCopy.h"
 #include "ui/PromptComponent.h"
 #include "ui/SliderExtended.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -97,7 +98,8 @@ public:
     /** Refills the pattern box from the song and selects the current pattern, without a
         change notification; raises controlsChanged. */
     void updatePatternComboBox();
-    /** Gives the keyboard focus to the page shown, unless it already holds it. */
+    /** Gives the keyboard focus to the page shown, unless it already holds it. Call while the
+        editor shows. */
     void focusVisibleTab();
     /** Whether every control shows what it can of the model: the tempo to two decimals, a value
         beyond a slider's range as the range's end. The refresh raises controlsChanged when not. */
@@ -147,7 +149,7 @@ public:
     using juce::Component::keyStateChanged;
     /** The editor's key commands (EditorKeys.cpp): the keys the grid does not use and the
         Pattern menu's shortcuts arrive here. True for every key of its table, also when the
-        command cannot act. */
+        command cannot act; while the prompt shows, true for every key, and nothing runs. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
@@ -259,6 +261,17 @@ private:
     bool aboutShowing = false;
     /** The update check in flight; destroying it drops a reply that has not arrived. */
     std::unique_ptr<UpdateCheck> updateCheck;
+    /** What the pattern box shows of a pattern. */
+    struct PatternBoxEntry
+    {
+        juce::String name;
+        bool chained = false;
+
+        static PatternBoxEntry of (const Pattern& pattern)    { return { pattern.name, pattern.chainAfterPreviousPattern }; }
+    };
+
+    /** The storage through which fillPatternBox reads the song's pattern list. */
+    PatternListCopy<PatternBoxEntry> patternList;
 
     /** Opens the menu at its button; its answer reaches the handler only while this editor lives. */
     void showMenu (juce::Button& button, PopupMenuExtended menu, void (ZelkAudioProcessorEditor::*handler) (const PopupMenuItem&));
@@ -286,7 +299,9 @@ private:
 
     // Refresh steps (EditorRefresh.cpp)
     void endLiveResize();
-    void keepFocusOnVisiblePage (bool justShown);
+    void keepFocusOnVisiblePage (bool showing, bool justShown);
+    /** refreshFromModel once the editor is known to show. */
+    void refreshShown();
     void reloadChangedSettings();
     void showDebugInfo();
     void applyDueDisplayEvents();
@@ -299,10 +314,6 @@ private:
     bool prompting() const;
 
     // Key commands (EditorKeys.cpp)
-    /** Runs the command with the pattern of that id current, under the model lock; the pattern
-        that was current stays so unless the command removed it or it was that one. False when
-        no pattern has the id. */
-    bool actOnPattern (const juce::String& patternId, const std::function<void()>& command);
     juce::String getCurrentPatternId();
     void askAboutCurrentPattern (const juce::String& question, bool (ZelkAudioProcessorEditor::*callback) (int, const juce::String&));
     /** Refills the pattern box and raises every change flag. */

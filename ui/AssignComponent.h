@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PopupMenuExtended.h"
+#include "ui/PopupMenuExtended.h"
 #include "ui/AssignTable.h"
 #include "ui/LabelExtended.h"
 

@@ -2,6 +2,7 @@
 #include "core/plugin/AppSettings.h"
 #include "core/util/TextToInt.h"
 #include "ui/LookAndFeel1.h"
+#include <array>
 
 namespace
 {
@@ -117,14 +118,52 @@ int AssignTable::patternIndexForNumber (int number) const
 void AssignTable::selectCursorTriggerPattern()
 {
     auto& settings = *getSettings();
-    const AppSettings::ModelLock lock (settings);
-    const auto* trigger = assignSource.getCurrentTrigger();
+    juce::String named;
 
-    if (trigger == nullptr || ! trigger->hasPattern())
-        return;
+    {
+        const AppSettings::ModelLock lock (settings);
+        const auto* trigger = assignSource.getCurrentTrigger();
 
-    auto& song = settings.song;
-    settings.engine.setCurrentPatternIndex (song.patterns.indexOf (song.findPatternById (trigger->patternId)), true);
+        if (trigger == nullptr || ! trigger->hasPattern())
+            return;
+
+        named = trigger->patternId;
+    }
+
+    patternIds.take (settings);
+    const auto found = findInCopy (named);
+
+    {
+        const AppSettings::ModelLock lock (settings);
+        settings.engine.setCurrentPatternIndex (confirmPosition (found, named), true);
+    }
+
+    patternIds.release();
+}
+
+int AssignTable::findInCopy (const juce::String& patternId) const
+{
+    for (int i = 0; i < patternIds.size(); ++i)
+        if (patternIds[i].id == patternId)
+            return i;
+
+    for (int i = 0; i < patternIds.size(); ++i)
+        if (patternIds[i].id.equalsIgnoreCase (patternId))
+            return i;
+
+    return -1;
+}
+
+int AssignTable::confirmPosition (int foundInCopy, const juce::String& patternId) const
+{
+    const auto& song = getSettings()->song;
+
+    // The ids are shared with the patterns, so an unchanged song compares them by address.
+    if (juce::isPositiveAndBelow (foundInCopy, song.patterns.size())
+        && song.patterns.getUnchecked (foundInCopy)->id == patternIds[foundInCopy].id)
+        return foundInCopy;
+
+    return juce::jmax (0, song.indexOfPatternWithId (patternId));
 }
 
 void AssignTable::setCursorTriggerPattern (int index)
@@ -287,25 +326,49 @@ void AssignTable::stepPatterns (juce::Rectangle<int> range, int direction)
 {
     auto& settings = *getSettings();
     auto& song = settings.song;
-    const AppSettings::ModelLock lock (settings);
-    const auto last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
+    const auto first = juce::jmax (0, range.getY());
+    auto last = -1;
+    std::array<juce::String, AssignSource::maxTriggers> named;
+    std::array<int, AssignSource::maxTriggers> found {};
 
-    for (int row = juce::jmax (0, range.getY()); row <= last; ++row)
     {
-        auto* trigger = song.triggers.getUnchecked (row);
+        const AppSettings::ModelLock lock (settings);
+        last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
 
-        if (! trigger->hasPattern())
-        {
-            trigger->setPatternByIndex (settings.engine.getCurrentPatternIndex());
-            continue;
-        }
-
-        const auto index = direction > 0 ? song.getNextPatternIndex (trigger->patternId)
-                                         : song.getPreviousPatternIndex (trigger->patternId);
-
-        if (juce::isPositiveAndNotGreaterThan (index, highestSteppedPattern))
-            trigger->setPatternByIndex (index);
+        for (int row = first; row <= last; ++row)
+            named[(size_t) row] = song.triggers.getUnchecked (row)->patternId;
     }
+
+    patternIds.take (settings);
+
+    for (int row = first; row <= last; ++row)
+        found[(size_t) row] = findInCopy (named[(size_t) row]);
+
+    {
+        const AppSettings::ModelLock lock (settings);
+
+        for (int row = first; row <= juce::jmin (last, assignSource.getNumTriggers() - 1); ++row)
+        {
+            auto* trigger = song.triggers.getUnchecked (row);
+
+            if (! trigger->hasPattern())
+            {
+                trigger->setPatternByIndex (settings.engine.getCurrentPatternIndex());
+                continue;
+            }
+
+            // A trigger given another pattern meanwhile is looked up afresh.
+            const auto& id = trigger->patternId;
+            const auto position = id == named[(size_t) row] ? confirmPosition (found[(size_t) row], id)
+                                                            : juce::jmax (0, song.indexOfPatternWithId (id));
+            const auto index = position + direction;
+
+            if (juce::isPositiveAndNotGreaterThan (index, highestSteppedPattern))
+                trigger->setPatternByIndex (index);
+        }
+    }
+
+    patternIds.release();
 }
 
 void AssignTable::pasteTriggers (int column, int row)

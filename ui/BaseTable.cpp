@@ -2,6 +2,7 @@
 #include "core/plugin/AppSettings.h"
 #include "ui/LabelExtended.h"
 #include "ui/LookAndFeel1.h"
+#include "ui/PromptComponent.h"
 #include <regex>
 
 namespace
@@ -205,6 +206,11 @@ void BaseTable::placeButtonOverColumn (LabelExtended& label, int firstVisibleInd
 //==============================================================================
 bool BaseTable::keyPressed (const juce::KeyPress& pressed)
 {
+    // What still reaches the table while a dialog shows (a menu item played as its key) goes
+    // nowhere.
+    if (passFocusToDialog())
+        return true;
+
     const auto modifiers = pressed.getModifiers();
 
     if (! isNumpadEnabled() && pressed.getTextDescription().startsWith ("numpad"))
@@ -302,9 +308,15 @@ bool BaseTable::keyPressed (const juce::KeyPress& key, juce::Component* originat
     if (originatingComponent != &cellEditor)
         return false;
 
-    if (key.isKeyCode (juce::KeyPress::escapeKey) || key.isKeyCode (juce::KeyPress::returnKey))
+    if (passFocusToDialog())
+        return true;
+
+    // Tab closes the editor as Return does; passed on, it would take the focus out of the table
+    // and leave the editor open behind it.
+    if (key.isKeyCode (juce::KeyPress::escapeKey) || key.isKeyCode (juce::KeyPress::returnKey)
+        || key.isKeyCode (juce::KeyPress::tabKey))
     {
-        hideCellEditor (key.isKeyCode (juce::KeyPress::returnKey));
+        hideCellEditor (! key.isKeyCode (juce::KeyPress::escapeKey));
         return true;
     }
 
@@ -330,9 +342,14 @@ bool BaseTable::isRefusedCharacter (const juce::KeyPress& key)
     const auto character = key.getTextCharacter();
     const auto modifiers = key.getModifiers();
 
-    // Delete (0x7f on X11), ctrl + c, ctrl + v and the like stay editing keys of the editor.
-    if (! isPrintable (character) || modifiers.isCtrlDown() || modifiers.isCommandDown() || modifiers.isAltDown())
+    // Delete (0x7f on X11), ctrl + c and ctrl + v (control characters on X11) and the like stay
+    // editing keys of the editor.
+    if (! isPrintable (character))
         return false;
+
+    // Modifier keys never type: X11 hands alt + a and ctrl + 9 over with "a" and "9".
+    if (modifiers.isCtrlDown() || modifiers.isCommandDown() || modifiers.isAltDown())
+        return true;
 
     const auto expression = getCellEditCharacterRegex (sourceModel.getCurrentColumn(), sourceModel.getCurrentRow());
     const std::wregex pattern (expression.toWideCharPointer(), std::regex::ECMAScript);
@@ -456,12 +473,43 @@ void BaseTable::focusLost (FocusChangeType)
     repaintCursorRow();
 }
 
+void BaseTable::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The window system gives the focus back to the component that held it before the window
+    // lost it, a dialog shown meanwhile or not.
+    if (hasKeyboardFocus (true))
+        passFocusToDialog();
+}
+
+bool BaseTable::passFocusToDialog()
+{
+    auto* dialog = PromptComponent::findShownOver (*this);
+
+    if (dialog == nullptr)
+        return false;
+
+    dialog->focusFirstInput();
+    return true;
+}
+
 void BaseTable::repaintCursorRow()
 {
     repaintRow (sourceModel.getCurrentRow());
 }
 
 //==============================================================================
+void BaseTable::paint (juce::Graphics& g)
+{
+    sourceModel.beginPaint();
+    juce::TableListBox::paint (g);
+}
+
+void BaseTable::paintOverChildren (juce::Graphics& g)
+{
+    juce::TableListBox::paintOverChildren (g);
+    sourceModel.endPaint();
+}
+
 void BaseTable::resized()
 {
     juce::TableListBox::resized();

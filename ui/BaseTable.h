@@ -10,7 +10,9 @@ class LabelExtended;
 
     Key texts are matched on the key's text description, lower-cased, with "command" read as
     "ctrl". A derived table sees each key first through handleTableKey; what it leaves goes to
-    the shared cursor keys here, and what nobody uses goes on to the parent components.
+    the shared cursor keys here, and what nobody uses goes on to the parent components. While a
+    dialog (PromptComponent) shows over the table, the dialog owns the keyboard: the table and
+    its cell editor hand it the focus whenever they gain it, and swallow every key.
 
     Message thread only. */
 class BaseTable : public juce::TableListBox,
@@ -81,6 +83,10 @@ public:
                                 int height, float fontProportion) const;
 
     // juce::Component --------------------------------------------------------------------------
+    /** A paint of the table's area paints the table before its rows and cells, and paints over
+        them last: the model learns there where each paint begins and ends. */
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -90,9 +96,17 @@ public:
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
+    /** The table or its cell editor gained or lost the focus: while a dialog shows over the
+        table, the dialog takes the focus. */
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void resized() override;
 
     // juce::KeyListener: the keys typed into the cell editor ---------------------------------
+    /** Escape closes the editor, Return and Tab close it with its text applied; the cursor keys
+        at the ends of the text apply it and move on. A printable character must match the
+        column's expression, and is never typed with ctrl or alt held. X11 hands ctrl and a
+        letter over with a control character, so the editor's own commands (copy, paste, undo)
+        still reach it. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
 
     // Members ----------------------------------------------------------------------------------
@@ -117,6 +131,8 @@ private:
     bool handleSharedKey (const juce::String& description, const juce::ModifierKeys& modifiers,
                           bool& extendSelection);
     bool isRefusedCharacter (const juce::KeyPress& key);
+    /** While a dialog shows over the table, hands it the focus; true when one shows. */
+    bool passFocusToDialog();
     void repaintCursorRow();
 
     BaseTableSource& sourceModel;

@@ -56,6 +56,8 @@ bool BaseTableSource::allowsRangeSelection()                      { return true;
 int BaseTableSource::getLineMoveIncrement()                       { return 1; }
 void BaseTableSource::wrapToPreviousPattern()                     {}
 void BaseTableSource::wrapToNextPattern()                         {}
+void BaseTableSource::beginPaint()                                 {}
+void BaseTableSource::endPaint()                                   {}
 void BaseTableSource::paintCellContent (juce::Graphics&, int, int, int, int, juce::Colour, bool) {}
 bool BaseTableSource::areRowNumbersFromZero()                     { return false; }
 int BaseTableSource::getColumnTextWidthInChars (int)              { return 5; }
@@ -133,6 +135,11 @@ bool BaseTableSource::isCursorInNoteColumn()
 int BaseTableSource::getNumColumns()
 {
     return table->getHeader().getNumColumns (false);
+}
+
+bool BaseTableSource::isColumnShown (int column)
+{
+    return table->getHeader().isColumnVisible (column);
 }
 
 int BaseTableSource::getFirstDataColumn()
@@ -428,7 +435,8 @@ void BaseTableSource::forEachSelectedCell (Pattern& pattern, juce::Rectangle<int
 
     for (int row = juce::jmax (0, selection.getY()); row <= lastRow; ++row)
         for (int column = selection.getX(); column <= selection.getRight(); ++column)
-            pattern.rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
+            if (isColumnShown (column))
+                pattern.rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
 }
 
 //==============================================================================

@@ -55,6 +55,10 @@ public:
     virtual void wrapToPreviousPattern();
     /** Called when the cursor wraps from the last row downwards, before it lands. */
     virtual void wrapToNextPattern();
+    /** A paint of the table begins: the rows and cells it paints follow, then endPaint. A model
+        may copy what the paint shows here, once for all its cells. */
+    virtual void beginPaint();
+    virtual void endPaint();
     /** Draws a data cell after the background, cursor and selection, in the cell font that the
         base has set; the grid lines follow. */
     virtual void paintCellContent (juce::Graphics& g, int row, int column, int width, int height,
@@ -87,6 +91,9 @@ public:
     bool isCursorInNoteColumn();
     /** The header's columns, hidden ones included. */
     int getNumColumns();
+    /** The table shows the column. A selection's rectangle may span hidden columns; they are
+        never part of it, and no command that walks it touches them. */
+    bool isColumnShown (int column);
     /** The selected cells, inside the table's rows and data columns. An unset anchor coordinate
         is first set to the cursor's. */
     juce::Rectangle<int> getSelectionRange();
@@ -127,7 +134,7 @@ public:
     /** Steps every row's cell in the cursor column that shows the same text as the cursor
         cell; in the repeat view the offset column shows the repeat count. */
     void adjustSelectionValues (Pattern& pattern, bool up, bool coarse);
-    /** Steps every cell of the selection by delta. */
+    /** Steps every shown cell of the selection by delta. */
     void forEachSelectedCell (Pattern& pattern, juce::Rectangle<int> selection, int delta, bool coarse, bool transpose);
 
     // Members ----------------------------------------------------------------------------------

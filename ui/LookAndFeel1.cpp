@@ -2,6 +2,7 @@
 #include "ui/CenteredEditableLabel.h"
 #include "ui/ColourMaths.h"
 #include "ui/LabelExtended.h"
+#include "core/plugin/BaseAppSettings.h"
 #include "ZelkBinaryData.h"
 #include <array>
 #include <cmath>
@@ -707,4 +708,24 @@ void LookAndFeel1::createTabButtonShape (juce::TabBarButton&, juce::Path&, bool,
 
 void LookAndFeel1::fillTabButtonShape (juce::TabBarButton&, juce::Graphics&, const juce::Path&, bool, bool)
 {
+}
+
+//==============================================================================
+LookAndFeel1* createLookAndFeel()
+{
+    return new LookAndFeel1();
+}
+
+void destroyLookAndFeel (LookAndFeel1* look)
+{
+    delete look;
+}
+
+void applyBuiltInTheme (LookAndFeel1& look, const juce::String& name)
+{
+    const bool light = name == "Light";
+    look.loadThemeXml (light ? juce::String::fromUTF8 (ZelkBinaryData::Light_xml, ZelkBinaryData::Light_xmlSize)
+                             : juce::String::fromUTF8 (ZelkBinaryData::Dark_xml, ZelkBinaryData::Dark_xmlSize));
+    look.themeName = name;
+    look.applyTheme();
 }

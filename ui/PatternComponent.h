@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PopupMenuExtended.h"
+#include "ui/PopupMenuExtended.h"
 #include "ui/LabelExtended.h"
 #include "ui/PatternSource.h"
 #include "ui/PatternTable.h"

@@ -13,7 +13,7 @@ namespace
         return column >= PatternRow::firstNoteColumn && column <= PatternRow::lastNoteColumn;
     }
 
-    bool holdsNote (const PatternRow& row)
+    bool rowHoldsNote (const PatternRow& row)
     {
         for (const auto& cell : row.columns)
             if (cell.note > 0)
@@ -35,46 +35,61 @@ PatternSource::PatternSource (AppSettings* owner, BaseTable* tableToServe)
 }
 
 //==============================================================================
-PatternSource::ValueCell PatternSource::describeValueCell (const PatternRow& row, int column, int width,
+PatternSource::RowValues PatternSource::RowValues::of (const PatternRow& row)
+{
+    RowValues values;
+    values.cells = row.columns;
+
+    for (auto& cell : values.cells)
+        cell.row = nullptr;
+
+    values.gate = row.getEffectiveGate();
+    values.velocity = row.vel;
+    values.offset = row.getEffectiveStartOffset();
+    values.repeat = row.repeat;
+    values.ccValue = row.pattern != nullptr ? row.getCcValue (row.pattern->lastCC) : -1;
+    values.holdsNote = rowHoldsNote (row);
+    return values;
+}
+
+PatternSource::ValueCell PatternSource::describeValueCell (const RowValues& row, int column, int width,
                                                            bool repeatView, bool rowDisabled, const LookAndFeel1& lf)
 {
     ValueCell cell;
-    cell.rowHoldsNote = holdsNote (row);
+    cell.rowHoldsNote = row.holdsNote;
 
     switch (column)
     {
         case PatternRow::gateColumn:
-        {
-            const auto gate = row.getEffectiveGate();
-            cell.text = juce::String (gate);
-            cell.barLength = barFor (gate, 100.0, width);
+            cell.text = juce::String (row.gate);
+            cell.barLength = barFor (row.gate, 100.0, width);
             cell.colour = lf.gridGate;
             cell.drawn = true;
 
-            if (gate > 100 && ! rowDisabled)
-                cell.mark = (float) gate / 1600.0f;
+            if (row.gate > 100 && ! rowDisabled)
+                cell.mark = (float) row.gate / 1600.0f;
 
             break;
-        }
 
         case PatternRow::velocityColumn:
-            cell.text = juce::String (row.vel);
-            cell.barLength = barFor (row.vel, 127.0, width);
+            cell.text = juce::String (row.velocity);
+            cell.barLength = barFor (row.velocity, 127.0, width);
             cell.colour = lf.gridVel;
             cell.drawn = true;
             break;
 
+        // A repeat count of 1 and an offset of 0 show no text, as the row's own texts have it.
         case PatternRow::offsetColumn:
             if (repeatView)
             {
-                cell.text = row.getRepeatText();
+                cell.text = row.repeat == 1 ? juce::String() : juce::String (row.repeat);
                 cell.barLength = barFor (row.repeat, 3.0, width);
                 cell.colour = lf.repeatColour;
             }
             else
             {
-                cell.text = row.getStartOffsetText();
-                cell.barLength = barFor (row.getEffectiveStartOffset(), 67.0, width);
+                cell.text = row.offset == 0 ? juce::String() : juce::String (row.offset);
+                cell.barLength = barFor (row.offset, 67.0, width);
                 cell.colour = lf.gridStartOffset;
             }
 
@@ -82,16 +97,13 @@ PatternSource::ValueCell PatternSource::describeValueCell (const PatternRow& row
             break;
 
         case PatternRow::ccColumn:
-        {
-            const auto value = row.pattern != nullptr ? row.getCcValue (row.pattern->lastCC) : -1;
-            cell.text = value < 0 ? juce::String() : juce::String (value);
-            cell.barLength = value < 0 ? 0 : barFor (value, 127.0, width);
+            cell.text = row.ccValue < 0 ? juce::String() : juce::String (row.ccValue);
+            cell.barLength = row.ccValue < 0 ? 0 : barFor (row.ccValue, 127.0, width);
             cell.colour = lf.gridCc;
             cell.drawn = cell.text.isNotEmpty();
             // A controller value is sent whether or not the row plays a note.
             cell.rowHoldsNote = true;
             break;
-        }
 
         default:
             break;
@@ -127,6 +139,9 @@ int PatternSource::getRowState (int row, bool honourHighlight)
 
 bool PatternSource::isRowDisabled (int row)
 {
+    if (painting)
+        return row >= shown.steps;
+
     const AppSettings::ModelLock lock (*settings);
     const auto* pattern = settings->engine.getCurrentPattern();
     return pattern != nullptr && row >= pattern->steps;
@@ -176,27 +191,39 @@ void PatternSource::showPopupMenu()
 }
 
 //==============================================================================
-PatternSource::CellSnapshot PatternSource::takeCellSnapshot (int row, int column, int width)
+void PatternSource::beginPaint()
 {
-    CellSnapshot snapshot;
-    const auto& lf = getLookAndFeel();
+    copyPaintValues();
+    painting = true;
+}
+
+void PatternSource::endPaint()
+{
+    painting = false;
+}
+
+void PatternSource::copyPaintValues()
+{
     const AppSettings::ModelLock lock (*settings);
     const auto* pattern = settings->engine.getCurrentPattern();
+    shown.numRowsCopied = 0;
 
-    // The framework may ask for rows beyond the pattern's.
-    if (pattern == nullptr || ! juce::isPositiveAndBelow (row, pattern->rows.size()))
-        return snapshot;
+    if (pattern == nullptr)
+        return;
 
-    const auto& patternRow = *pattern->rows.getUnchecked (row);
-    snapshot.valid = true;
-    snapshot.steps = pattern->steps;
+    shown.steps = pattern->steps;
+    shown.numRowsCopied = juce::jmin (numRows, pattern->rows.size());
 
-    if (isNoteColumn (column))
-        snapshot.noteText = patternRow.getNoteText (column - PatternRow::firstNoteColumn);
-    else
-        snapshot.value = describeValueCell (patternRow, column, width, settings->repeatView, row >= pattern->steps, lf);
+    for (int row = 0; row < shown.numRowsCopied; ++row)
+        shown.rows[(size_t) row] = RowValues::of (*pattern->rows.getUnchecked (row));
+}
 
-    return snapshot;
+const PatternSource::PaintValues& PatternSource::getPaintValues()
+{
+    if (! painting)
+        copyPaintValues();
+
+    return shown;
 }
 
 void PatternSource::paintCellContent (juce::Graphics& g, int row, int column, int width, int height,
@@ -205,26 +232,28 @@ void PatternSource::paintCellContent (juce::Graphics& g, int row, int column, in
     if (column == rowNumberColumn || column > PatternRow::ccColumn)
         return;
 
-    const auto snapshot = takeCellSnapshot (row, column, width);
+    const auto& values = getPaintValues();
 
-    if (! snapshot.valid)
+    if (! juce::isPositiveAndBelow (row, values.numRowsCopied))
         return;
 
-    const auto disabled = row >= snapshot.steps;
+    const auto& rowValues = values.rows[(size_t) row];
+    const auto disabled = row >= values.steps;
 
     if (isNoteColumn (column))
     {
-        g.setColour (noteTextColour (snapshot.noteText, textColour, disabled));
-        g.drawText (snapshot.noteText, 0, 0, width, height, juce::Justification::centred, false);
+        const auto text = rowValues.cells[(size_t) (column - PatternRow::firstNoteColumn)].getText();
+        g.setColour (noteTextColour (text, textColour, disabled));
+        g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
         return;
     }
 
-    const auto& cell = snapshot.value;
+    auto& lf = getLookAndFeel();
+    const auto cell = describeValueCell (rowValues, column, width, settings->repeatView, disabled, lf);
 
     if (! cell.drawn)
         return;
 
-    auto& lf = getLookAndFeel();
     lf.drawGridCellBox (g, cell.barLength, width, height, row, isCursorCell (column, row), inSelection,
-                        cell.rowHoldsNote, cell.colour, lf.gridBg, cell.text, snapshot.steps, cell.mark);
+                        cell.rowHoldsNote, cell.colour, lf.gridBg, cell.text, values.steps, cell.mark);
 }

@@ -70,14 +70,16 @@ public:
     bool keepsRefusedEditOpen() override;
 
     // Commands on the current pattern; a selection is (first column, first row, column span,
-    // row span) as BaseTableSource::getSelectionRange gives it ------------------------------
+    // row span) as BaseTableSource::getSelectionRange gives it. They work on the columns that
+    // the grid shows: note columns hidden in the narrow layout still play, and no command
+    // changes what the user cannot see -------------------------------------------------------
     /** The clipboard becomes a full copy of the current pattern and the area the selection. */
     void copySelection (juce::Rectangle<int> selection);
     /** Copy, then clear the same cells. */
     void cutSelection (juce::Rectangle<int> selection);
-    /** The clipboard's cells from the first destination cell on: note cells into any note
-        column, value cells only into their own column; rows past the last are dropped. Nothing
-        when nothing was copied. */
+    /** The clipboard's cells from the first destination cell on, over the shown columns: note
+        cells into any note column, value cells only into their own column; cells and rows past
+        the last are dropped. Nothing when nothing was copied. */
     void paste (int firstColumn, int firstRow);
     /** Every selected cell back to its default. */
     void clearCells (juce::Rectangle<int> selection);
@@ -94,8 +96,8 @@ public:
     void legatoLength (juce::Rectangle<int> selection);
     /** Counts the first cell's note index on across the selection's note cells. */
     void eventFillSelection (juce::Rectangle<int> selection);
-    /** From the cursor cell rightwards, its note index in the intervals of the last pressed
-        chord. Nothing outside the note columns. */
+    /** From the cursor cell rightwards over the shown note columns, its note index in the
+        intervals of the last pressed chord. Nothing outside the note columns. */
     void insertTransposeProgression (int column, int row);
     /** A new default row at the row's position; the last row goes. */
     void insertRow (int row);
@@ -124,6 +126,8 @@ public:
     /** The selection when the copy was taken (first column, first row, column span, row span);
         a first column of 0 means that nothing was copied. */
     juce::Rectangle<int> clipboardArea;
+    /** The columns of that selection that the grid showed, left to right: what paste pastes. */
+    juce::Array<int> clipboardColumns;
 
 private:
     AppSettings& getSettings() const;
@@ -138,9 +142,14 @@ private:
     /** Moves the cursor to the block that a single duplicate pasted, and selects it. */
     void selectDuplicatedBlock (juce::Rectangle<int> selection, int firstRow);
 
+    /** The selection's columns that the grid shows, left to right. */
+    juce::Array<int> getShownColumns (juce::Rectangle<int> selection) const;
+    /** The first shown column at or after the column; past the last column when none is. */
+    int getShownColumnFrom (int column) const;
+
     void copyFrom (const Pattern& pattern, juce::Rectangle<int> selection);
     void pasteInto (Pattern& pattern, int firstColumn, int firstRow);
-    static void clearIn (Pattern& pattern, juce::Rectangle<int> selection);
+    void clearIn (Pattern& pattern, juce::Rectangle<int> selection) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternTable)
 };

@@ -1,6 +1,7 @@
 // The commands of the pattern grid. Each holds the model lock for its whole run and works on the
 // current pattern looked up once under it (LockedCurrentPattern); each that changes cells records
-// exactly one undo snapshot (ScopedUndoSnapshot), however many cells it changes.
+// exactly one undo snapshot (ScopedUndoSnapshot), however many cells it changes. The commands that
+// walk a selection skip the note columns that the narrow layout hides.
 
 #include "ui/PatternTable.h"
 #include "ui/LockedCurrentPattern.h"
@@ -33,16 +34,28 @@ namespace
     {
         return { juce::jmax (0, selection.getY()), juce::jmin (selection.getBottom(), pattern.rows.size() - 1) + 1 };
     }
+}
 
-    /** A row holds a note in one of the columns from first to last. */
-    bool holdsNoteIn (const PatternRow& row, int firstColumn, int lastColumn)
-    {
-        for (int column = firstColumn; column <= lastColumn; ++column)
-            if (row.columns[(size_t) (column - PatternRow::firstNoteColumn)].note > 0)
-                return true;
+//==============================================================================
+juce::Array<int> PatternTable::getShownColumns (juce::Rectangle<int> selection) const
+{
+    juce::Array<int> columns;
 
-        return false;
-    }
+    for (int column = selection.getX(); column <= selection.getRight(); ++column)
+        if (getSource().isColumnShown (column))
+            columns.add (column);
+
+    return columns;
+}
+
+int PatternTable::getShownColumnFrom (int column) const
+{
+    const auto lastColumn = getSource().getNumColumns();
+
+    while (column <= lastColumn && ! getSource().isColumnShown (column))
+        ++column;
+
+    return column;
 }
 
 //==============================================================================
@@ -50,6 +63,7 @@ void PatternTable::copyFrom (const Pattern& pattern, juce::Rectangle<int> select
 {
     clipboardPattern = std::make_unique<Pattern> (pattern);
     clipboardArea = selection;
+    clipboardColumns = getShownColumns (selection);
 }
 
 void PatternTable::copySelection (juce::Rectangle<int> selection)
@@ -66,13 +80,14 @@ void PatternTable::cutSelection (juce::Rectangle<int> selection)
     clearIn (current.pattern, selection);
 }
 
-void PatternTable::clearIn (Pattern& pattern, juce::Rectangle<int> selection)
+void PatternTable::clearIn (Pattern& pattern, juce::Rectangle<int> selection) const
 {
     const auto rows = rowsOf (pattern, selection);
 
     for (int row = rows.getStart(); row < rows.getEnd(); ++row)
         for (int column = selection.getX(); column <= selection.getRight(); ++column)
-            pattern.rows.getUnchecked (row)->resetValue (column);
+            if (getSource().isColumnShown (column))
+                pattern.rows.getUnchecked (row)->resetValue (column);
 }
 
 void PatternTable::clearCells (juce::Rectangle<int> selection)
@@ -110,10 +125,11 @@ void PatternTable::pasteInto (Pattern& pattern, int firstColumn, int firstRow)
 
         auto& to = *pattern.rows.getUnchecked (row);
         const auto& source = *from.getUnchecked (sourceRow);
-        auto column = firstColumn;
+        auto column = getShownColumnFrom (firstColumn);
 
-        // A note cell lands in whatever note column comes next; a value cell only in its own.
-        for (int sourceColumn = area.getX(); sourceColumn <= area.getRight(); ++sourceColumn)
+        // A note cell lands in whatever shown note column comes next; a value cell only in its
+        // own column.
+        for (const auto sourceColumn : clipboardColumns)
         {
             const auto noteCell = isNoteColumn (sourceColumn) && isNoteColumn (column);
 
@@ -126,7 +142,7 @@ void PatternTable::pasteInto (Pattern& pattern, int firstColumn, int firstRow)
             if (noteCell)
                 to.setValue (column, source.getValue (sourceColumn, true), true);
 
-            ++column;
+            column = getShownColumnFrom (column + 1);
         }
     }
 }
@@ -211,6 +227,14 @@ void PatternTable::legatoLength (juce::Rectangle<int> selection)
     auto& rows = current.pattern.rows;
     const auto firstColumn = juce::jmax (selection.getX(), (int) PatternRow::firstNoteColumn);
     const auto lastColumn = juce::jmin (selection.getRight(), (int) PatternRow::lastNoteColumn);
+    const auto holdsNote = [&] (const PatternRow& row)
+    {
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            if (getSource().isColumnShown (column) && row.columns[(size_t) (column - PatternRow::firstNoteColumn)].note > 0)
+                return true;
+
+        return false;
+    };
     const auto range = rowsOf (current.pattern, selection);
     const auto end = range.getEnd() - 1;
     constexpr int none = -1;
@@ -219,7 +243,7 @@ void PatternTable::legatoLength (juce::Rectangle<int> selection)
 
     for (int row = range.getStart(); row < range.getEnd(); ++row)
     {
-        if (holdsNoteIn (*rows.getUnchecked (row), firstColumn, lastColumn))
+        if (holdsNote (*rows.getUnchecked (row)))
         {
             if (previous == none)
                 previous = row;
@@ -275,11 +299,12 @@ void PatternTable::eventFillSelection (juce::Rectangle<int> selection)
         for (int row = range.getStart(); row < range.getEnd(); ++row)
         {
             auto& cells = *rows.getUnchecked (row);
-            const auto start = cellOf (cells, firstColumn).note;
+            auto index = cellOf (cells, firstColumn).note;
 
-            if (start > 0)
-                for (int column = firstColumn + 1; column <= lastColumn; ++column)
-                    fill (cellOf (cells, column), start + column - firstColumn);
+            if (index > 0)
+                for (auto column = getShownColumnFrom (firstColumn + 1); column <= lastColumn;
+                     column = getShownColumnFrom (column + 1))
+                    fill (cellOf (cells, column), ++index);
         }
 
         return;
@@ -328,7 +353,8 @@ void PatternTable::insertTransposeProgression (int column, int row)
         if (! firstNote)
             firstNote = note;
 
-        auto& cell = cellOf (target, cellColumn++);
+        auto& cell = cellOf (target, cellColumn);
+        cellColumn = getShownColumnFrom (cellColumn + 1);
         cell.setNoteIndex (index);
         cell.setTranspose (note - *firstNote);
     }

@@ -153,13 +153,30 @@ void PromptComponent::show (ResultCallback callback)
 
     // An answer that arrives while the host hides the editor shows without the keyboard: only
     // a component on the screen can take it.
-    if (! isShowing())
+    if (isShowing())
+        focusFirstInput();
+}
+
+void PromptComponent::focusFirstInput()
+{
+    if (! isVisible())
         return;
 
     if (auto* input = firstInput())
         input->grabKeyboardFocus();
     else
         grabKeyboardFocus();
+}
+
+PromptComponent* PromptComponent::findShownOver (const juce::Component& component)
+{
+    for (auto* parent = component.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        for (auto* child : parent->getChildren())
+            if (auto* prompt = dynamic_cast<PromptComponent*> (child);
+                prompt != nullptr && prompt->isVisible() && ! prompt->isParentOf (&component))
+                return prompt;
+
+    return nullptr;
 }
 
 void PromptComponent::showQuestion (const juce::String& titleText, ResultCallback callback)

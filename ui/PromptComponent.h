@@ -13,7 +13,8 @@
 
     While it shows it owns the keyboard: show focuses its first input or itself, Escape cancels,
     Return confirms a prompt with a single input, and no key reaches the components behind it
-    (the editor's focus upkeep must leave the focus alone while the prompt is visible).
+    (the editor's focus upkeep must leave the focus alone while the prompt is visible, and a
+    component behind it that gains the focus hands it back, see findShownOver).
 
     The callback runs as a copy, so it may clear, refill and show the prompt again from inside
     itself; a prompt shown anew by its callback stays open.
@@ -78,6 +79,16 @@ public:
     int countInputRows() const;
     /** While the prompt shows, the first row, when it is a message line, shows the text. */
     void setFirstLineText (const juce::String& text);
+
+    /** While the prompt shows: the keyboard focus goes to its first input, or to the prompt
+        itself when it has none. */
+    void focusFirstInput();
+    /** The shown prompt that lies over the component: a visible prompt among the children of
+        one of its parents. Null when none shows. The window system hands the focus back to the
+        component that held it before its window lost the focus, also while a prompt shows
+        (after a menu chosen with the mouse, say): a component that gains the focus gives it
+        to the prompt found here. */
+    static PromptComponent* findShownOver (const juce::Component& component);
 
     /** Design y just below the panel content, set by the layout. */
     int getPanelBottom() const noexcept    { return panelBottom; }

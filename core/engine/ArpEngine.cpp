@@ -81,6 +81,12 @@ void ArpEngine::beginHeldNoteChange (const char* change) noexcept
     ++heldNotesVersion;
 }
 
+void ArpEngine::raiseChangeFlag (UiSync::Flag flag) noexcept
+{
+    if (live)
+        appSettings->uiSync.raise (flag);
+}
+
 Song& ArpEngine::getSong() const
 {
     return *playedSong;
@@ -329,7 +335,7 @@ void ArpEngine::beforeQuantiseInput (EventList&)
     if (getSong().holdMode && countQuantisedNotes (true) == 0)
     {
         clearHeldNotes();
-        appSettings->uiSync.raise (UiSync::heldNotesChanged);
+        raiseChangeFlag (UiSync::heldNotesChanged);
     }
 }
 

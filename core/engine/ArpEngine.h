@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/engine/ArpHeldNote.h"
-#include "core/engine/PlayedMessage.h"
-#include "core/util/BoundedHistory.h"
+#include "core/engine/PlayedRecord.h"
 #include "core/util/EngineLock.h"
 #include "core/model/PatternRow.h"
 #include "core/engine/ScheduledMessages.h"
 #include "core/engine/StepProcessor.h"
+#include "core/engine/UiSync.h"
 #include <array>
 #include <atomic>
 #include <limits>
@@ -52,7 +52,8 @@ public:
     /** The position of the current pattern in the song's list, -1 when it is not there. */
     int getCurrentPatternIndex() const;
     /** A negative index or the current one does nothing; with notify the live engine raises the
-        change flags. The host parameters follow once the engine lock is released. */
+        change flags. The host parameters follow the live engine once the engine lock is
+        released; an offline engine's pattern reaches neither the editor nor the host. */
     void setCurrentPatternIndex (int index, bool notify);
     /** Plain: the pattern before; chain-aware: the one before inside the chain, cycling. False
         when there is no such pattern. */
@@ -210,7 +211,7 @@ public:
     ScheduledMessages scheduledMessages;
     /** What the engine played since the clock last passed step 0, for the MIDI export: the
         latest messages only, so that a phrase held for hours does not grow it without bound. */
-    BoundedHistory<PlayedMessage> recordedMessages;
+    PlayedRecord recordedMessages;
     std::array<std::vector<int>, 2> savedHeldNotes;
 
     /** Guards what the audio thread and the message thread share; see EngineLock. */
@@ -231,6 +232,9 @@ private:
     void expectLockedChange (const char* change) const noexcept;
     /** Every operation that may change the held-note list starts here. */
     void beginHeldNoteChange (const char* change) noexcept;
+    /** The live engine's changes show in the editor; an offline engine's changes concern only
+        its export, so it raises nothing. */
+    void raiseChangeFlag (UiSync::Flag flag) noexcept;
 
     void holdBackEmptyBlock (EventList& events);
     void takeHeldBackEvents (EventList& events);

@@ -138,7 +138,7 @@ void ArpEngine::holdNote (int note, int slot)
     if (containsHeldNote (note))
     {
         nextNoteSlot = -1;
-        appSettings->uiSync.raise (UiSync::heldNotesChanged);
+        raiseChangeFlag (UiSync::heldNotesChanged);
         return;
     }
 
@@ -165,8 +165,8 @@ void ArpEngine::holdNote (int note, int slot)
         nextNoteSlot = -1;
     }
 
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
-    appSettings->uiSync.raise (UiSync::controlsChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::controlsChanged);
 }
 
 void ArpEngine::addHeldNote (int note)
@@ -187,13 +187,13 @@ void ArpEngine::addHeldNote (int note)
             if (! heldNotes[i].isEmpty())
                 heldNotes[i].latched = false;
 
-        appSettings->uiSync.raise (UiSync::heldNotesChanged);
+        raiseChangeFlag (UiSync::heldNotesChanged);
     }
 
     trimEmptyHeldSlots();
     refreshSortKeys (heldNotes);
     takeOutLatched (heldNotes);
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 
     if (isMidiNote (note))
     {
@@ -256,7 +256,7 @@ void ArpEngine::releaseHeldNote (int note)
     const auto wasLatched = heldNotes[(size_t) index].latched;
     heldNoteSnapshot = heldNotes;
     takeOutLatched (heldNotes);
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 
     if (! wasLatched)
     {
@@ -278,7 +278,7 @@ void ArpEngine::releaseHeldNote (int note)
 
     keepLatchedSlotPositions (heldNoteSnapshot);
     trimEmptyHeldSlots();
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 }
 
 void ArpEngine::latchHeldNotes()
@@ -327,7 +327,7 @@ void ArpEngine::unlatchHeldNotes (bool releaseKeysUp)
         index = std::min (index, (int) heldNotes.size());
     }
 
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 }
 
 void ArpEngine::setHeldNoteLatched (int index, bool latch, bool releaseIfKeyUp)
@@ -355,7 +355,7 @@ void ArpEngine::setHeldNotes (const std::vector<int>& notes)
     beginHeldNoteChange ("ArpEngine::setHeldNotes");
 
     clearHeldNotes();
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 
     for (size_t i = 0; i < notes.size(); ++i)
         holdNote (notes[i], (int) i);
@@ -363,7 +363,7 @@ void ArpEngine::setHeldNotes (const std::vector<int>& notes)
     while (heldNotes.size() > notes.size())
         heldNotes.pop_back();
 
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 }
 
 void ArpEngine::restoreSavedHeldNotes (int set)
@@ -379,8 +379,8 @@ void ArpEngine::restoreSavedHeldNotes (int set)
     nextNoteSlot = -1;
     setHeldNotes (savedSetCopy);
     latchHeldNotes();
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
-    appSettings->uiSync.raise (UiSync::controlsChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::controlsChanged);
 }
 
 void ArpEngine::saveLatchedNotes()
@@ -397,16 +397,7 @@ void ArpEngine::saveLatchedNotes()
 
 juce::String ArpEngine::getSavedHeldNotesText (int set) const
 {
-    if (! isSavedSet (set))
-        return {};
-
-    juce::String names;
-
-    for (auto note : savedHeldNotes[(size_t) set])
-        names << " " << (note == -1 ? juce::String ("-") : appSettings->getMidiNoteName (note, {}));
-
-    names = names.trim();
-    return names.isEmpty() ? names : "[ " + names + " ]";
+    return isSavedSet (set) ? appSettings->getSavedNotesText (savedHeldNotes[(size_t) set]) : juce::String();
 }
 
 juce::Array<int> ArpEngine::getHeldNoteNumbers (bool skipEmpty) const
@@ -497,7 +488,7 @@ void ArpEngine::removeHeldNotes (bool onlyLatched)
     else
         heldNotes.clear();
 
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 }
 
 void ArpEngine::trimEmptyHeldSlots()
@@ -513,7 +504,7 @@ void ArpEngine::setNextNoteSlot (int slot)
     beginHeldNoteChange ("ArpEngine::setNextNoteSlot");
 
     nextNoteSlot = juce::isPositiveAndNotGreaterThan (slot, maxHeldNoteSlot) ? slot : -1;
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 }
 
 void ArpEngine::clearNextNoteSlot()
@@ -521,7 +512,7 @@ void ArpEngine::clearNextNoteSlot()
     beginHeldNoteChange ("ArpEngine::clearNextNoteSlot");
 
     nextNoteSlot = -1;
-    appSettings->uiSync.raise (UiSync::heldNotesChanged);
+    raiseChangeFlag (UiSync::heldNotesChanged);
 }
 
 int ArpEngine::compareHeldNotes (const ArpHeldNote& a, const ArpHeldNote& b) const

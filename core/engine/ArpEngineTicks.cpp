@@ -51,9 +51,14 @@ void ArpEngine::setCurrentPatternIndex (int index, bool notify)
         return;
 
     currentPatternIndex = index;
+
+    // An offline engine's pattern is not the live one: the host's parameters stay as they are.
+    if (! live)
+        return;
+
     appSettings->patternChanged();
 
-    if (notify && live)
+    if (notify)
     {
         appSettings->uiSync.raiseAllChangeFlags();
         appSettings->uiSync.raise (UiSync::currentPatternChanged);
@@ -105,8 +110,7 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     if (rowStartsNow)
     {
         if (live)
-            appSettings->uiSync.postEvent ({ UiNoteEvent::stepStart, samplesPerMs > 0.0 ? sampleOffset / samplesPerMs : 0.0,
-                                             localStep, false });
+            appSettings->uiSync.postStepStart (localStep, sampleOffset);
 
         // The only place in a tick where the held notes change.
         fillHeldNoteNumbers (heldNotesAtTickStart, false);
@@ -266,7 +270,9 @@ void ArpEngine::changeToPattern (int index)
         return;
 
     setCurrentPatternIndex (index, true);
-    appSettings->uiSync.raiseAllChangeFlags();
+
+    if (live)
+        appSettings->uiSync.raiseAllChangeFlags();
 }
 
 void ArpEngine::selectChainStart()

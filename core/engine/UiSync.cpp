@@ -57,6 +57,16 @@ void UiSync::postEvent (const UiNoteEvent& event) noexcept
     queue (event);
 }
 
+void UiSync::postStepStart (int row, int sampleOffset) noexcept
+{
+    if (! displayShowing)
+        return;
+
+    const auto samplesPerMs = appSettings->engine.samplesPerMs;
+    const auto delay = samplesPerMs > 0.0 ? sampleOffset / samplesPerMs : 0.0;
+    postEvent ({ UiNoteEvent::stepStart, clock() + delay, row, false });
+}
+
 void UiSync::postNoteEvents (const MidiMessageEx& noteOn, int sampleOffset) noexcept
 {
     if (! displayShowing || ! MidiMessageEx::isNoteOn (noteOn.message))

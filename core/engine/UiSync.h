@@ -83,6 +83,11 @@ public:
         whole microsecond (rounded up), is queued already. */
     void postEvent (const UiNoteEvent& event) noexcept;
 
+    /** Posts the start of a pattern row that the live engine's block reaches sampleOffset
+        samples after the block's start: it is due when that sample is heard, not when the
+        block is computed, however long the block. */
+    void postStepStart (int row, int sampleOffset) noexcept;
+
     /** Posts note on, half-step mark (only for notes longer than half a step) and note end for a
         generated note-on with a velocity above 0; anything else posts nothing. The indicator
         lights 0.8 of the sample offset ahead of the note, to make up for the output latency. */

@@ -22,18 +22,6 @@ Pattern::Pattern (const Pattern& source)
 
     for (auto* row : source.rows)
         rows.add (new PatternRow (*this, *row));
-
-    // A copy differs from a new pattern in these, as if its setters had run.
-    auto& uiSync = song->settings->uiSync;
-
-    if (steps != numRows)
-        uiSync.raise (UiSync::gridChanged);
-
-    if (shuffle != 0)
-    {
-        uiSync.raise (UiSync::gateColumnChanged);
-        uiSync.raise (UiSync::offsetColumnChanged);
-    }
 }
 
 Pattern::~Pattern() = default;

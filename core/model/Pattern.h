@@ -19,7 +19,8 @@ public:
     explicit Pattern (Song& owner);
     /** A copy for the same song with the source's id, name, effective settings and deep copies
         of its rows; never chained. Copying writes nothing into the song, so a copy can be
-        built without the engine lock. */
+        built without the engine lock, and raises no change flags: an undo snapshot changes
+        nothing the editor shows, and whoever puts a copy into the song tells the editor. */
     Pattern (const Pattern& source);
     Pattern& operator= (const Pattern&) = delete;
     ~Pattern();

@@ -72,11 +72,21 @@ Pattern* Song::getPattern (int index) const noexcept
 
 Pattern* Song::findPatternById (const juce::String& patternId) const noexcept
 {
-    for (auto* pattern : patterns)
-        if (pattern->id.equalsIgnoreCase (patternId))
-            return pattern;
+    const auto index = indexOfPatternWithId (patternId);
+    return index >= 0 ? patterns.getUnchecked (index) : patterns.getFirst();
+}
 
-    return patterns.getFirst();
+int Song::indexOfPatternWithId (const juce::String& patternId) const noexcept
+{
+    for (int i = 0; i < patterns.size(); ++i)
+        if (patterns.getUnchecked (i)->id == patternId)
+            return i;
+
+    for (int i = 0; i < patterns.size(); ++i)
+        if (patterns.getUnchecked (i)->id.equalsIgnoreCase (patternId))
+            return i;
+
+    return -1;
 }
 
 int Song::getPreviousPatternIndex (const juce::String& patternId) const noexcept

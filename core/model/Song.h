@@ -35,8 +35,12 @@ public:
     // Patterns ---------------------------------------------------------------------------------
     /** The pattern at the index; an index outside the list gives the first pattern. */
     Pattern* getPattern (int index) const noexcept;
-    /** The first pattern whose id equals the text ignoring case, else the first pattern. */
+    /** The pattern found by indexOfPatternWithId, else the first pattern. */
     Pattern* findPatternById (const juce::String& patternId) const noexcept;
+    /** The position of the pattern whose id is the text, else of the first whose id equals it
+        ignoring case; -1 when no pattern has it. The exact match, which ids copied from the
+        pattern make, needs no case folding. */
+    int indexOfPatternWithId (const juce::String& patternId) const noexcept;
     /** The index before / after the pattern found by id; -1 at either end or for an empty id. */
     int getPreviousPatternIndex (const juce::String& patternId) const noexcept;
     int getNextPatternIndex (const juce::String& patternId) const noexcept;

@@ -50,6 +50,17 @@ juce::String AppSettings::getNoteListText (const juce::Array<int>& notes) const
     return text.trim().trimCharactersAtEnd (" -");
 }
 
+juce::String AppSettings::getSavedNotesText (const std::vector<int>& notes) const
+{
+    juce::String names;
+
+    for (auto note : notes)
+        names << " " << (note == -1 ? juce::String ("-") : getMidiNoteName (note, {}));
+
+    names = names.trim();
+    return names.isEmpty() ? names : "[ " + names + " ]";
+}
+
 void AppSettings::setWindowSize (int width, int height) noexcept
 {
     windowWidth = width;

@@ -5,6 +5,7 @@
 #include "core/model/Song.h"
 #include "core/engine/UiSync.h"
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 #include <functional>
 
 /** The model root: one lives inside each processor for its whole life, and every other object
@@ -31,6 +32,9 @@ public:
     juce::String getMidiNoteName (int note, const juce::String& fallback) const;
     /** The notes as one text, "-" for each -1 entry: 60, -1, 64 gives "C3 - E3". */
     juce::String getNoteListText (const juce::Array<int>& notes) const;
+    /** A saved set of held notes as the menus show it, "-" for each -1 entry: 60, -1, 64 gives
+        "[ C3 - E3 ]"; empty when the set holds nothing to show. */
+    juce::String getSavedNotesText (const std::vector<int>& notes) const;
 
     void setWindowSize (int width, int height) noexcept;
     juce::Point<int> getWindowSize() const noexcept;
@@ -64,8 +68,15 @@ public:
     void duplicateCurrentPattern (bool chain);
     /** Resets the current pattern's settings and rows; its id, chain flag and CC lane stay. */
     void clearCurrentPattern();
+    /** Resets the pattern with the id (see Song::indexOfPatternWithId) as clearCurrentPattern
+        resets the current one; the current pattern stays current. False when no pattern has it. */
+    bool clearPattern (const juce::String& patternId);
     /** Removes the current pattern, unless it is the only one, and selects the one before. */
     void deleteCurrentPattern();
+    /** Removes the pattern with the id, unless it is the only one; the current pattern stays
+        current, and when it was the one removed, the one before it is selected. False when
+        nothing was removed. */
+    bool deletePattern (const juce::String& patternId);
     bool hasMoreThanOnePattern() const noexcept;
     void resetSong();
     /** Replaces the song by the built-in demo song. */
@@ -79,6 +90,19 @@ public:
     /** Writes the export as "Zelk.mid" into a folder of this user's own under the temporary
         folder and returns its full path; empty when it cannot be written. */
     juce::String exportMidiFile();
+
+    /** What the "MIDI Export" menu shows of the live engine. */
+    struct MidiExportMenuValues
+    {
+        /** The highest step of the played messages, 0 without any. */
+        int playedSteps = 0;
+        /** Saved set 0, the last pressed chord. */
+        std::vector<int> lastChord;
+    };
+
+    /** Copies those values in one short hold of the engine lock: the engine keeps the highest
+        step as it records, so none of the played messages is read. */
+    MidiExportMenuValues readMidiExportMenuValues();
 
     // Model changes and the host parameters --------------------------------------------------
     /** Holds the engine lock for a change of the model. A change of the current pattern made

@@ -1,5 +1,7 @@
 #include "core/plugin/BaseAppSettings.h"
-#include "ZelkBinaryData.h"
+
+BaseAppSettings::BaseAppSettings() = default;
+BaseAppSettings::~BaseAppSettings() = default;
 
 bool BaseAppSettings::load (bool)
 {
@@ -9,9 +11,5 @@ bool BaseAppSettings::load (bool)
 void BaseAppSettings::setTheme (const juce::String& name)
 {
     themeName = name;
-    const bool light = name == "Light";
-    lookAndFeel.loadThemeXml (light ? juce::String::fromUTF8 (ZelkBinaryData::Light_xml, ZelkBinaryData::Light_xmlSize)
-                                    : juce::String::fromUTF8 (ZelkBinaryData::Dark_xml, ZelkBinaryData::Dark_xmlSize));
-    lookAndFeel.themeName = name;
-    lookAndFeel.applyTheme();
+    applyBuiltInTheme (lookAndFeel, name);
 }

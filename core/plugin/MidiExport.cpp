@@ -69,11 +69,13 @@ namespace
         LiveSnapshot snapshot;
         auto& engine = settings.engine;
 
-        // Sized before the lock is taken, so that the copies under it do not allocate.
-        snapshot.chord.reserve (ArpEngine::heldNoteCapacity);
+        // Sized and written before the lock is taken, so that the copies under it neither
+        // allocate nor touch a page for the first time: the system supplies such a page while
+        // the audio thread waits (the played messages fill 512 KB).
+        snapshot.chord.resize (ArpEngine::heldNoteCapacity);
 
         if (source == playedSource)
-            snapshot.played.reserve (engine.recordedMessages.capacity());
+            snapshot.played.resize (engine.recordedMessages.capacity());
 
         if (source == patternSource)
         {
@@ -87,6 +89,8 @@ namespace
 
             snapshot.chain->prepare (shape);
         }
+
+        size_t numPlayed = 0;
 
         {
             const AppSettings::ModelLock lock (settings);
@@ -105,8 +109,10 @@ namespace
             snapshot.liveEndStep = engine.blockEndStep;
 
             if (source == playedSource)
-                engine.recordedMessages.appendTo (snapshot.played);
+                numPlayed = engine.recordedMessages.copyTo (snapshot.played.data());
         }
+
+        snapshot.played.resize (numPlayed);
 
         // Only the pattern export plays the chain, and so only it needs how far its notes ring:
         // a walk over every row of the chain, made on the copy.
@@ -341,6 +347,18 @@ juce::MidiFile AppSettings::renderMidiExport()
     file.setTicksPerQuarterNote (ticksPerQuarterNote);
     file.addTrack (track);
     return file;
+}
+
+AppSettings::MidiExportMenuValues AppSettings::readMidiExportMenuValues()
+{
+    MidiExportMenuValues values;
+    // Written before the lock, as the export's own copies are.
+    values.lastChord.resize (ArpEngine::heldNoteCapacity);
+
+    const ModelLock lock (*this);
+    values.playedSteps = engine.recordedMessages.getHighestStep();
+    values.lastChord = engine.savedHeldNotes[0];
+    return values;
 }
 
 juce::String AppSettings::exportMidiFile()

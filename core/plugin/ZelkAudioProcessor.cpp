@@ -1,7 +1,6 @@
 #include "core/plugin/ZelkAudioProcessor.h"
 #include "core/model/SongCopy.h"
 #include "core/util/XmlInput.h"
-#include "editor/ZelkAudioProcessorEditor.h"
 #include <array>
 
 namespace
@@ -177,11 +176,6 @@ bool ZelkAudioProcessor::acceptsMidi() const             { return true; }
 bool ZelkAudioProcessor::producesMidi() const            { return true; }
 bool ZelkAudioProcessor::isMidiEffect() const            { return false; }
 bool ZelkAudioProcessor::hasEditor() const               { return true; }
-
-juce::AudioProcessorEditor* ZelkAudioProcessor::createEditor()
-{
-    return new ZelkAudioProcessorEditor (*this);
-}
 
 bool ZelkAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

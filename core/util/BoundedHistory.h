@@ -33,13 +33,16 @@ public:
     /** The item at a place counted from the oldest one kept. */
     const Item& operator[] (size_t index) const     { return items[(first + index) % items.size()]; }
 
-    /** Appends the items, oldest first, in at most two copies of contiguous items. */
-    void appendTo (std::vector<Item>& destination) const
+    /** Copies the items, oldest first, to destination, which has room for size() items, in at
+        most two copies of contiguous items; returns how many. Allocates nothing, so that a reader
+        can make its room beforehand and copy under a lock. */
+    size_t copyTo (Item* destination) const
     {
         const auto firstPart = std::min (count, items.size() - first);
-        destination.insert (destination.end(), items.begin() + (std::ptrdiff_t) first,
-                            items.begin() + (std::ptrdiff_t) (first + firstPart));
-        destination.insert (destination.end(), items.begin(), items.begin() + (std::ptrdiff_t) (count - firstPart));
+        const auto start = items.begin() + (std::ptrdiff_t) first;
+        destination = std::copy (start, start + (std::ptrdiff_t) firstPart, destination);
+        std::copy (items.begin(), items.begin() + (std::ptrdiff_t) (count - firstPart), destination);
+        return count;
     }
 
 private:

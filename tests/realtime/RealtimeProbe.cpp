@@ -1,6 +1,7 @@
 #include "RealtimeProbe.h"
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <cerrno>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@ extern "C"
     void* __libc_calloc (size_t count, size_t size);
     void* __libc_realloc (void* memory, size_t size);
     void* __libc_memalign (size_t alignment, size_t size);
+    void __libc_free (void* memory);
 }
 
 namespace
@@ -19,6 +21,7 @@ namespace
     thread_local RealtimeProbe::Report report;
     thread_local const void* watchedMutex = nullptr;
     thread_local int watchedDepth = 0;
+    thread_local long faultsAtHoldStart = 0;
 
     using MutexFunction = int (*) (pthread_mutex_t*);
 
@@ -45,6 +48,13 @@ namespace
             ++report.otherMutexes;
     }
 
+    long minorFaultsOfThisThread() noexcept
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    }
+
     void noteAllocation() noexcept
     {
         if (! armed)
@@ -54,6 +64,12 @@ namespace
 
         if (watchedDepth > 0)
             ++report.allocationsUnderWatchedMutex;
+    }
+
+    void noteFree (const void* memory) noexcept
+    {
+        if (armed && memory != nullptr && watchedDepth > 0)
+            ++report.freesUnderWatchedMutex;
     }
 }
 
@@ -86,16 +102,19 @@ extern "C"
 
         const auto result = realMutexLock (mutex);
 
-        if (armed && result == 0 && mutex == watchedMutex)
-            ++watchedDepth;
+        if (armed && result == 0 && mutex == watchedMutex && watchedDepth++ == 0)
+        {
+            ++report.takesOfWatchedMutex;
+            faultsAtHoldStart = minorFaultsOfThisThread();
+        }
 
         return result;
     }
 
     int pthread_mutex_unlock (pthread_mutex_t* mutex)
     {
-        if (armed && mutex == watchedMutex && watchedDepth > 0)
-            --watchedDepth;
+        if (armed && mutex == watchedMutex && watchedDepth > 0 && --watchedDepth == 0)
+            report.pageFaultsUnderWatchedMutex += minorFaultsOfThisThread() - faultsAtHoldStart;
 
         if (realMutexUnlock == nullptr)
             realMutexUnlock = resolve ("pthread_mutex_unlock");
@@ -114,6 +133,12 @@ extern "C"
     {
         noteAllocation();
         return __libc_calloc (count, size);
+    }
+
+    void free (void* memory)
+    {
+        noteFree (memory);
+        __libc_free (memory);
     }
 
     void* realloc (void* memory, size_t size)

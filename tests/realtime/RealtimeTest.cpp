@@ -3,6 +3,9 @@
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -401,6 +404,123 @@ INSTANTIATE_TEST_SUITE_P (Table, EngineLockHolds, testing::Combine (testing::Val
                           {
                               return std::string (std::get<0> (testCase.param).name) + (std::get<1> (testCase.param) ? "OfTheDemoSong" : "Of128FullPatterns");
                           });
+
+//==============================================================================
+// The MIDI export as the editor meets it. The drag and the menu make their buffers afresh each
+// time, and in a host the memory that the previous drag freed has long gone back to the system:
+// a page first touched under the lock, a walk over the record of played messages or a take of
+// the lock for each step of the chain would each keep the audio thread waiting.
+namespace
+{
+    /** The largest export: 128 full patterns in one chain, a full record of played messages
+        (eight a step, so its highest step is 4095) and a last chord. */
+    void prepareLargestExport (AppSettings& model)
+    {
+        makeFullSong (model, 128);
+        const AppSettings::ModelLock lock (model);
+
+        for (int i = 1; i < model.song.patterns.size(); ++i)
+            model.song.patterns[i]->setChainAfterPrevious (true);
+
+        auto& record = model.engine.recordedMessages;
+        record.clear();
+
+        for (size_t i = 0; i < record.capacity(); ++i)
+        {
+            MidiMessageEx played (juce::MidiMessage (i % 2 == 0 ? 0x90 : 0x80, 60 + (int) (i % 16) / 2, 100));
+            played.step = (int) i / 8;
+            played.hundredth = (int) (i % 8) * 12;
+            played.tickTime = (double) i * 15.0;
+            record.add (PlayedMessage (played));
+        }
+
+        model.engine.savedHeldNotes[0] = { 60, 64, 67 };
+    }
+
+    /** Hands the free memory back to the system, as a host's other work does between drags. */
+    void makeFreeMemoryCold()
+    {
+        malloc_trim (0);
+    }
+
+    struct ExportHoldCase
+    {
+        const char* name;
+        int source;
+        long holds;
+    };
+
+    void PrintTo (const ExportHoldCase& c, std::ostream* os)    { *os << c.name; }
+
+    const ExportHoldCase exportHoldCases[] = {
+        { "playedNotes", 1, 1 },
+        // One hold to measure the chain, one to copy it; its engine plays the copy alone.
+        { "patternNotes", 2, 2 },
+        { "lastChord", 3, 1 },
+    };
+
+    class ExportLockHolds : public testing::TestWithParam<ExportHoldCase>
+    {
+    protected:
+        ScopedTemporaryHome home;
+        ZelkAudioProcessor processor;
+    };
+}
+
+TEST_P (ExportLockHolds, theDragCopiesIntoWarmMemoryInItsOwnHoldsOnly)
+{
+    const auto& c = GetParam();
+    auto& model = processor.getAppSettings();
+    prepareLargestExport (model);
+    model.midiExportSource = c.source;
+
+    // Once beforehand, so that the code and the stack are in place.
+    ASSERT_TRUE (model.exportMidiFile().isNotEmpty());
+    makeFreeMemoryCold();
+
+    RealtimeProbe::arm (&model.engine.engineLock);
+    const auto path = model.exportMidiFile();
+    const auto report = RealtimeProbe::disarm();
+
+    EXPECT_TRUE (path.isNotEmpty());
+    EXPECT_EQ (report.takesOfWatchedMutex, c.holds);
+    EXPECT_EQ (report.pageFaultsUnderWatchedMutex, 0) << "pages first touched while the audio thread waits";
+    EXPECT_EQ (report.allocationsUnderWatchedMutex, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ExportLockHolds, testing::ValuesIn (exportHoldCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// The record's pages go back to the system before the menu opens: reading any played message
+// under the lock then shows as a page fault.
+TEST (ExportMenuLockHold, readsNoneOfThePlayedMessages)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    prepareLargestExport (model);
+    model.readMidiExportMenuValues();
+
+    const auto& record = model.engine.recordedMessages;
+    const auto pageSize = (juce::pointer_sized_int) sysconf (_SC_PAGESIZE);
+    const auto start = (juce::pointer_sized_int) &record[0];
+    const auto end = start + (juce::pointer_sized_int) (record.capacity() * sizeof (PlayedMessage));
+    const auto firstPage = (start + pageSize - 1) / pageSize * pageSize;
+    const auto endPage = end / pageSize * pageSize;
+    ASSERT_GT (endPage - firstPage, 100 * pageSize);
+    ASSERT_EQ (madvise (reinterpret_cast<void*> (firstPage), (size_t) (endPage - firstPage), MADV_DONTNEED), 0);
+    makeFreeMemoryCold();
+
+    RealtimeProbe::arm (&model.engine.engineLock);
+    const auto values = model.readMidiExportMenuValues();
+    const auto report = RealtimeProbe::disarm();
+
+    EXPECT_EQ (values.playedSteps, 4095);
+    EXPECT_EQ (values.lastChord, (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (report.takesOfWatchedMutex, 1);
+    EXPECT_EQ (report.pageFaultsUnderWatchedMutex, 0) << "played messages read while the audio thread waits";
+    EXPECT_EQ (report.allocationsUnderWatchedMutex, 0);
+}
 
 // Drum pads and controllers that send note-ons only: thousands of hits leave the engine's input
 // list at one entry a key, and nothing on the way allocates.

@@ -194,6 +194,11 @@ TEST (BaseTable, cellEditorKeys)
         { "delete as X11 sends it deletes",                0, plainKey (juce::KeyPress::deleteKey, 0x7f), true, "2",  { 4, 5 } },
         { "backspace deletes",                             2, plainKey (juce::KeyPress::backspaceKey, 8), true, "1",  { 4, 5 } },
         { "ctrl + v as X11 sends it pastes",               2, withModifiers ('v', ctrl, 0x16),          true,  "127", { 4, 5 } },
+        { "tab applies the text as return does",           2, plainKey (juce::KeyPress::tabKey, '\t'),  false, "",    { 4, 5 } },
+        { "shift + tab applies the text too",              2, withModifiers (juce::KeyPress::tabKey, shift, '\t'), false, "", { 4, 5 } },
+        { "alt + a as X11 sends it types nothing",         2, withModifiers ('a', alt, 'a'),            true,  "12",  { 4, 5 } },
+        { "alt + 5 types nothing though 5 may be typed",   2, withModifiers ('5', alt, '5'),            true,  "12",  { 4, 5 } },
+        { "ctrl + 9 as X11 sends it types nothing",        2, withModifiers ('9', ctrl, '9'),           true,  "12",  { 4, 5 } },
     };
 
     for (const auto& c : cases)

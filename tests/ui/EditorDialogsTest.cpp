@@ -423,3 +423,122 @@ TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
     EXPECT_FALSE (editor.prompt.isVisible());
     EXPECT_EQ (server.getRequestLines().size(), 1);
 }
+
+//==============================================================================
+namespace
+{
+    PopupMenuItem settingsItem (const juce::String& key)
+    {
+        PopupMenuItem item;
+        item.settingKey = key;
+        return item;
+    }
+
+    PopupMenuItem shortcutItem (const juce::String& shortcut)
+    {
+        PopupMenuItem item;
+        item.shortcutKeyDescription = shortcut;
+        return item;
+    }
+
+    /** The song as the host would store it. */
+    juce::String songDocument (AppSettings& settings)
+    {
+        const AppSettings::ModelLock lock (settings);
+        return settings.song.createXml()->toString();
+    }
+}
+
+TEST (EditorDialogs, everyDialogKeepsTheKeyboardWhenTheWindowGetsTheFocusBack)
+{
+    // A menu chosen with the mouse takes the window system's focus away from the editor's window
+    // while its item runs; when the window gets the focus back, the framework hands it to the
+    // component that held it before: the grid or the assign table behind the dialog.
+    struct Dialog
+    {
+        const char* title;
+        std::function<void (DialogRig&)> open;
+    };
+
+    LoopbackServer server (answer (200, latestReply));
+    const Dialog dialogs[] = {
+        { "About", [] (DialogRig& d) { d.editor.handleSettingsMenuItem (settingsItem ("About")); } },
+        { "Window Size", [] (DialogRig& d) { d.editor.handleSettingsMenuItem (settingsItem ("SetWinSize")); } },
+        { "Open GL", [] (DialogRig& d) { d.editor.handleSettingsMenuItem (settingsItem ("OpenGL")); } },
+        { "Rename Pattern", [] (DialogRig& d) { d.editor.playMenuShortcut (shortcutItem ("Ctrl + F2")); } },
+        { "Really Clear Pattern?", [] (DialogRig& d) { d.editor.playMenuShortcut (shortcutItem ("Ctrl + F3")); } },
+        { "Really Delete Pattern?", [] (DialogRig& d) { d.editor.playMenuShortcut (shortcutItem ("Ctrl + Del")); } },
+        { "Check For Updates", [] (DialogRig& d)
+          {
+              d.editor.checkForUpdates (true);
+              ASSERT_TRUE (d.awaitUpdateCheck());
+          } },
+    };
+
+    for (const auto page : { 0, 1 })
+    {
+        for (const auto& dialog : dialogs)
+        {
+            SCOPED_TRACE (juce::String (dialog.title) + (page == 0 ? " over the grid" : " over the assign table"));
+            DialogRig d ([&server] (AppSettings& file) { file.serviceBaseUrl = server.getBaseAddress(); });
+            auto& settings = d.rig.settings();
+            settings.addNewPattern (false);
+
+            {
+                // A note under the grid's cursor, which the digits would replace.
+                const AppSettings::ModelLock lock (settings);
+                settings.engine.getCurrentPattern()->rows[0]->setValue (PatternRow::firstNoteColumn, 3, false);
+            }
+
+            d.editor.tabs.setCurrentTabIndex (page);
+            d.editor.timerCallback (ZelkAudioProcessorEditor::refreshTimer);
+            auto& table = page == 0 ? static_cast<BaseTable&> (d.editor.patternComponent.table)
+                                    : static_cast<BaseTable&> (d.editor.assignComponent.assignTable);
+            ASSERT_TRUE (table.hasKeyboardFocus (false));
+            const auto before = songDocument (settings);
+
+            d.desktop.peer().handleFocusLoss();
+            dialog.open (d);
+            ASSERT_EQ (PromptView (d.editor.prompt).title, dialog.title);
+            d.desktop.peer().handleFocusGain();
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_TRUE (focused == &d.editor.prompt || d.editor.prompt.isParentOf (focused));
+
+            for (const auto c : { '5', '7', '-' })
+                d.type (juce::KeyPress (c, {}, c));
+
+            d.editor.timerCallback (ZelkAudioProcessorEditor::refreshTimer);
+            EXPECT_EQ (songDocument (settings), before);
+            EXPECT_FALSE (table.isCellEditorVisible());
+
+            // Escape reaches the dialog, which closes; then the table has the keyboard again.
+            EXPECT_TRUE (d.type (juce::KeyPress (juce::KeyPress::escapeKey)));
+            EXPECT_FALSE (d.editor.prompt.isVisible());
+            d.editor.timerCallback (ZelkAudioProcessorEditor::refreshTimer);
+            EXPECT_TRUE (table.hasKeyboardFocus (false));
+        }
+    }
+}
+
+TEST (EditorDialogs, aMenuOpenedBeforeADialogShowedPlaysNothingWhileItShows)
+{
+    DialogRig d;
+    auto& settings = d.rig.settings();
+
+    {
+        const AppSettings::ModelLock lock (settings);
+        settings.engine.getCurrentPattern()->rows[0]->setValue (PatternRow::firstNoteColumn, 3, false);
+    }
+
+    const auto before = songDocument (settings);
+    d.editor.showAbout();
+
+    // The Grid Edit menu's "Delete", the Pattern menu's "Add new" and "Clear".
+    d.editor.patternComponent.runGridMenuItem (shortcutItem ("Del"));
+    d.editor.playMenuShortcut (shortcutItem ("Ctrl + Ins"));
+    d.editor.playMenuShortcut (shortcutItem ("Ctrl + F3"));
+
+    EXPECT_EQ (songDocument (settings), before);
+    EXPECT_EQ (PromptView (d.editor.prompt).title, "About");
+}

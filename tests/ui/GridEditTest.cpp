@@ -433,6 +433,103 @@ TEST (GridKeys, theKeyTable)
     }
 }
 
+TEST (GridKeys, inTheNarrowLayoutNoCommandTouchesAHiddenNoteColumn)
+{
+    // Rows 0 to 3 hold notes in all eight note columns: row r, note column c (1 to 8) holds the
+    // index 10 c + r + 1, so every cell differs. At 730 pixels the grid hides note columns 5 to
+    // 8 (ids 6 to 9), which still play: what the user cannot see must stay as it is.
+    struct Case
+    {
+        const char* name;
+        Arrange arrange;
+        std::vector<CellText> cells;
+    };
+
+    const auto selectRowZero = typing ({ named (juce::KeyPress::leftKey, shift), named (juce::KeyPress::leftKey, shift),
+                                         named (juce::KeyPress::leftKey, shift), named (juce::KeyPress::leftKey, shift) });
+    // From the Gate column leftwards: the selection runs from note column 1 to the Gate column,
+    // across the hidden columns, and the cursor stands on note column 1.
+    const auto fromGate = then (at (gate, 0), selectRowZero);
+    const auto fromGateDown = then (fromGate, typing ({ named (juce::KeyPress::downKey, shift), named (juce::KeyPress::downKey, shift),
+                                                        named (juce::KeyPress::downKey, shift) }));
+    const auto downFive = typing ({ named (juce::KeyPress::downKey), named (juce::KeyPress::downKey), named (juce::KeyPress::downKey),
+                                    named (juce::KeyPress::downKey), named (juce::KeyPress::downKey) });
+    const auto visibleNotesOnlyInRowZero = [] (GridRig& rig)
+    {
+        rig.edit ([] (Pattern& p)
+        {
+            for (int row = 1; row <= 3; ++row)
+                for (int cell = 0; cell < 4; ++cell)
+                    p.rows[row]->columns[(size_t) cell].setNoteIndex (0);
+        });
+    };
+    const auto menuItem = [] (const char* shortcut)
+    {
+        return [=] (GridRig& rig)
+        {
+            PopupMenuItem item;
+            item.shortcutKeyDescription = shortcut;
+            rig.page().runGridMenuItem (item);
+        };
+    };
+
+    const Case cases[] = {
+        { "delete", then (fromGate, typing ({ named (juce::KeyPress::deleteKey) })), { { 2, 0, "-" }, { 5, 0, "-" } } },
+        { "backspace", then (fromGate, typing ({ named (juce::KeyPress::backspaceKey) })), { { 2, 0, "-" }, { 5, 0, "-" } } },
+        { "ctrl + a and delete", then (at (2, 0), typing ({ ctrlLetter ('a'), named (juce::KeyPress::deleteKey) })),
+          { { 2, 3, "-" }, { 5, 3, "-" } } },
+        { "cut, then paste on an empty row", then (fromGate, then (typing ({ ctrlLetter ('x') }), then (downFive, typing ({ ctrlLetter ('v') })))),
+          { { 2, 0, "-" }, { 2, 5, "11" }, { 5, 5, "41" } } },
+        { "copy, then paste on an empty row", then (fromGate, then (typing ({ ctrlLetter ('c') }), then (downFive, typing ({ ctrlLetter ('v') })))),
+          { { 2, 0, "11" }, { 2, 5, "11" }, { 5, 5, "41" } } },
+        { "+", then (fromGate, typing ({ plusKey() })), { { 2, 0, "12" }, { 5, 0, "42" } } },
+        { "-", then (fromGate, typing ({ typed ('-') })), { { 2, 0, "10" }, { 5, 0, "40" } } },
+        { "ctrl + +", then (fromGate, typing ({ plusKey (ctrl) })), { { 2, 0, "11+1" }, { 5, 0, "41+1" } } },
+        { "alt + +", then (fromGate, typing ({ plusKey (alt) })), { { 2, 0, "11+12" }, { 5, 0, "41+12" } } },
+        { "event fill", then (fromGate, typing ({ typed ('f') })), { { 3, 0, "12" }, { 5, 0, "14" } } },
+        // Rows 1 to 3 hold notes only where they are hidden: only row 0 counts as a note row.
+        { "legato", then (visibleNotesOnlyInRowZero, then (fromGateDown, typing ({ typed ('l') }))),
+          { { gate, 0, "400" }, { gate, 1, "100" } } },
+        { "transpose progression", then ([] (GridRig& rig) { rig.setLastChord ({ 60, 62, 64, 65, 67, 69, 71, 72 }); }, then (at (2, 5), typing ({ typed ('t') }))),
+          { { 2, 5, "1" }, { 3, 5, "1+2" }, { 4, 5, "1+4" }, { 5, 5, "1+5" } } },
+        { "duplicate once", then (fromGate, typing ({ typed ('d') })), { { 2, 1, "11" }, { 5, 1, "41" } } },
+        { "duplicate to the end", then (fromGate, typing ({ typed ('e') })), { { 2, 15, "11" }, { 5, 15, "41" } } },
+        { "the Grid Edit menu's Delete", then (fromGate, menuItem ("Del")), { { 2, 0, "-" }, { 5, 0, "-" } } },
+        { "the Grid Edit menu's Duplicate once", then (fromGate, menuItem ("D")), { { 2, 1, "11" }, { 5, 1, "41" } } },
+    };
+
+    GridRig rig;
+    rig.editor->setSize (730, 530);
+    ASSERT_FALSE (rig.settings().wideGridLayout);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.restart();
+        rig.edit ([] (Pattern& p)
+        {
+            for (int row = 0; row <= 3; ++row)
+                for (int cell = 0; cell < 8; ++cell)
+                    p.rows[row]->columns[(size_t) cell].setNoteIndex (10 * (cell + 1) + row + 1);
+        });
+
+        ASSERT_FALSE (rig.table().getHeader().isColumnVisible (6));
+        juce::StringArray hiddenTexts;
+
+        for (int row = 0; row < Pattern::numRows; ++row)
+            for (int column = 6; column <= 9; ++column)
+                hiddenTexts.add (rig.cell (column, row));
+
+        c.arrange (rig);
+
+        for (int row = 0, i = 0; row < Pattern::numRows; ++row)
+            for (int column = 6; column <= 9; ++column, ++i)
+                EXPECT_EQ (rig.cell (column, row), hiddenTexts[i]) << "hidden column " << column << ", row " << row;
+
+        expectCells (rig, c.cells);
+    }
+}
+
 TEST (GridKeys, sixteenRotationsUpLeaveThePatternAsItWas)
 {
     GridRig rig;

@@ -103,8 +103,8 @@ TEST (PatternSource, valueCells)
         PageRig rig;
         rig.edit ([&] (Pattern& p) { c.set (*p.rows[3]); });
 
-        const auto cell = PatternSource::describeValueCell (rig.row (3), c.column, width, c.repeatView, c.rowDisabled,
-                                                            rig.settings.lookAndFeel);
+        const auto cell = PatternSource::describeValueCell (PatternSource::RowValues::of (rig.row (3)), c.column, width,
+                                                            c.repeatView, c.rowDisabled, rig.settings.lookAndFeel);
 
         EXPECT_EQ (cell.text, juce::String (c.text));
         EXPECT_EQ (cell.barLength, (int) (c.barFraction * width));
@@ -121,8 +121,8 @@ TEST (PatternSource, theOffsetCellShowsTheShuffleOnOddRows)
     rig.edit ([] (Pattern& p) { p.setShuffle (30); });
 
     const auto& lf = rig.settings.lookAndFeel;
-    const auto odd = PatternSource::describeValueCell (rig.row (1), 12, 67, false, false, lf);
-    const auto even = PatternSource::describeValueCell (rig.row (2), 12, 67, false, false, lf);
+    const auto odd = PatternSource::describeValueCell (PatternSource::RowValues::of (rig.row (1)), 12, 67, false, false, lf);
+    const auto even = PatternSource::describeValueCell (PatternSource::RowValues::of (rig.row (2)), 12, 67, false, false, lf);
 
     EXPECT_EQ (odd.text, "20");
     EXPECT_EQ (odd.barLength, 20);

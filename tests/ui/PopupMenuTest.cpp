@@ -1,6 +1,6 @@
 #include "DesktopSupport.h"
 #include "UiTestSupport.h"
-#include "editor/PopupMenuExtended.h"
+#include "ui/PopupMenuExtended.h"
 #include <optional>
 
 namespace

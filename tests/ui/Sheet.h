@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/plugin/BaseAppSettings.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 #include <memory>
 #include <vector>

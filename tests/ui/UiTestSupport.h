@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/plugin/BaseAppSettings.h"
+#include "ui/LookAndFeel1.h"
 #include "ui/ColourMaths.h"
 #include <gtest/gtest.h>
 #include <functional>

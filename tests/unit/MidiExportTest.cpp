@@ -637,6 +637,8 @@ TEST_F (PatternExportTest, nothingPlaysWhenTheEngineCannotRun)
     }
 }
 
+// The export's engine plays a copy of the chain: nothing live changes, so the editor has nothing
+// to redraw and the host's parameters nothing to follow.
 TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
 {
     makeChain ({ false, true }, { 8, 8 });
@@ -658,6 +660,9 @@ TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
     uiSync.displayShowing = true;
     const auto callsBefore = patternChangedCalls;
 
+    for (int flag = 0; flag < UiSync::numFlags; ++flag)
+        uiSync.clear ((UiSync::Flag) flag);
+
     const auto track = exportTrack();
 
     // Pattern A's rows play held note 1, then B's play held note 2; the name is B's.
@@ -676,5 +681,8 @@ TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
     EXPECT_EQ (live.savedHeldNotes[0], (std::vector<int> { 60, 64 }));
     EXPECT_TRUE (live.getHeldNotes().empty());
     EXPECT_EQ (song.bpm.load(), 125.0);
-    EXPECT_GT (patternChangedCalls, callsBefore);
+    EXPECT_EQ (patternChangedCalls, callsBefore) << "the host parameters were pushed";
+
+    for (int flag = 0; flag < UiSync::numFlags; ++flag)
+        EXPECT_FALSE (uiSync.isRaised ((UiSync::Flag) flag)) << "change flag " << flag;
 }

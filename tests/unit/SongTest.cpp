@@ -145,6 +145,8 @@ TEST_F (SongModelTest, patternsAreFoundByIdIgnoringCaseAndTheFirstStandsInForAnU
 
     EXPECT_EQ (song.findPatternById (pattern (1).id.toUpperCase()), &pattern (1));
     EXPECT_EQ (song.findPatternById ("no such id"), &pattern (0));
+    EXPECT_EQ (song.indexOfPatternWithId (pattern (2).id.toUpperCase()), 2);
+    EXPECT_EQ (song.indexOfPatternWithId ("no such id"), -1);
     EXPECT_EQ (song.getPattern (7), &pattern (0));
     EXPECT_EQ (song.getPattern (-1), &pattern (0));
 
@@ -160,6 +162,12 @@ TEST_F (SongModelTest, patternsAreFoundByIdIgnoringCaseAndTheFirstStandsInForAnU
         EXPECT_EQ (song.getPreviousPatternIndex (c.id), c.previous) << c.id;
         EXPECT_EQ (song.getNextPatternIndex (c.id), c.next) << c.id;
     }
+
+    // Ids that differ only in case: the exact one wins over an earlier one.
+    underLock ([this] { pattern (0).id = "ABC"; pattern (1).id = "abc"; });
+    EXPECT_EQ (song.indexOfPatternWithId ("abc"), 1);
+    EXPECT_EQ (song.indexOfPatternWithId ("ABC"), 0);
+    EXPECT_EQ (song.indexOfPatternWithId ("aBc"), 0);
 }
 
 TEST_F (SongModelTest, setPatternReplacesInsideTheListAndAppendsBeyondIt)
@@ -551,6 +559,24 @@ TEST_F (SongModelTest, oneEditIsUndoneAndRedone)
     EXPECT_EQ (row()->vel, 100);
     EXPECT_EQ (row()->pattern, &current());
     EXPECT_EQ (row()->columns[0].row, row());
+}
+
+// The snapshot before a cell edit copies the pattern; the copy changes nothing the editor shows,
+// so an edit of one cell of a shortened, shuffled pattern redraws that cell, not the whole grid.
+TEST_F (SongModelTest, theSnapshotBeforeAnEditRaisesNoChangeFlags)
+{
+    const AppSettings::ModelLock lock (*settings);
+    current().setSteps (8);
+    current().setShuffle (30);
+
+    for (int flag = 0; flag < UiSync::numFlags; ++flag)
+        settings->uiSync.clear ((UiSync::Flag) flag);
+
+    current().rows[2]->setVelocity (50);
+    ASSERT_EQ (song.undoHistory.size(), 1);
+
+    for (int flag = 0; flag < UiSync::numFlags; ++flag)
+        EXPECT_FALSE (settings->uiSync.isRaised ((UiSync::Flag) flag)) << "change flag " << flag;
 }
 
 TEST_F (SongModelTest, everyUndoAndRedoMovesOneStep)

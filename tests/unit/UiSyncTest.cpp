@@ -1,6 +1,9 @@
 #include "TestSupport.h"
+#include "Workload.h"
 #include "core/engine/MidiMessageEx.h"
+#include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <map>
 
 namespace
 {
@@ -300,6 +303,72 @@ TEST_F (UiSyncTest, stepStartsMoveThePlayingRow)
     }
 
     EXPECT_FALSE (sync().isRaised (UiSync::heldNotesChanged));
+}
+
+// A block is computed ahead of the sound it holds: the playing row lights when its step is heard,
+// at the step's sample position inside the block, not when the block that reaches it is computed.
+TEST (UiSyncStepStart, isDueWhenItsSampleInsideTheBlockIsHeard)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    auto& sync = model.uiSync;
+    sync.clock = fakeClock;
+    sync.displayShowing = true;
+
+    {
+        const AppSettings::ModelLock lock (model);
+        model.engine.setHeldNotes ({ 60 });
+    }
+
+    constexpr int blockSize = 2048;
+    PlayingHost host (120.0);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // 48 kHz and 120 bpm: step s starts at sample 6000 s, 48 samples a millisecond. Step 1 falls
+    // at 6000 = 2 x 2048 + 1904, step 2 at 12000 = 5 x 2048 + 1760, step 3 at 18000 = 8 x 2048 + 1616.
+    const std::map<int, std::pair<int, double>> expected {
+        { 0, { 0, 0.0 } },
+        { 2, { 1, 1904.0 / 48.0 } },
+        { 5, { 2, 1760.0 / 48.0 } },
+        { 8, { 3, 1616.0 / 48.0 } },
+    };
+
+    for (int block = 0; block < 10; ++block)
+    {
+        // The block is computed at this moment on the display clock.
+        const auto computedAt = startTime + 100.0 * block;
+        fakeNow = computedAt;
+        processor.processBlock (audio, midi);
+        host.samplesPlayed += blockSize;
+
+        // Every queued event, taken out as if long due.
+        fakeNow = 1.0e12;
+        std::vector<UiNoteEvent> stepStarts;
+
+        while (const auto event = sync.popDueEvent())
+        {
+            sync.removeEvent (*event);
+
+            if (event->type == UiNoteEvent::stepStart)
+                stepStarts.push_back (*event);
+        }
+
+        const auto found = expected.find (block);
+
+        if (found == expected.end())
+        {
+            EXPECT_TRUE (stepStarts.empty()) << "block " << block;
+            continue;
+        }
+
+        ASSERT_EQ (stepStarts.size(), 1u) << "block " << block;
+        EXPECT_EQ (stepStarts[0].value, found->second.first) << "block " << block;
+        EXPECT_NEAR (stepStarts[0].due - computedAt, found->second.second, 1.0e-9) << "block " << block;
+    }
 }
 
 //==================================================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PopupMenuItem.h"
+#include "ui/PopupMenuItem.h"
 #include <functional>
 
 /** Builds, shows and answers every menu of the plug-in the same way: items carry a shortcut

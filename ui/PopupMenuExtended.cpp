@@ -1,4 +1,4 @@
-#include "editor/PopupMenuExtended.h"
+#include "ui/PopupMenuExtended.h"
 #include <map>
 #include <vector>
 

@@ -1,0 +1,282 @@
+#include "ScreenKeyboard.h"
+#include "ScreenPointer.h"
+#include "ZelkPluginTest.h"
+#include "zelk-host/EditorWindow.h"
+#include <array>
+
+// The editor's keyboard through the real VST3 interface: keys typed on the display's keyboard
+// and clicks of its pointer, delivered by the X server to the window that the editor is embedded
+// in, as a user of a host types them. Both work on the whole display, so these run alone (their
+// suite name puts them among the serial tests).
+
+namespace
+{
+    /** The settings file in this process's HOME: no OpenGL, no update check, no grid wrapping,
+        and mouse-over focus as given. */
+    void writeSettings (bool focusGridOnMouseOver)
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Zelk").getChildFile ("Zelk.");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"openGL\" val=\"0\"/>\n"
+                              "  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n"
+                              "  <VALUE name=\"gridWrapping\" val=\"0\"/>\n"
+                              "  <VALUE name=\"focusGridOnMouseOver\" val=\"" + juce::String (focusGridOnMouseOver ? 1 : 0) + "\"/>\n"
+                              "  <VALUE name=\"themeName\" val=\"Dark\"/>\n</PROPERTIES>\n");
+    }
+
+    /** One pattern at the design size, 730 pixels wide, so the grid shows note columns 1 to 4 and
+        hides 5 to 8; row 0 holds the notes 1 to 8 in the columns 1 to 8. */
+    juce::MemoryBlock songWithAFullFirstRow()
+    {
+        juce::String row;
+
+        for (int column = 0; column < 8; ++column)
+            row << "<col no=\"" << column << "\" note=\"" << column + 1 << "\"/>";
+
+        return bytesOf ("<zelk-song windowWidth=\"730\" windowHeight=\"530\"><pattern steps=\"16\">"
+                        "<row no=\"0\">" + row + "</row></pattern></zelk-song>");
+    }
+
+    /** The middle of a grid cell of the 730 x 530 editor, by its place among the visible
+        columns (1 to 4 the note columns shown, 5 Gate, 6 Vel, 7 Offset, 8 CC) and its row: the
+        page lies at x 310 below the tab bar, the row-number column is 20 pixels wide, the other
+        columns 47, and the 16 rows of 18 pixels end at the bottom of the page. */
+    juce::Point<int> cellCentre (int visibleColumn, int row)
+    {
+        constexpr int pageLeft = 310, rowNumbers = 20, columnWidth = 47, firstRowTop = 222, rowHeight = 18;
+        return { pageLeft + rowNumbers + (visibleColumn - 1) * columnWidth + columnWidth / 2,
+                 firstRowTop + row * rowHeight + rowHeight / 2 };
+    }
+
+    const juce::Point<int> settingsButton { 345, 65 };
+
+    /** Where the Settings menu of the 730 x 530 editor at the screen's top left shows two of its
+        items: it opens below the button, its items 21 pixels high. */
+    const juce::Point<int> customWindowSizeItem { 400, 229 };
+    const juce::Point<int> aboutItem { 400, 655 };
+
+    /** A row of the song's first pattern as the host stores it: the note index of each of the
+        eight note columns (0 when empty) and the gate (100 unless stored). */
+    struct StoredRow
+    {
+        std::array<int, 8> notes {};
+        int gate = 100;
+    };
+
+    std::optional<StoredRow> storedRow (HostedPlugin& plugin, int rowNumber)
+    {
+        const auto state = plugin.getPluginState();
+
+        if (! state.has_value())
+            return std::nullopt;
+
+        const auto song = juce::parseXML (state->toString());
+        const auto* pattern = song != nullptr ? song->getChildByName ("pattern") : nullptr;
+
+        if (pattern == nullptr)
+            return std::nullopt;
+
+        StoredRow stored;
+
+        for (const auto* row : pattern->getChildWithTagNameIterator ("row"))
+        {
+            if (row->getIntAttribute ("no", -1) != rowNumber)
+                continue;
+
+            stored.gate = row->getIntAttribute ("gate", 100);
+
+            for (const auto* column : row->getChildWithTagNameIterator ("col"))
+                if (const auto no = column->getIntAttribute ("no", -1); juce::isPositiveAndBelow (no, 8))
+                    stored.notes[(size_t) no] = column->getIntAttribute ("note");
+        }
+
+        return stored;
+    }
+
+    std::array<int, 8> notesOf (HostedPlugin& plugin, int row)
+    {
+        const auto stored = storedRow (plugin, row);
+        return stored.has_value() ? stored->notes : std::array<int, 8> {};
+    }
+
+    constexpr std::array<int, 8> fullFirstRow { 1, 2, 3, 4, 5, 6, 7, 8 };
+
+    class EditorThroughTheHostKeys : public ZelkPluginTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (pointer.isAvailable() && keyboard.isAvailable()) << "the display offers no XTest extension";
+            writeSettings (focusGridOnMouseOver());
+            ZelkPluginTest::SetUp();
+            plugin().setPluginState (songWithAFullFirstRow());
+            window = EditorWindow::open (instance(), {});
+            ASSERT_NE (window, nullptr);
+            ASSERT_EQ (window->getEditor().getWidth(), 730);
+            EditorWindow::pump (300);
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+        }
+
+        virtual bool focusGridOnMouseOver() const    { return true; }
+
+        void moveTo (juce::Point<int> inEditor)
+        {
+            pointer.moveTo (window->getScreenBounds().getPosition() + inEditor);
+            EditorWindow::pump (50);
+        }
+
+        void click (juce::Point<int> inEditor)
+        {
+            moveTo (inEditor);
+            pointer.press();
+            EditorWindow::pump (50);
+            pointer.release();
+            EditorWindow::pump (100);
+        }
+
+        void type (const char* key, std::initializer_list<const char*> held = {})
+        {
+            ASSERT_TRUE (keyboard.type (key, held)) << key;
+            EditorWindow::pump (60);
+        }
+
+        /** Opens the Settings menu at its button and clicks its item. The pointer leaves the
+            editor's window for the menu's, and the window system takes the keyboard focus
+            along: the editor's window gets it back only after the item has run. */
+        void chooseSettingsItem (juce::Point<int> item)
+        {
+            click (settingsButton);
+            EditorWindow::pump (200);
+            click (item);
+            EditorWindow::pump (200);
+        }
+
+        ScreenPointer pointer;
+        ScreenKeyboard keyboard;
+        std::unique_ptr<EditorWindow> window;
+    };
+
+    /** A dialog opened from the Settings menu, and whether the grid takes the keyboard when the
+        pointer is over it. */
+    struct DialogCase
+    {
+        const char* dialog;
+        juce::Point<int> menuItem;
+        bool focusGridOnMouseOver;
+    };
+
+    void PrintTo (const DialogCase& c, std::ostream* out)
+    {
+        *out << c.dialog << (c.focusGridOnMouseOver ? " with" : " without") << " mouse-over focus";
+    }
+
+    class EditorThroughTheHostKeysDialogs : public EditorThroughTheHostKeys,
+                                            public testing::WithParamInterface<DialogCase>
+    {
+    protected:
+        bool focusGridOnMouseOver() const override    { return GetParam().focusGridOnMouseOver; }
+    };
+
+    INSTANTIATE_TEST_SUITE_P (Settings, EditorThroughTheHostKeysDialogs,
+                              testing::Values (DialogCase { "WindowSize", customWindowSizeItem, true },
+                                               DialogCase { "WindowSize", customWindowSizeItem, false },
+                                               DialogCase { "About", aboutItem, true },
+                                               DialogCase { "About", aboutItem, false }),
+                              [] (const auto& testCase)
+                              {
+                                  return std::string (testCase.param.dialog)
+                                         + (testCase.param.focusGridOnMouseOver ? "MouseOverFocus" : "NoMouseOverFocus");
+                              });
+}
+
+//==============================================================================
+TEST_P (EditorThroughTheHostKeysDialogs, keysTypedWhileADialogShowsNeverReachTheGrid)
+{
+    // The grid has the keyboard, its cursor on row 0 of the first note column.
+    click (cellCentre (1, 0));
+    chooseSettingsItem (GetParam().menuItem);
+
+    // Over the dimmed grid the keys go to the dialog, or nowhere.
+    moveTo (cellCentre (1, 0));
+    moveTo (cellCentre (2, 1));
+
+    for (const auto* key : { "5", "7", "minus" })
+        type (key);
+
+    EXPECT_EQ (notesOf (plugin(), 0), fullFirstRow);
+    EXPECT_EQ (notesOf (plugin(), 1), (std::array<int, 8> {}));
+    EXPECT_EQ (notesOf (plugin(), 2), (std::array<int, 8> {}));
+
+    // Escape closes the dialog, and the grid has the keyboard again: "3" enters a note.
+    type ("Escape");
+    EditorWindow::pump (100);
+    moveTo (cellCentre (1, 0));
+    type ("3");
+
+    auto expected = fullFirstRow;
+    expected[0] = 3;
+    EXPECT_EQ (notesOf (plugin(), 0), expected);
+}
+
+TEST_F (EditorThroughTheHostKeys, aSelectionAcrossTheHiddenNoteColumnsDeletesOnlyWhatShows)
+{
+    // Shift and Right from the first note column: columns 1 to 4, then the Gate column.
+    click (cellCentre (1, 0));
+
+    for (int i = 0; i < 4; ++i)
+        type ("Right", { "Shift_L" });
+
+    type ("Delete");
+
+    EXPECT_EQ (notesOf (plugin(), 0), (std::array<int, 8> { 0, 0, 0, 0, 5, 6, 7, 8 }));
+}
+
+TEST_F (EditorThroughTheHostKeys, theCellEditorTypesNothingWithAltHeld)
+{
+    // F2 opens the cell editor on an empty note cell: "7" is typed, alt + a is not, so Return
+    // stores note 7 (a text "7a" would be refused and keep the editor open).
+    click (cellCentre (1, 1));
+    type ("F2");
+    type ("7");
+    type ("a", { "Alt_L" });
+    type ("Return");
+    EXPECT_EQ (notesOf (plugin(), 1), (std::array<int, 8> { 7, 0, 0, 0, 0, 0, 0, 0 }));
+
+    // A digit opens the Gate column's editor with it; alt + 5 adds nothing to it.
+    click (cellCentre (5, 2));
+    type ("8");
+    type ("5", { "Alt_L" });
+    type ("Return");
+
+    const auto row = storedRow (plugin(), 2);
+    ASSERT_TRUE (row.has_value());
+    EXPECT_EQ (row->gate, 8);
+}
+
+TEST_F (EditorThroughTheHostKeys, tabClosesTheCellEditorAsReturnDoesAndTheGridKeepsTheKeyboard)
+{
+    click (cellCentre (5, 1));
+    type ("9");
+    type ("Tab");
+
+    const auto row = storedRow (plugin(), 1);
+    ASSERT_TRUE (row.has_value());
+    EXPECT_EQ (row->gate, 9);
+
+    // Still in the grid: Left moves the cursor to note column 4, where "6" enters a note and
+    // moves the cursor down.
+    type ("Left");
+    type ("6");
+    EXPECT_EQ (notesOf (plugin(), 1), (std::array<int, 8> { 0, 0, 0, 6, 0, 0, 0, 0 }));
+
+    // A Tab with no cell editor open leaves the keyboard with the grid too.
+    type ("Tab");
+    type ("4");
+    EXPECT_EQ (notesOf (plugin(), 2), (std::array<int, 8> { 0, 0, 0, 4, 0, 0, 0, 0 }));
+}
+

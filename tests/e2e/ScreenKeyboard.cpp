@@ -1,0 +1,66 @@
+#include "ScreenKeyboard.h"
+
+#include <iterator>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+ScreenKeyboard::ScreenKeyboard()
+{
+    auto* opened = XOpenDisplay (nullptr);
+
+    if (opened == nullptr)
+        return;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (XTestQueryExtension (opened, &eventBase, &errorBase, &major, &minor) == False)
+    {
+        XCloseDisplay (opened);
+        return;
+    }
+
+    display = opened;
+}
+
+ScreenKeyboard::~ScreenKeyboard()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+bool ScreenKeyboard::type (const char* keyName, std::initializer_list<const char*> held)
+{
+    if (display == nullptr)
+        return false;
+
+    auto typed = true;
+
+    for (const auto* modifier : held)
+        typed = press (modifier, true) && typed;
+
+    typed = press (keyName, true) && press (keyName, false) && typed;
+
+    for (auto modifier = std::rbegin (held); modifier != std::rend (held); ++modifier)
+        typed = press (*modifier, false) && typed;
+
+    XSync (static_cast<Display*> (display), False);
+    return typed;
+}
+
+bool ScreenKeyboard::press (const char* keyName, bool down)
+{
+    auto* x = static_cast<Display*> (display);
+    const auto symbol = XStringToKeysym (keyName);
+
+    if (symbol == NoSymbol)
+        return false;
+
+    const auto code = XKeysymToKeycode (x, symbol);
+
+    if (code == 0)
+        return false;
+
+    XTestFakeKeyEvent (x, code, down ? True : False, CurrentTime);
+    return true;
+}
