@@ -52,7 +52,6 @@ public:
         Iterator (const ScheduledMessages& list, size_t position) noexcept : owner (&list), index (position) {}
 
         const MidiMessageEx& operator*() const noexcept     { return (*owner)[index]; }
-        const MidiMessageEx* operator->() const noexcept    { return &(*owner)[index]; }
         Iterator& operator++() noexcept                     { ++index; return *this; }
         bool operator== (const Iterator& other) const noexcept    { return index == other.index; }
         bool operator!= (const Iterator& other) const noexcept    { return index != other.index; }

@@ -27,7 +27,8 @@ inline bool hasRoom (const EventList& events, size_t count = 1) noexcept
     Once per block in which the arpeggiator runs, processSteps() turns the host's transport, the
     sample rate and the block length into steps of a sixteenth note at the effective tempo, each
     cut into 100 ticks (hundredths). It quantises the block's input notes to steps and calls
-    processTick() for every tick inside the block with the tick's sample offset.
+    processTick() for every tick inside the block with the tick's sample offset, but for those
+    that the subclass lets it pass over (getNextTickToProcess).
 
     The host position only decides where step 0 falls, on the first block after a restart; from
     then on the clock counts samples and reads nothing but the tempo.
