@@ -213,13 +213,16 @@ void ZelkAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
     collectInputEvents (midi);
     appSettings.engine.hostBypassed = bypassed;
     appSettings.engine.processBlock (position, (int) getSampleRate(), numSamples, blockEvents);
-    writeOutputEvents (midi, numSamples);
+    outputWriter.write (blockEvents, numSamples, midi);
 }
 
 void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
 {
     auto& engine = appSettings.engine;
-    const auto heldBackControllers = engine.getCurrentPattern()->getUsedCcMask();
+    // The pattern's controllers are looked up at the block's first controller: most blocks
+    // bring none, and the lookup walks every row.
+    std::bitset<128> heldBackControllers;
+    auto heldBackKnown = false;
 
     blockEvents.clear();
 
@@ -232,24 +235,21 @@ void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
         else if (MidiMessageEx::isNoteOn (message))
             engine.addPressedKey (message);
 
-        if (message.isController() && heldBackControllers[(size_t) (message.getControllerNumber() & 0x7f)])
-            continue;
+        if (message.isController())
+        {
+            if (! heldBackKnown)
+                heldBackControllers = engine.getCurrentPattern()->getUsedCcMask();
+
+            heldBackKnown = true;
+
+            if (heldBackControllers[(size_t) (message.getControllerNumber() & 0x7f)])
+                continue;
+        }
 
         // Input beyond the list's share for it is dropped; the pressed keys above still follow it.
         if (blockEvents.size() < maxBlockInput)
             blockEvents.emplace_back (message);
     }
-}
-
-void ZelkAudioProcessor::writeOutputEvents (juce::MidiBuffer& midi, int numSamples) const
-{
-    midi.clear();
-
-    // The host must never see an offset outside the block.
-    const auto lastSample = juce::jmax (0, numSamples - 1);
-
-    for (const auto& event : blockEvents)
-        midi.addEvent (event.message, juce::jlimit (0, lastSample, event.samplePosition));
 }
 
 //==============================================================================

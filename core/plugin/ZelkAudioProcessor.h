@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/plugin/AppSettings.h"
+#include "core/plugin/BlockMidiWriter.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The object the host instantiates: owns the model root, hands every block's MIDI to the live
@@ -61,10 +62,10 @@ private:
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void collectInputEvents (const juce::MidiBuffer& midi);
-    void writeOutputEvents (juce::MidiBuffer& midi, int numSamples) const;
 
     AppSettings appSettings;
     EventList blockEvents;
+    BlockMidiWriter outputWriter;
     std::unique_ptr<PushRegister> pushes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelkAudioProcessor)
