@@ -157,7 +157,7 @@ private:
         has not. */
     bool hasNoteStarted (const MidiMessageEx& noteOff) const noexcept;
     void sendDueRepeats (int step, int hundredth, double tickTime, int sampleOffset, EventList& events);
-    void playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
+    void playRow (const Pattern& pattern, int rowIndex, int step, int hundredth,
                   double tickTime, int sampleOffset, EventList& events);
 
     /** What every column of a row plays with. */

@@ -60,7 +60,7 @@ void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowS
     sendDueRepeats (step, hundredth, tickTime, sampleOffset, events);
 
     if (rowStartsNow && notesEnabled && pattern != nullptr && juce::isPositiveAndBelow (localStep, pattern->rows.size()))
-        playRow (*pattern, *pattern->rows.getUnchecked (localStep), step, hundredth, tickTime, sampleOffset, events);
+        playRow (*pattern, localStep, step, hundredth, tickTime, sampleOffset, events);
 }
 
 void ArpEngine::sendOut (const MidiMessageEx& message, EventList& events)
@@ -155,9 +155,11 @@ void ArpEngine::sendDueRepeats (int step, int hundredth, double tickTime, int sa
     }
 }
 
-void ArpEngine::playRow (const Pattern& pattern, const PatternRow& row, int step, int hundredth,
+void ArpEngine::playRow (const Pattern& pattern, int rowIndex, int step, int hundredth,
                          double tickTime, int sampleOffset, EventList& events)
 {
+    const auto& row = *pattern.rows.getUnchecked (rowIndex);
+
     for (const auto& cc : row.ccEvents)
     {
         if (! hasTickRoom())
@@ -180,9 +182,9 @@ void ArpEngine::playRow (const Pattern& pattern, const PatternRow& row, int step
     // because the row starts at its own offset. The same for every column of the row.
     RowNotes notes;
     notes.repeats = row.repeat;
-    const auto span = juce::jmin (row.getEffectiveGate(), 100 - row.getEffectiveStartOffset());
+    const auto span = juce::jmin (row.getEffectiveGate (rowIndex), 100 - row.getEffectiveStartOffset (rowIndex));
     notes.spacing = notes.repeats == 1 ? 0 : juce::jmax (1, (int) std::floor ((float) span / (float) notes.repeats));
-    notes.length = notes.repeats == 1 ? row.getAdjustedGate()
+    notes.length = notes.repeats == 1 ? row.getAdjustedGate (rowIndex)
                                       : juce::jmax (1, (int) (pattern.getGateFactor() * notes.spacing));
     notes.velocity = juce::jmin (127, row.vel & 0xff);
     notes.noteNotFound = pattern.getNoteNotFound();

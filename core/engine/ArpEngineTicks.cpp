@@ -104,7 +104,7 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     const auto& pattern = *getCurrentPattern();
     const auto* row = juce::isPositiveAndBelow (localStep, pattern.rows.size()) ? pattern.rows.getUnchecked (localStep)
                                                                                 : nullptr;
-    const auto rowStartsNow = row != nullptr && hundredth == row->getEffectiveStartOffset();
+    const auto rowStartsNow = row != nullptr && hundredth == row->getEffectiveStartOffset (localStep);
 
     // The player's input takes effect where the row starts, just before its notes are made.
     if (rowStartsNow)
@@ -148,7 +148,7 @@ juce::int64 ArpEngine::getNextTickToProcess (juce::int64 tick)
 
     if (localStep < pattern->rows.size())
     {
-        const auto rowStart = step * 100 + pattern->rows.getUnchecked ((int) localStep)->getEffectiveStartOffset();
+        const auto rowStart = step * 100 + pattern->rows.getUnchecked ((int) localStep)->getEffectiveStartOffset ((int) localStep);
 
         if (rowStart >= tick)
             next = std::min (next, rowStart);

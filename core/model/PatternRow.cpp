@@ -439,18 +439,33 @@ bool PatternRow::setCcFromText (const juce::String& text)
 //==============================================================================
 int PatternRow::getEffectiveStartOffset() const noexcept
 {
+    return getEffectiveStartOffset (getIndex());
+}
+
+int PatternRow::getEffectiveGate() const noexcept
+{
+    return getEffectiveGate (getIndex());
+}
+
+int PatternRow::getAdjustedGate() const noexcept
+{
+    return getAdjustedGate (getIndex());
+}
+
+int PatternRow::getEffectiveStartOffset (int index) const noexcept
+{
     const auto shuffle = pattern->getShuffle();
 
-    if (shuffle < 1 || (getIndex() & 1) == 0)
+    if (shuffle < 1 || (index & 1) == 0)
         return startOffset;
 
     // Halves round away from zero: shuffle 50 gives 34.
     return (int) std::lround (shuffle * 0.67);
 }
 
-int PatternRow::getEffectiveGate() const noexcept
+int PatternRow::getEffectiveGate (int index) const noexcept
 {
-    const auto offset = getEffectiveStartOffset();
+    const auto offset = getEffectiveStartOffset (index);
 
     if (pattern->adjustNoteLengthForOffsets && gate <= 100 && offset + gate > 100)
         return juce::jmax (1, 100 - offset);
@@ -458,10 +473,10 @@ int PatternRow::getEffectiveGate() const noexcept
     return gate;
 }
 
-int PatternRow::getAdjustedGate() const noexcept
+int PatternRow::getAdjustedGate (int index) const noexcept
 {
     const auto factor = pattern->getGateFactor();
-    const auto effectiveGate = getEffectiveGate();
+    const auto effectiveGate = getEffectiveGate (index);
 
     if (factor == 0.0)
         return effectiveGate;

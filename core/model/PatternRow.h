@@ -104,6 +104,11 @@ public:
     int getEffectiveGate() const noexcept;
     /** The effective gate scaled by the pattern's gate adjust, at least 1. */
     int getAdjustedGate() const noexcept;
+    /** The same three for a row known to stand at index in its pattern: the engine asks on every
+        tick it handles and knows the index, so the row is not looked for. */
+    int getEffectiveStartOffset (int index) const noexcept;
+    int getEffectiveGate (int index) const noexcept;
+    int getAdjustedGate (int index) const noexcept;
 
     // Song document ----------------------------------------------------------------------------
     /** The "row" element, or none when the row holds only default values. */

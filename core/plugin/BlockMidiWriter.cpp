@@ -39,7 +39,10 @@ void BlockMidiWriter::append (const juce::MidiMessage& message, int samplePositi
     // A channel message of its full length is stored as the buffer stores it: the position, the
     // length and the bytes. Anything else goes through addEvent, which also puts it at the end
     // here but keeps the framework's own rules for what it stores.
-    if (status < 0x80 || status >= 0xf0 || size != juce::MidiMessage::getMessageLengthFromFirstByte ((juce::uint8) status))
+    // Program change and channel pressure have one data byte, the other channel messages two.
+    const auto fullLength = (status & 0xe0) == 0xc0 ? 2 : 3;
+
+    if (status < 0x80 || status >= 0xf0 || size != fullLength)
     {
         midi.addEvent (message, samplePosition);
         return;

@@ -17,12 +17,18 @@ public:
         if (items.empty())
             return;
 
-        items[(first + count) % items.size()] = item;
+        // The audio thread adds every message it plays: wrapping by comparison, not by a division.
+        auto next = first + count;
+
+        if (next >= items.size())
+            next -= items.size();
+
+        items[next] = item;
 
         if (count < items.size())
             ++count;
-        else
-            first = (first + 1) % items.size();
+        else if (++first == items.size())
+            first = 0;
     }
 
     void clear() noexcept                           { first = count = 0; }
