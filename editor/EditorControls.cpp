@@ -170,7 +170,7 @@ void ZelkAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 void ZelkAudioProcessorEditor::askBeforeReplacingSong (const juce::String& question, void (AppSettings::*replace)())
 {
     // Every pattern, the triggers and the shared settings go at once, and undo brings none of
-    // them back. The box shows the pick until the answer, then the current pattern again.
+    // them back. Whatever the answer, the box then shows the current pattern again.
     prompt.showQuestion (question, [this, replace] (int result)
     {
         if (result == 0)

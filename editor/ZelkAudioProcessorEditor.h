@@ -4,6 +4,7 @@
 #include "editor/DefaultBrowser.h"
 #include "editor/UpdateCheck.h"
 #include "ui/AssignComponent.h"
+#include "ui/ComboBoxExtended.h"
 #include "ui/LabelExtended.h"
 #include "ui/ListBoxExtended.h"
 #include "ui/ListBoxListener.h"
@@ -232,7 +233,7 @@ public:
     std::unique_ptr<juce::DrawableButton> usedCcsButton;
     SliderExtended shuffleSlider;
     SliderExtended gateReduceSlider;
-    juce::ComboBox patternBox;
+    ComboBoxExtended patternBox;
     std::unique_ptr<juce::DrawableButton> patternMenuButton;
     std::unique_ptr<juce::DrawableButton> previousPatternButton;
     std::unique_ptr<juce::DrawableButton> nextPatternButton;

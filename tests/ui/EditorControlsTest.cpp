@@ -1,5 +1,6 @@
 #include "ShownEditor.h"
 #include "unit/LoopbackServer.h"
+#include <cstdlib>
 
 // The pattern box and the sliders' text boxes of an editor on the display, worked with the
 // mouse and the keyboard through the window's peer.
@@ -42,9 +43,33 @@ namespace
         return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     }
 
+    /** Runs one refresh of the editor as soon as the box holds another item, before the box
+        tells its listeners: the editor's timer may fire right there. */
+    struct RefreshAfterThePick : juce::Value::Listener
+    {
+        explicit RefreshAfterThePick (ShownEditor& editorToTick) : shown (editorToTick)
+        {
+            shown->patternBox.getSelectedIdAsValue().addListener (this);
+        }
+
+        ~RefreshAfterThePick() override    { shown->patternBox.getSelectedIdAsValue().removeListener (this); }
+
+        void valueChanged (juce::Value&) override
+        {
+            if (! ticked)
+                shown.tick();
+
+            ticked = true;
+        }
+
+        ShownEditor& shown;
+        bool ticked = false;
+    };
+
     /** Clicks the pattern box, goes down its list from the current pattern by the given number
-        of items with the cursor key and takes the item with Return. The list opens, and the box
-        hears of the pick, on later turns of the message loop. */
+        of items (up for a negative one) with the cursor keys and takes the item with Return;
+        the editor's refresh runs right after the pick. The list opens and answers on later
+        turns of the message loop. */
     bool pickFromPatternBox (ShownEditor& shown, int itemsDown)
     {
         auto& box = shown->patternBox;
@@ -53,12 +78,13 @@ namespace
         if (! pumpUntil (anyMenuOpen, 5000))
             return false;
 
-        for (int i = 0; i < itemsDown; ++i)
-            shown.type (juce::KeyPress (juce::KeyPress::downKey));
+        RefreshAfterThePick refresh (shown);
+
+        for (int i = 0; i < std::abs (itemsDown); ++i)
+            shown.type (juce::KeyPress (itemsDown > 0 ? juce::KeyPress::downKey : juce::KeyPress::upKey));
 
         shown.type (juce::KeyPress (juce::KeyPress::returnKey));
-        return pumpUntil ([&shown] { return ! anyMenuOpen() && (shown->prompt.isVisible() || describe (shown.settings()) != "A B* key60"); },
-                          5000);
+        return pumpUntil ([&refresh] { return ! anyMenuOpen() && refresh.ticked; }, 5000);
     }
 
     juce::StringArray promptTexts (ZelkAudioProcessorEditor& editor)
@@ -147,6 +173,20 @@ TEST (EditorPatternBox, replacingEveryPatternAsksFirstAndOnlyOkReplaces)
         const AppSettings::ModelLock lock (shown.settings());
         EXPECT_EQ (shown->patternBox.getText(), shown.settings().engine.getCurrentPattern()->getDisplayName());
     }
+}
+
+TEST (EditorPatternBox, aPatternPickedInTheBoxBecomesCurrentAtOnce)
+{
+    EditorSettingsFile file;
+    ShownEditor shown;
+    buildSong (shown.settings());
+    shown.tick();
+
+    ASSERT_TRUE (pickFromPatternBox (shown, -1));
+
+    EXPECT_FALSE (shown->prompt.isVisible());
+    EXPECT_EQ (describe (shown.settings()), "A* B key60");
+    EXPECT_EQ (shown->patternBox.getSelectedId(), 1);
 }
 
 //==============================================================================
