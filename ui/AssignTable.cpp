@@ -38,6 +38,9 @@ AssignTable::AssignTable (AssignSource& tableModel)
     columnPercentages = { 16, 42, 42 };
     columns.setStretchToFitActive (true);
     setWantsKeyboardFocus (true);
+
+    for (auto& copied : copiedRows)
+        copied.heldNotes.ensureStorageAllocated (Trigger::maxHeldNotes);
 }
 
 //==============================================================================
@@ -89,7 +92,7 @@ bool AssignTable::handleTableKey (const juce::KeyPress& key, bool&)
     }
     else if (description == "ctrl + c")
     {
-        copiedRange = range;
+        copyTriggers (range);
     }
     else if (description == "ctrl + v")
     {
@@ -371,6 +374,30 @@ void AssignTable::stepPatterns (juce::Rectangle<int> range, int direction)
     patternIds.release();
 }
 
+void AssignTable::copyTriggers (juce::Rectangle<int> range)
+{
+    auto& song = getSettings()->song;
+    const AppSettings::ModelLock lock (*getSettings());
+    const auto count = assignSource.getNumTriggers();
+    copiedRange = range;
+
+    for (int k = 0; k < (int) copiedRows.size(); ++k)
+    {
+        auto& copied = copiedRows[(size_t) k];
+        const auto row = range.getY() + k;
+        copied.hasTrigger = k <= range.getHeight() && juce::isPositiveAndBelow (row, count);
+        copied.heldNotes.clearQuick();
+        copied.patternId = {};
+
+        if (copied.hasTrigger)
+        {
+            const auto& trigger = *song.triggers.getUnchecked (row);
+            copied.heldNotes.addArray (trigger.heldNotes);
+            copied.patternId = trigger.patternId;
+        }
+    }
+}
+
 void AssignTable::pasteTriggers (int column, int row)
 {
     if (copiedRange.getX() == 0 || column != copiedRange.getX())
@@ -380,24 +407,30 @@ void AssignTable::pasteTriggers (int column, int row)
     const AppSettings::ModelLock lock (*getSettings());
     const auto count = assignSource.getNumTriggers();
 
-    // Row by row, so that a destination overlapping the source below it takes rows already pasted.
-    for (int k = 0; k <= copiedRange.getHeight(); ++k)
+    for (int k = 0; k <= copiedRange.getHeight() && k < (int) copiedRows.size(); ++k)
     {
-        const auto from = copiedRange.getY() + k;
+        const auto& copied = copiedRows[(size_t) k];
         const auto to = row + k;
 
-        if (! juce::isPositiveAndBelow (from, count) || ! juce::isPositiveAndBelow (to, count))
+        if (! copied.hasTrigger || ! juce::isPositiveAndBelow (to, count))
             continue;
 
-        const auto* source = song.triggers.getUnchecked (from);
         auto* destination = song.triggers.getUnchecked (to);
 
         for (int id = copiedRange.getX(); id <= copiedRange.getRight(); ++id)
         {
             if (id == heldKeysColumn)
-                destination->setHeldNotes (source->getHeldNotes());
-            else if (id == patternColumn)
-                destination->setPatternByIndex (source->getPatternIndex());
+            {
+                destination->setHeldNotes (copied.heldNotes);
+            }
+            else if (id == patternColumn && copied.patternId.isNotEmpty())
+            {
+                // A pattern deleted since the copy leaves the destination's own.
+                const auto* pattern = song.findPatternById (copied.patternId);
+
+                if (pattern != nullptr && pattern->id.equalsIgnoreCase (copied.patternId))
+                    destination->setPatternByIndex (song.patterns.indexOf (pattern));
+            }
         }
     }
 }

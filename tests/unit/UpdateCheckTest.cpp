@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "editor/UpdateCheck.h"
+#include "ui/PromptComponent.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -245,6 +246,21 @@ TEST (UpdateCheckTest, theMessageIsSplitIntoNonEmptyLinesAndEveryPartIsBounded)
 
     for (int i = 0; i < capped.messageLines.size(); ++i)
         EXPECT_EQ (capped.messageLines[i], juce::String::repeatedString (juce::String (i % 10), UpdateCheck::maxLineLength));
+}
+
+TEST (UpdateCheckTest, anUpdateShowsItsHeadingAndEveryMessageLineItKeptInTheTenRowsOfThePrompt)
+{
+    juce::String message;
+
+    for (int i = 1; i <= 12; ++i)
+        message << "Line " << i << "\n";
+
+    const auto reply = UpdateCheck::readReply ("<Reply Success=\"1\" Version=\"1.2.0\"><Message>" + message + "</Message></Reply>");
+    const auto shown = UpdateCheck::promptFor (reply, true);
+
+    EXPECT_EQ (shown.lines.joinIntoString (" | "), "There is a new update available, v1.2.0 | Line 1 | Line 2 | Line 3 | Line 4"
+                                                   " | Line 5 | Line 6 | Line 7 | Line 8 | Line 9");
+    EXPECT_LE (shown.lines.size(), PromptComponent::maxRows);
 }
 
 TEST (UpdateCheckTest, theStartUpCheckRunsOncePerModelWhileTheSettingAsksForIt)
