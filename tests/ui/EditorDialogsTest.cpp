@@ -112,7 +112,7 @@ namespace
         /** Lets the inputs tell the prompt of their new texts, as they do after each key. */
         void settle()
         {
-            pumpMessages (50);
+            ASSERT_TRUE (pumpPostedMessages());
         }
 
         /** The window-size dialog as a user finds it: settled, its first input focused. A turn
@@ -461,17 +461,20 @@ TEST (EditorUpdateCheck, theAnswerAtStartUpNeverReplacesAnOpenDialog)
 TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
 {
     // The server answers a little after the editor has closed.
-    LoopbackServer server ([] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
+    std::atomic<bool> answered { false };
+    LoopbackServer server ([&answered] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
     {
         stopping.wait (300);
         answer (200, updateReply) (client, head, stopping);
+        answered = true;
     });
 
     DialogRig d (checkingWith (server.getBaseAddress()));
     ASSERT_TRUE (waitForRequests (server, 1));
     d.rig.editor.reset();
 
-    pumpUntil ([] { return false; }, 800);
+    ASSERT_TRUE (pumpUntil ([&answered] { return answered.load(); }));
+    ASSERT_TRUE (pumpPostedMessages());
 
     // The processor still counts its start-up check as done.
     auto& editor = d.rig.open();

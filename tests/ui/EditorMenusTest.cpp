@@ -1203,14 +1203,14 @@ TEST (EditorMenus, aClickOnAMenuButtonOpensItsMenuAtTheButton)
         EXPECT_EQ (c.button->getToggleState(), c.opens);
 
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages();
+        pumpUntil ([&c] { return ! c.button->getToggleState(); });
         EXPECT_FALSE (c.button->getToggleState());
     }
 
     // An item picked from the open menu reaches its handler.
     clickCentre (mouse, *editor.settingsButton);
     pickFirstItem (desktop);
-    pumpMessages();
+    pumpUntil ([&editor] { return ! editor.settingsButton->getToggleState(); });
     EXPECT_TRUE (rig.settings().allNotesOffRequested.load());
     EXPECT_FALSE (editor.settingsButton->getToggleState());
 }
@@ -1234,7 +1234,7 @@ TEST (EditorMenus, aMenuOpenWhenTheEditorClosesTouchesNothing)
         desktop.window.removeAllChildren();
         rig.editor.reset();
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
 
         EXPECT_FALSE (rig.settings().allNotesOffRequested.load());
     }

@@ -71,7 +71,7 @@ TEST (SliderExtended, typingOffIntoTheValueBoxSwitchesTheValueOff)
     ASSERT_NE (editor, nullptr);
     editor->setText ("OFF");
     editor->keyPressed (returnKey());
-    pumpMessages();
+    pumpUntil ([&value] { return value.slider.getValue() == -1.0; });
 
     EXPECT_EQ (value.slider.getValue(), -1.0);
     EXPECT_EQ (box->getText(), "OFF");
