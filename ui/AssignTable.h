@@ -78,6 +78,12 @@ private:
         is older than the lock now held); else the live song's position of the pattern, which an
         id no pattern has puts at 0. Call under the lock. */
     int confirmPosition (int foundInCopy, const juce::String& patternId) const;
+    /** As confirmPosition, but -1 when the copy had no such pattern or the live song has none
+        now: a paste leaves the trigger's own pattern then. Call under the lock. */
+    int pastedPosition (int foundInCopy, const juce::String& patternId) const;
+    /** Whether the live song still has the pattern found in the copy at that position. Call
+        under the lock. */
+    bool copyStillHolds (int foundInCopy) const;
 
     AssignSource& assignSource;
     /** One entry a table row, each with room for a full chord, so a copy under the lock

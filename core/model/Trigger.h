@@ -15,7 +15,10 @@ public:
     /** A chord holds each MIDI note at most once, as the engine's held-note list does. */
     static constexpr int maxHeldNotes = 128;
 
-    explicit Trigger (Song& owner) : song (&owner) {}
+    explicit Trigger (Song& owner) : song (&owner)
+    {
+        heldNotes.ensureStorageAllocated (maxHeldNotes);
+    }
 
     /** This trigger's values become those of source, which may belong to another song; the room
         this trigger has for chord notes is reused. */
