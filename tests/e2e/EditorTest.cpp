@@ -282,14 +282,11 @@ TEST_P (EditorThroughTheHost, twoInstancesShowTheirEditorsSideBySide)
     EXPECT_TRUE (showsPatternGrid (captureWhen (*right, showsGrid), grid));
 }
 
-// Disabled while it fails. JUCE 7.0.5's VST3 wrapper counts the host's run loops in a multiset
-// but erases a removed view's loop by value: when two views share one loop (JUCE's host gives
-// every view the same one, as hosts with a single loop do), closing either detaches the
-// plug-in's descriptors from the host's loop. The other view then gets neither the window
-// system's events nor its own posted messages and timers, so it never draws again until an
-// editor opens. Covering and uncovering the view shows it: drawn again with both open, left in
-// the cover's colour once one has closed.
-TEST_P (EditorThroughTheHost, DISABLED_closingOneOfTwoEditorsLeavesTheOtherDrawing)
+// Two views share the host's one run loop (JUCE's host gives every view the same one, as hosts with
+// a single loop do): closing either must leave the plug-in attached to the loop for the other,
+// which keeps getting the window system's events, its posted messages and its timers. Covering
+// and uncovering the view shows whether it still draws.
+TEST_P (EditorThroughTheHost, closingOneOfTwoEditorsLeavesTheOtherDrawing)
 {
     juce::String error;
     auto other = HostedPlugin::load (bundle(), error);

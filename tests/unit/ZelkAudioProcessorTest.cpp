@@ -238,8 +238,11 @@ TEST_F (ProcessorTest, aStateThatStopsTheFrameworksXmlReaderIsStillRead)
 TEST_F (ProcessorTest, aStateWithThousandsOfTriggersKeepsTheFirstSixteenAndChordsOfDistinctNotes)
 {
     // Trigger i has the key i % 128. The first one's chord runs down from 127 to 0 and then
-    // repeats notes 2872 times; the second one's chord is note 60 a thousand times.
-    juce::String state ("<zelk-song>");
+    // repeats notes 2872 times; the second one's chord is note 60 a thousand times. A stream, not
+    // a String, which grows by exactly what each append needs: copied afresh each time, that
+    // took over a minute under the address sanitizer.
+    juce::MemoryOutputStream state;
+    state << "<zelk-song>";
 
     for (int i = 0; i < 5000; ++i)
     {
@@ -257,7 +260,7 @@ TEST_F (ProcessorTest, aStateWithThousandsOfTriggersKeepsTheFirstSixteenAndChord
     }
 
     state << "</zelk-song>";
-    processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
+    processor.setStateInformation (state.getData(), (int) state.getDataSize());
 
     // The assign table's 16 rows, in document order, and no empty row added after them.
     const auto& triggers = model().song.triggers;
