@@ -207,6 +207,26 @@ namespace
                  }, std::move (restore) };
     }
 
+    /** The ASSIGN page's held keys and patterns of all 16 triggers copied and pasted back over
+        themselves, then the tick. */
+    Action assignCopyAndPaste()
+    {
+        return { [] (ShownEditor& e)
+                 {
+                     if (e.editor->tabs.getCurrentTabIndex() != 1)
+                     {
+                         e.editor->tabs.setCurrentTabIndex (1);
+                         e.tick();
+                     }
+
+                     e.editor->assignComponent.assignSource.selectRange (AssignSource::heldKeysColumn, 0, AssignSource::patternColumn,
+                                                                         AssignSource::maxTriggers - 1);
+                     e.type (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 'c'));
+                     e.type (juce::KeyPress ('v', juce::ModifierKeys::ctrlModifier, 'v'));
+                     e.tick();
+                 }, [] (ShownEditor&) {} };
+    }
+
     /** Reports the longest hold of one action: the median over the iterations and the largest
         seen, and the most takes of the lock that one action made. */
     void editorLockHold (benchmark::State& state, SongKind kind, const Action& action)
@@ -297,6 +317,7 @@ namespace
             { "assignPatternStep", assignKey (juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'),
                                               [] (ShownEditor& e) { e.type (juce::KeyPress ('-', {}, '-')); e.tick(); }) },
             { "assignSelectPattern", assignKey (key (juce::KeyPress::returnKey)) },
+            { "assignCopyAndPaste", assignCopyAndPaste() },
             { "patternMenu", menu (&ZelkAudioProcessorEditor::createPatternMenu) },
             { "usedCcsMenu", menu (&ZelkAudioProcessorEditor::createUsedCcsMenu) },
         };

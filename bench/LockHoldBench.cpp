@@ -1,79 +1,16 @@
 // How long the message thread holds the engine lock, which the audio thread then waits for: a
 // state save, a state restore, the drag of the MIDI export of each source and the query of the
-// "MIDI Export" menu, for the demo song and for large live sets. This executable replaces
-// pthread_mutex_lock and pthread_mutex_unlock to time the holds of the one mutex it watches, on
-// the thread that watches it.
+// "MIDI Export" menu, for the demo song and for large live sets, timed by LockHoldTimer on the
+// thread that holds the lock.
 
+#include "LockHoldTimer.h"
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <malloc.h>
-#include <pthread.h>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <vector>
-
-namespace
-{
-    using Clock = std::chrono::steady_clock;
-    using MutexFunction = int (*) (pthread_mutex_t*);
-
-    /** The C library's function, looked up on first use: static constructors lock mutexes
-        before this file's own static values exist. */
-    MutexFunction libraryFunction (std::atomic<MutexFunction>& cached, const char* name)
-    {
-        if (auto* known = cached.load())
-            return known;
-
-        auto* found = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, name));
-        cached = found;
-        return found;
-    }
-
-    std::atomic<MutexFunction> realLock { nullptr }, realUnlock { nullptr };
-
-    thread_local const void* watched = nullptr;
-    thread_local int depth = 0;
-    thread_local Clock::time_point holdStart;
-    thread_local Clock::duration longestHold {};
-    thread_local int holds = 0;
-
-    /** The longest single hold of the mutex by this thread while the work runs. */
-    Clock::duration longestHoldDuring (const void* mutex, const std::function<void()>& work)
-    {
-        watched = mutex;
-        depth = 0;
-        longestHold = {};
-        holds = 0;
-        work();
-        watched = nullptr;
-        return longestHold;
-    }
-}
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    const auto result = libraryFunction (realLock, "pthread_mutex_lock") (mutex);
-
-    if (mutex == watched && result == 0 && depth++ == 0)
-    {
-        ++holds;
-        holdStart = Clock::now();
-    }
-
-    return result;
-}
-
-extern "C" int pthread_mutex_unlock (pthread_mutex_t* mutex)
-{
-    if (mutex == watched && depth > 0 && --depth == 0)
-        longestHold = std::max (longestHold, Clock::now() - holdStart);
-
-    return libraryFunction (realUnlock, "pthread_mutex_unlock") (mutex);
-}
 
 namespace
 {
@@ -185,8 +122,9 @@ namespace
 
         for (auto _ : state)
         {
-            longest.push_back (std::chrono::duration<double, std::micro> (longestHoldDuring (lock, [&] { work (p); })).count());
-            takes = holds;
+            const auto holds = LockHoldTimer::during (lock, [&] { work (p); });
+            longest.push_back (holds.longest.count());
+            takes = holds.takes;
         }
 
         std::sort (longest.begin(), longest.end());

@@ -162,14 +162,26 @@ void ZelkAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
     }
 
     if (id == -1)
-        s.loadDemoSong();
+        askBeforeReplacingSong ("Really Load Demo Patterns?", &AppSettings::loadDemoSong);
     else if (id == -2)
-        s.resetSong();
-    else
-        return;
+        askBeforeReplacingSong ("Really Clear Patterns?", &AppSettings::resetSong);
+}
 
-    updatePatternComboBox();
-    s.uiSync.raiseAllChangeFlags();
+void ZelkAudioProcessorEditor::askBeforeReplacingSong (const juce::String& question, void (AppSettings::*replace)())
+{
+    // Every pattern, the triggers and the shared settings go at once, and undo brings none of
+    // them back. Whatever the answer, the box then shows the current pattern again.
+    prompt.showQuestion (question, [this, replace] (int result)
+    {
+        if (result == 0)
+        {
+            (settings->*replace)();
+            settings->uiSync.raiseAllChangeFlags();
+        }
+
+        updatePatternComboBox();
+        return true;
+    });
 }
 
 void ZelkAudioProcessorEditor::globalFocusChanged (juce::Component*) {}

@@ -212,7 +212,7 @@ void ZelkAudioProcessorEditor::reloadChangedSettings()
 
 void ZelkAudioProcessorEditor::lookAndFeelChanged()
 {
-    for (auto* slider : { &stepsSlider, static_cast<juce::Slider*> (&ccSlider) })
+    for (auto* slider : { &stepsSlider, &ccSlider })
         slider->setColour (juce::Slider::backgroundColourId, lookAndFeel->textEditBgActive);
 
     shuffleSlider.setColour (juce::Slider::backgroundColourId, lookAndFeel->gridStartOffset);

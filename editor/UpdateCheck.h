@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BoundedHttpGet.h"
+#include "ui/PromptComponent.h"
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,7 @@ public:
         bool isXml = false;
         bool success = false;
         juce::String version;
-        /** The non-empty lines of "Message", split at CR and LF. */
+        /** The first non-empty lines of "Message", split at CR and LF; the rest is dropped. */
         juce::StringArray messageLines;
     };
 
@@ -41,7 +42,9 @@ public:
         juce::StringArray lines;
     };
 
-    static constexpr int maxMessageLines = 12;
+    /** As many lines as the prompt shows below the heading of an update, so every line kept
+        is shown. */
+    static constexpr int maxMessageLines = PromptComponent::maxRows - 1;
     static constexpr int maxLineLength = 200;
     static constexpr int maxVersionLength = 32;
 

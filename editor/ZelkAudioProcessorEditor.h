@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/PopupMenuExtended.h"
+#include "editor/DefaultBrowser.h"
 #include "editor/UpdateCheck.h"
 #include "ui/AssignComponent.h"
+#include "ui/ComboBoxExtended.h"
 #include "ui/LabelExtended.h"
 #include "ui/ListBoxExtended.h"
 #include "ui/ListBoxListener.h"
@@ -123,8 +125,11 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     /** NOTE PRIORITY and NOT FOUND; a notification without a selected item changes nothing. */
     void selectionChanged (ListBoxExtended* list, ListBoxSource* source) override;
-    /** The pattern box: a pattern, "Load demo patterns" or "Clear patterns". */
+    /** The pattern box: a pattern, or, after a question, "Load demo patterns" or "Clear
+        patterns". */
     void comboBoxChanged (juce::ComboBox* box) override;
+    /** Asks the question; OK replaces the whole song, CANCEL and Escape change nothing. */
+    void askBeforeReplacingSong (const juce::String& question, void (AppSettings::*replace)());
 
     // Menus (EditorMenus.cpp) ------------------------------------------------------------------
     // Each menu is built from the model when its button is clicked, and answered by its handler.
@@ -196,14 +201,13 @@ public:
     bool openDownloadPage (int result, bool offeredDownload);
 
     /** Opens the address in the user's browser. Tests put a recorder in its place. */
-    std::function<bool (const juce::URL& address)> openInBrowser =
-        [] (const juce::URL& address) { return address.launchInDefaultBrowser(); };
+    std::function<bool (const juce::URL& address)> openInBrowser = openInDefaultBrowser;
 
     // Members (destroyed last to first) --------------------------------------------------------
     juce::OpenGLContext openGLContext;
     LookAndFeel1* lookAndFeel;
     AppSettings* settings;
-    juce::Slider stepsSlider;
+    SliderExtended stepsSlider;
     juce::ToggleButton holdModeToggle;
     juce::ToggleButton moveNotesLeftToggle;
     LabelExtended patternCaption;
@@ -229,9 +233,9 @@ public:
     std::unique_ptr<ListBoxSource> notFoundSource;
     SliderExtended ccSlider;
     std::unique_ptr<juce::DrawableButton> usedCcsButton;
-    juce::Slider shuffleSlider;
-    juce::Slider gateReduceSlider;
-    juce::ComboBox patternBox;
+    SliderExtended shuffleSlider;
+    SliderExtended gateReduceSlider;
+    ComboBoxExtended patternBox;
     std::unique_ptr<juce::DrawableButton> patternMenuButton;
     std::unique_ptr<juce::DrawableButton> previousPatternButton;
     std::unique_ptr<juce::DrawableButton> nextPatternButton;

@@ -23,6 +23,21 @@ configure_sanitized() {
         -DZELK_SANITIZE="$sanitizers" -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=OFF "$@"
 }
 
+# The AddressSanitizer and UndefinedBehaviorSanitizer phase of the test command, which
+# scripts/soak.sh repeats under load: the unit, end-to-end, stress and UI tests, under Xvfb.
+asan_dir="$repo_root/build-asan"
+display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+
+build_sanitized_tests() {
+    configure_sanitized "$asan_dir" address,undefined -DZELK_BUILD_FUZZERS=ON
+    cmake --build "$asan_dir" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_tests zelk_ui_tests
+}
+
+# Usage: run_sanitized_tests <parallel tests>
+run_sanitized_tests() {
+    (cd "$asan_dir" && "${display[@]}" ctest --output-on-failure -j "$1" -L 'unit|e2e|stress|ui')
+}
+
 # Every sanitizer report stops the program with a stack trace.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

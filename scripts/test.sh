@@ -20,7 +20,6 @@ phase() {
 fuzz_runs=${ZELK_FUZZ_RUNS:-8000}
 export ZELK_FUZZ_RUNS_state=${ZELK_FUZZ_RUNS_state:-$((2 * fuzz_runs))}
 export ZELK_FUZZ_RUNS_cell_text=${ZELK_FUZZ_RUNS_cell_text:-$((12 * fuzz_runs))}
-display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 phase "Debug build and all tests"
 build="$repo_root/build-tests"
@@ -31,10 +30,8 @@ cmake --build "$build" -j "$jobs"
 # The real-time tests replace malloc and its kin, which the address sanitizer owns: they
 # run in the Debug build only.
 phase "AddressSanitizer and UndefinedBehaviorSanitizer: unit, end-to-end, stress and UI tests"
-asan="$repo_root/build-asan"
-configure_sanitized "$asan" address,undefined -DZELK_BUILD_FUZZERS=ON
-cmake --build "$asan" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_tests zelk_ui_tests
-(cd "$asan" && "${display[@]}" ctest --output-on-failure -j "$jobs" -L 'unit|e2e|stress|ui')
+build_sanitized_tests
+run_sanitized_tests "$jobs"
 
 phase "Fuzz targets: $ZELK_FUZZ_RUNS_state states, $ZELK_FUZZ_RUNS_cell_text cell texts, $fuzz_runs settings files"
 "$repo_root/scripts/fuzz.sh" -runs="$fuzz_runs" -seed=1

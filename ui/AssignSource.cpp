@@ -289,7 +289,8 @@ void AssignSource::sortTriggersKeepCursor()
 bool AssignSource::sortTriggersByKey()
 {
     // An insertion sort: stable, and it moves pointers without allocating while the audio
-    // thread waits for the lock.
+    // thread waits for the lock. A song holds at most 16 triggers (a read document keeps no
+    // more, and the table adds none beyond), so it makes at most 120 comparisons.
     auto& triggers = settings->song.triggers;
     auto moved = false;
 

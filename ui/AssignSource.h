@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/model/Song.h"
 #include "ui/BaseTableSource.h"
 #include <vector>
-
-class Trigger;
 
 /** The model of the assign table: one row for each trigger of the song, at most 16, with the
     columns "#", "Key" (2), "Held Keys" (3) and "Pattern" (4). It keeps the song's trigger list
@@ -26,7 +25,7 @@ class AssignSource : public BaseTableSource,
 {
 public:
     /** The table's rows, and the most triggers it keeps an empty one for. */
-    static constexpr int maxTriggers = 16;
+    static constexpr int maxTriggers = Song::maxTriggers;
     static constexpr int captureIntervalMs = 30;
 
     static constexpr int keyColumn = 2;

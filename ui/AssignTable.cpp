@@ -38,6 +38,9 @@ AssignTable::AssignTable (AssignSource& tableModel)
     columnPercentages = { 16, 42, 42 };
     columns.setStretchToFitActive (true);
     setWantsKeyboardFocus (true);
+
+    for (auto& copied : copiedRows)
+        copied.heldNotes.ensureStorageAllocated (Trigger::maxHeldNotes);
 }
 
 //==============================================================================
@@ -89,7 +92,7 @@ bool AssignTable::handleTableKey (const juce::KeyPress& key, bool&)
     }
     else if (description == "ctrl + c")
     {
-        copiedRange = range;
+        copyTriggers (range);
     }
     else if (description == "ctrl + v")
     {
@@ -156,14 +159,27 @@ int AssignTable::findInCopy (const juce::String& patternId) const
 
 int AssignTable::confirmPosition (int foundInCopy, const juce::String& patternId) const
 {
-    const auto& song = getSettings()->song;
-
-    // The ids are shared with the patterns, so an unchanged song compares them by address.
-    if (juce::isPositiveAndBelow (foundInCopy, song.patterns.size())
-        && song.patterns.getUnchecked (foundInCopy)->id == patternIds[foundInCopy].id)
+    if (copyStillHolds (foundInCopy))
         return foundInCopy;
 
-    return juce::jmax (0, song.indexOfPatternWithId (patternId));
+    return juce::jmax (0, getSettings()->song.indexOfPatternWithId (patternId));
+}
+
+int AssignTable::pastedPosition (int foundInCopy, const juce::String& patternId) const
+{
+    if (foundInCopy < 0 || copyStillHolds (foundInCopy))
+        return foundInCopy;
+
+    return getSettings()->song.indexOfPatternWithId (patternId);
+}
+
+bool AssignTable::copyStillHolds (int foundInCopy) const
+{
+    const auto& patterns = getSettings()->song.patterns;
+
+    // The ids are shared with the patterns, so an unchanged song compares them by address.
+    return juce::isPositiveAndBelow (foundInCopy, patterns.size())
+        && patterns.getUnchecked (foundInCopy)->id == patternIds[foundInCopy].id;
 }
 
 void AssignTable::setCursorTriggerPattern (int index)
@@ -371,35 +387,80 @@ void AssignTable::stepPatterns (juce::Rectangle<int> range, int direction)
     patternIds.release();
 }
 
+void AssignTable::copyTriggers (juce::Rectangle<int> range)
+{
+    // Let go of the texts copied before outside the lock: one may hold the last reference.
+    for (auto& copied : copiedRows)
+    {
+        copied.heldNotes.clearQuick();
+        copied.patternId = {};
+    }
+
+    auto& song = getSettings()->song;
+    const AppSettings::ModelLock lock (*getSettings());
+    const auto count = assignSource.getNumTriggers();
+    copiedRange = range;
+
+    for (int k = 0; k < (int) copiedRows.size(); ++k)
+    {
+        auto& copied = copiedRows[(size_t) k];
+        const auto row = range.getY() + k;
+        copied.hasTrigger = k <= range.getHeight() && juce::isPositiveAndBelow (row, count);
+
+        if (copied.hasTrigger)
+        {
+            const auto& trigger = *song.triggers.getUnchecked (row);
+            copied.heldNotes.addArray (trigger.heldNotes);
+            copied.patternId = trigger.patternId;
+        }
+    }
+}
+
 void AssignTable::pasteTriggers (int column, int row)
 {
     if (copiedRange.getX() == 0 || column != copiedRange.getX())
         return;
 
-    auto& song = getSettings()->song;
-    const AppSettings::ModelLock lock (*getSettings());
-    const auto count = assignSource.getNumTriggers();
+    auto& settings = *getSettings();
+    const auto pastesPatterns = copiedRange.getX() <= patternColumn && patternColumn <= copiedRange.getRight();
+    std::array<int, AssignSource::maxTriggers> found;
+    found.fill (-1);
 
-    // Row by row, so that a destination overlapping the source below it takes rows already pasted.
-    for (int k = 0; k <= copiedRange.getHeight(); ++k)
+    if (pastesPatterns)
     {
-        const auto from = copiedRange.getY() + k;
-        const auto to = row + k;
+        patternIds.take (settings);
 
-        if (! juce::isPositiveAndBelow (from, count) || ! juce::isPositiveAndBelow (to, count))
-            continue;
+        for (size_t k = 0; k < copiedRows.size(); ++k)
+            if (copiedRows[k].hasTrigger && copiedRows[k].patternId.isNotEmpty())
+                found[k] = findInCopy (copiedRows[k].patternId);
+    }
 
-        const auto* source = song.triggers.getUnchecked (from);
-        auto* destination = song.triggers.getUnchecked (to);
+    {
+        auto& song = settings.song;
+        const AppSettings::ModelLock lock (settings);
+        const auto count = assignSource.getNumTriggers();
 
-        for (int id = copiedRange.getX(); id <= copiedRange.getRight(); ++id)
+        for (int k = 0; k <= copiedRange.getHeight() && k < (int) copiedRows.size(); ++k)
         {
-            if (id == heldKeysColumn)
-                destination->setHeldNotes (source->getHeldNotes());
-            else if (id == patternColumn)
-                destination->setPatternByIndex (source->getPatternIndex());
+            const auto& copied = copiedRows[(size_t) k];
+            const auto to = row + k;
+
+            if (! copied.hasTrigger || ! juce::isPositiveAndBelow (to, count))
+                continue;
+
+            auto* destination = song.triggers.getUnchecked (to);
+
+            if (copiedRange.getX() <= heldKeysColumn && heldKeysColumn <= copiedRange.getRight())
+                destination->setHeldNotes (copied.heldNotes);
+
+            // A pattern deleted since the copy leaves the destination's own.
+            if (const auto position = pastedPosition (found[(size_t) k], copied.patternId); position >= 0)
+                destination->setPatternByIndex (position);
         }
     }
+
+    if (pastesPatterns)
+        patternIds.release();
 }
 
 //==============================================================================

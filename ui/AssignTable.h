@@ -3,6 +3,7 @@
 #include "ui/AssignSource.h"
 #include "ui/BaseTable.h"
 #include "ui/PatternListCopy.h"
+#include <array>
 
 /** The assign table component: the keys of the ASSIGN page, the double click that starts a
     capture, the in-place editor of the Pattern column and the paste of copied rows.
@@ -24,8 +25,11 @@ public:
     /** The model's own settings. */
     AppSettings* getSettings() const noexcept    { return assignSource.settings; }
 
-    /** Pastes the chords and patterns of the copied range into the rows from row on; nothing
-        unless something was copied and column is the first copied column. */
+    /** Remembers the range and what its rows hold now: chords, patterns, which rows have a
+        trigger. */
+    void copyTriggers (juce::Rectangle<int> range);
+    /** Pastes the copied chords and patterns, as they were when copied, into the rows from row
+        on; nothing unless something was copied and column is the first copied column. */
     void pasteTriggers (int column, int row);
 
     // BaseTable hooks ------------------------------------------------------------------------
@@ -44,11 +48,20 @@ public:
     void focusLost (FocusChangeType cause) override;
     void resized() override;
 
-    /** The range "ctrl + c" remembered (x is the first column id, 0 when nothing was copied);
-        the triggers are read when pasting. */
+    /** The range "ctrl + c" remembered (x is the first column id, 0 when nothing was copied). */
     juce::Rectangle<int> copiedRange;
 
 private:
+    /** A copied row: a sort, a step or a deletion moves triggers between the copy and the
+        paste, so the values are kept, not the row. */
+    struct CopiedRow
+    {
+        bool hasTrigger = false;
+        juce::Array<int> heldNotes;
+        /** Empty for none; the pattern is found by id when pasting. */
+        juce::String patternId;
+    };
+
     /** The pattern index a shown number stands for under the numbering setting. */
     int patternIndexForNumber (int number) const;
     void selectCursorTriggerPattern();
@@ -65,8 +78,17 @@ private:
         is older than the lock now held); else the live song's position of the pattern, which an
         id no pattern has puts at 0. Call under the lock. */
     int confirmPosition (int foundInCopy, const juce::String& patternId) const;
+    /** As confirmPosition, but -1 when the copy had no such pattern or the live song has none
+        now: a paste leaves the trigger's own pattern then. Call under the lock. */
+    int pastedPosition (int foundInCopy, const juce::String& patternId) const;
+    /** Whether the live song still has the pattern found in the copy at that position. Call
+        under the lock. */
+    bool copyStillHolds (int foundInCopy) const;
 
     AssignSource& assignSource;
+    /** One entry a table row, each with room for a full chord, so a copy under the lock
+        allocates nothing. */
+    std::array<CopiedRow, AssignSource::maxTriggers> copiedRows;
 
     /** A pattern's id, as the copy of the song's ids holds it. */
     struct PatternIdEntry

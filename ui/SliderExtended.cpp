@@ -8,7 +8,17 @@ namespace
 
 double SliderExtended::getValueFromText (const juce::String& text)
 {
-    return text == offText ? offValue : juce::Slider::getValueFromText (text);
+    if (text == offText)
+        return offValue;
+
+    // The framework reads the number at the start of the text, and 0 when there is none: a
+    // slip of the keyboard would set the value to 0.
+    const auto number = text.trimCharactersAtStart ("+ \t\r\n").initialSectionContainingOnly ("0123456789.,-");
+
+    if (! number.containsAnyOf ("0123456789"))
+        return getValue();
+
+    return juce::Slider::getValueFromText (text);
 }
 
 juce::String SliderExtended::getTextFromValue (double value)

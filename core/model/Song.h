@@ -17,6 +17,8 @@ class Song
 {
 public:
     static constexpr int maxUndoSnapshots = 100;
+    /** The assign table's rows: a song holds no more triggers. */
+    static constexpr int maxTriggers = 16;
 
     /** One new pattern and one empty trigger. The model root makes pattern 0 of its song current;
         any other song (a copy, see SongCopy) belongs to no engine. */
@@ -92,8 +94,9 @@ public:
     /** The song document with the given current pattern index: the document of a copy. */
     std::unique_ptr<juce::XmlElement> createXml (int currentPattern) const;
     /** Replaces the song by the document, which may be absent or of another kind (the song is
-        then reset); values are coerced into the model's ranges. Takes the engine lock only to
-        swap the new content in. */
+        then reset); values are coerced into the model's ranges. Of the "trigger" elements the
+        first maxTriggers in document order are read, the others ignored. Takes the engine lock
+        only to swap the new content in. */
     void readFromXml (const juce::XmlElement* element);
 
     // Copies ----------------------------------------------------------------------------------

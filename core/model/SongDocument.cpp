@@ -4,13 +4,13 @@
 
 #include "core/plugin/AppSettings.h"
 #include "core/util/TextToInt.h"
+#include <bitset>
 #include <cmath>
 
 namespace
 {
     const char* const songTag = "zelk-song";
     const char* const songVersion = "1.0.0";
-    constexpr int assignTableRows = 16;
 
     int readInt (const juce::XmlElement& element, const char* name, int fallback)
     {
@@ -151,7 +151,7 @@ void Song::readContent (const juce::XmlElement& element, Content& content)
     {
         if (child->hasTagName ("pattern"))
             content.patterns.add (new Pattern (*this))->readFromXml (*child);
-        else if (child->hasTagName ("trigger"))
+        else if (child->hasTagName ("trigger") && content.triggers.size() < maxTriggers)
             content.triggers.add (new Trigger (*this))->readFromXml (*child);
     }
 
@@ -162,7 +162,7 @@ void Song::readContent (const juce::XmlElement& element, Content& content)
 
     // The assign table always offers an empty row to fill, up to its 16 rows.
     if (content.triggers.isEmpty()
-        || (content.triggers.size() < assignTableRows && ! content.triggers.getLast()->isEmpty()))
+        || (content.triggers.size() < maxTriggers && ! content.triggers.getLast()->isEmpty()))
         content.triggers.add (new Trigger (*this));
 }
 
@@ -385,7 +385,22 @@ void Trigger::readFromXml (const juce::XmlElement& element)
     if (const auto id = element.getStringAttribute ("patternId"); id.isNotEmpty())
         patternId = id;
 
+    std::bitset<maxHeldNotes> taken;
+
     for (auto* child : element.getChildIterator())
+    {
+        if (heldNotes.size() == maxHeldNotes)
+            break;
+
         if (const auto held = readInt (*child, "note", 0); held >= 0)
-            heldNotes.add (juce::jmin (held, 127));
+        {
+            const auto heldNote = juce::jmin (held, 127);
+
+            if (! taken[(size_t) heldNote])
+            {
+                taken.set ((size_t) heldNote);
+                heldNotes.add (heldNote);
+            }
+        }
+    }
 }

@@ -90,7 +90,13 @@ void Trigger::setHeldNotes (const juce::Array<int>& notes)
 {
     expectLockedChange ("Trigger::setHeldNotes");
 
-    heldNotes = notes;
+    // Reuses the room made when the trigger was, so a paste under the engine lock allocates
+    // nothing.
+    if (&notes != &heldNotes)
+    {
+        heldNotes.clearQuick();
+        heldNotes.addArray (notes);
+    }
 }
 
 juce::Array<int> Trigger::getHeldNotes() const

@@ -12,8 +12,13 @@ class Trigger
 {
 public:
     static constexpr int noNote = -1;
+    /** A chord holds each MIDI note at most once, as the engine's held-note list does. */
+    static constexpr int maxHeldNotes = 128;
 
-    explicit Trigger (Song& owner) : song (&owner) {}
+    explicit Trigger (Song& owner) : song (&owner)
+    {
+        heldNotes.ensureStorageAllocated (maxHeldNotes);
+    }
 
     /** This trigger's values become those of source, which may belong to another song; the room
         this trigger has for chord notes is reused. */
@@ -52,7 +57,9 @@ public:
     // Song document ----------------------------------------------------------------------------
     /** The "trigger" element, or none for an empty trigger. */
     std::unique_ptr<juce::XmlElement> createXml() const;
-    /** Fills the trigger from a "trigger" element, coercing the notes into 0..127. */
+    /** Fills the trigger from a "trigger" element, coercing the notes into 0..127. The chord
+        keeps the first maxHeldNotes distinct notes in document order; a note already in it is
+        dropped. */
     void readFromXml (const juce::XmlElement& element);
 
     int note = noNote;

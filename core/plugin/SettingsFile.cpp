@@ -25,9 +25,8 @@ namespace
 
     /** The service's base address: an http or https address with a host and no trailing slash,
         since every page is the base followed by a path. Anything else gives the default, so a
-        damaged file never sends the update check or the browser elsewhere. The browser is
-        started through a shell on Linux, so only the characters an address needs are taken:
-        letters, digits and "-._~:/%@[]". */
+        damaged file never sends the update check or the browser elsewhere. Only the characters
+        an address needs are taken: letters, digits and "-._~:/%@[]". */
     juce::String readServiceAddress (juce::PropertiesFile& file)
     {
         const auto text = file.getValue ("serviceBaseUrl").trim().trimCharactersAtEnd ("/");

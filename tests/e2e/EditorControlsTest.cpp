@@ -1,6 +1,7 @@
 #include "ScreenPointer.h"
 #include "ZelkPluginTest.h"
 #include "zelk-host/EditorWindow.h"
+#include "unit/MessageLoopWaits.h"
 
 // The editor's controls and the host parameters through the real VST3 interface: automation
 // that the host plays shows in the controls, and the controls worked with the display's mouse
@@ -59,6 +60,64 @@ namespace
         return testing::AssertionFailure() << "#" << a.toDisplayString (false) << " is not #" << b.toDisplayString (false);
     }
 
+    // Each list's lit LED moves from the first item to the chosen one.
+    const struct { const char* name; int top, row; } lists[] = { { "note priority", priorityTop, 1 },
+                                                                 { "not found", notFoundTop, 3 } };
+
+    /** The editor has drawn its controls: each list's first LED lit, the others not. */
+    testing::AssertionResult showsTheControls (const juce::Image& screen)
+    {
+        if (! screen.isValid())
+            return testing::AssertionFailure() << "the screen cannot be read";
+
+        for (const auto& list : lists)
+            if (same (pixel (screen, ledOf (list.top, 0)), pixel (screen, ledOf (list.top, list.row))))
+                return testing::AssertionFailure() << list.name << ": no LED lit";
+
+        return testing::AssertionSuccess();
+    }
+
+    /** What the automation shows against the picture before it: both bars filled to a half and
+        no further, and each list's chosen LED lit in place of the first. */
+    testing::AssertionResult showsTheAutomation (const juce::Image& before, const juce::Image& after)
+    {
+        if (! after.isValid())
+            return testing::AssertionFailure() << "the screen cannot be read";
+
+        juce::StringArray wrong;
+
+        for (const auto top : { shuffleTop, gateTop })
+        {
+            const juce::String bar (top == shuffleTop ? "shuffle" : "gate reduce");
+
+            if (! same (pixel (before, inBar (top, 0.2f)), pixel (before, inBar (top, 0.85f))))
+                wrong.add (bar + ": not empty before");
+
+            if (same (pixel (after, inBar (top, 0.2f)), pixel (before, inBar (top, 0.2f))))
+                wrong.add (bar + ": not filled to a half");
+
+            if (const auto beyond = same (pixel (after, inBar (top, 0.85f)), pixel (before, inBar (top, 0.85f))); ! beyond)
+                wrong.add (bar + ": filled beyond a half, " + beyond.message());
+        }
+
+        for (const auto& list : lists)
+        {
+            const auto lit = pixel (before, ledOf (list.top, 0));
+            const auto unlit = pixel (before, ledOf (list.top, list.row));
+
+            if (const auto chosen = same (pixel (after, ledOf (list.top, list.row)), lit); ! chosen)
+                wrong.add (juce::String (list.name) + ": chosen LED " + chosen.message());
+
+            if (const auto first = same (pixel (after, ledOf (list.top, 0)), unlit); ! first)
+                wrong.add (juce::String (list.name) + ": first LED " + first.message());
+        }
+
+        if (wrong.isEmpty())
+            return testing::AssertionSuccess();
+
+        return testing::AssertionFailure() << wrong.joinIntoString ("; ");
+    }
+
     std::unique_ptr<juce::XmlElement> songDocument (HostedPlugin& plugin)
     {
         const auto state = plugin.getPluginState();
@@ -87,6 +146,20 @@ namespace
             auto* parameter = plugin().findParameter (id);
             return parameter != nullptr ? parameter->getValue() : -1.0f;
         }
+
+        /** The parameter's value once it lies within tolerance of the expected one, or the last
+            value read: the editor's push reaches the host through the message loop. */
+        float parameterValueWhen (const char* id, float expected, float tolerance = 1.0e-6f)
+        {
+            return pumpUntilRead ([&] { return parameterValue (id); },
+                                  [&] (float value) { return std::abs (value - expected) <= tolerance; });
+        }
+
+        /** The editor's window once it shows the controls, or the last picture read. */
+        static juce::Image controlsShownIn (const EditorWindow& window)
+        {
+            return pumpUntilRead ([&] { return window.capture(); }, showsTheControls);
+        }
     };
 }
 
@@ -95,9 +168,8 @@ TEST_F (EditorThroughTheHostControls, automationShowsInTheSlidersAndLists)
     auto window = EditorWindow::open (instance(), {});
     ASSERT_NE (window, nullptr);
     ASSERT_EQ (window->getEditor().getWidth(), 730);
-    EditorWindow::pump (300);
-    const auto before = window->capture();
-    ASSERT_TRUE (before.isValid());
+    const auto before = controlsShownIn (*window);
+    ASSERT_TRUE (showsTheControls (before));
 
     // The host plays automation: shuffle 50 %, gate reduce 25 %, "High to low" and "Don't play".
     auto renderer = createRenderer (Timeline(), BlockPlan::fixed (512));
@@ -106,31 +178,10 @@ TEST_F (EditorThroughTheHostControls, automationShowsInTheSlidersAndLists)
     setParameter ("notePriority", 0.5f);
     setParameter ("notFound", 1.0f);
     renderer->renderNextBlock();
-    EditorWindow::pump (300);
-    const auto after = window->capture();
-    ASSERT_TRUE (after.isValid());
 
-    for (const auto top : { shuffleTop, gateTop })
-    {
-        SCOPED_TRACE (top == shuffleTop ? "shuffle" : "gate reduce");
-        EXPECT_TRUE (same (pixel (before, inBar (top, 0.2f)), pixel (before, inBar (top, 0.85f)))) << "empty bar";
-        EXPECT_FALSE (same (pixel (after, inBar (top, 0.2f)), pixel (before, inBar (top, 0.2f)))) << "filled to a half";
-        EXPECT_TRUE (same (pixel (after, inBar (top, 0.85f)), pixel (before, inBar (top, 0.85f)))) << "not beyond";
-    }
-
-    // Each list's lit LED moves from the first item to the chosen one.
-    const struct { const char* name; int top, row; } lists[] = { { "note priority", priorityTop, 1 },
-                                                                 { "not found", notFoundTop, 3 } };
-
-    for (const auto& list : lists)
-    {
-        SCOPED_TRACE (list.name);
-        const auto lit = pixel (before, ledOf (list.top, 0));
-        const auto unlit = pixel (before, ledOf (list.top, list.row));
-        ASSERT_FALSE (same (lit, unlit));
-        EXPECT_TRUE (same (pixel (after, ledOf (list.top, list.row)), lit));
-        EXPECT_TRUE (same (pixel (after, ledOf (list.top, 0)), unlit));
-    }
+    const auto after = pumpUntilRead ([&] { return window->capture(); },
+                                      [&] (const juce::Image& screen) { return showsTheAutomation (before, screen); });
+    EXPECT_TRUE (showsTheAutomation (before, after));
 }
 
 TEST_F (EditorThroughTheHostControls, theMouseOnTheControlsMovesTheHostParameters)
@@ -140,7 +191,7 @@ TEST_F (EditorThroughTheHostControls, theMouseOnTheControlsMovesTheHostParameter
 
     auto window = EditorWindow::open (instance(), {});
     ASSERT_NE (window, nullptr);
-    EditorWindow::pump (300);
+    ASSERT_TRUE (showsTheControls (controlsShownIn (*window)));
     const auto origin = window->getScreenBounds().getPosition();
 
     const auto click = [&] (juce::Point<int> at)
@@ -150,7 +201,6 @@ TEST_F (EditorThroughTheHostControls, theMouseOnTheControlsMovesTheHostParameter
         pointer.press();
         EditorWindow::pump (50);
         pointer.release();
-        EditorWindow::pump (100);
     };
 
     // The shuffle bar dragged to its middle.
@@ -166,19 +216,18 @@ TEST_F (EditorThroughTheHostControls, theMouseOnTheControlsMovesTheHostParameter
     }
 
     pointer.release();
-    EditorWindow::pump (100);
-    EXPECT_NEAR (parameterValue ("shuffle"), 0.5f, 0.03f);
+    EXPECT_NEAR (parameterValueWhen ("shuffle", 0.5f, 0.03f), 0.5f, 0.03f);
 
     // Each parameter is read before the next control is used: every change pushes them all.
     click (ledOf (priorityTop, 2) + juce::Point<int> (40, 0));   // "ORDER PRESSED"
-    EXPECT_FLOAT_EQ (parameterValue ("notePriority"), 1.0f);
+    EXPECT_FLOAT_EQ (parameterValueWhen ("notePriority", 1.0f), 1.0f);
     EXPECT_FLOAT_EQ (parameterValue ("moveNotesLeft"), 1.0f) << "order pressed keeps move-left on";
 
     click (ledOf (notFoundTop, 2) + juce::Point<int> (40, 0));   // "CYCLE PRESSED"
-    EXPECT_FLOAT_EQ (parameterValue ("notFound"), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ (parameterValueWhen ("notFound", 2.0f / 3.0f), 2.0f / 3.0f);
 
     click ({ 200, 170 });                                         // "HOLD MODE"
-    EXPECT_FLOAT_EQ (parameterValue ("holdMode"), 1.0f);
+    EXPECT_FLOAT_EQ (parameterValueWhen ("holdMode", 1.0f), 1.0f);
 
     // The song that the host stores holds what the parameters show.
     const auto song = songDocument (plugin());

@@ -1,13 +1,17 @@
 #include "ScreenKeyboard.h"
 #include "ScreenPointer.h"
 #include "ZelkPluginTest.h"
+#include "unit/MessageLoopWaits.h"
 #include "zelk-host/EditorWindow.h"
+#include "zelk-host/ScreenCapture.h"
 #include <array>
 
 // The editor's keyboard through the real VST3 interface: keys typed on the display's keyboard
 // and clicks of its pointer, delivered by the X server to the window that the editor is embedded
 // in, as a user of a host types them. Both work on the whole display, so these run alone (their
-// suite name puts them among the serial tests).
+// suite name puts them among the serial tests). The X server delivers the events in the order
+// they were sent, but the plug-in may take its time over them on a loaded machine: every read
+// waits for what it checks, and a click on a menu item waits for the menu to show.
 
 namespace
 {
@@ -50,6 +54,7 @@ namespace
     }
 
     const juce::Point<int> settingsButton { 345, 65 };
+    constexpr int menuIgnoresClicksMs = 300;
 
     /** Where the Settings menu of the 730 x 530 editor at the screen's top left shows two of its
         items: it opens below the button, its items 21 pixels high. */
@@ -100,6 +105,56 @@ namespace
         return stored.has_value() ? stored->notes : std::array<int, 8> {};
     }
 
+    /** The notes of a row once they are as expected, or as they stand at the deadline. */
+    std::array<int, 8> notesWhen (HostedPlugin& plugin, int row, const std::array<int, 8>& expected)
+    {
+        return pumpUntilRead ([&] { return notesOf (plugin, row); }, [&] (const auto& notes) { return notes == expected; });
+    }
+
+    /** The gate of a row once it is as expected, or as it stands at the deadline. */
+    int gateWhen (HostedPlugin& plugin, int row, int expected)
+    {
+        return pumpUntilRead ([&] { return storedRow (plugin, row).value_or (StoredRow { {}, -1 }).gate; },
+                              [&] (int gate) { return gate == expected; });
+    }
+
+    /** The brightest pixel of the logo at the editor's top left, which no menu covers: the light
+        letters of every theme. */
+    float logoBrightness (const EditorWindow& window)
+    {
+        const auto logo = ScreenCapture::grab (juce::Rectangle<int> (20, 40, 120, 45) + window.getScreenBounds().getPosition());
+        auto brightest = 0.0f;
+
+        for (int y = 0; y < logo.getHeight(); ++y)
+            for (int x = 0; x < logo.getWidth(); ++x)
+                brightest = std::max (brightest, logo.getPixelAt (x, y).getBrightness());
+
+        return brightest;
+    }
+
+    /** Whether the editor shows with nothing over it. */
+    bool showsUncovered (const EditorWindow& window)  { return logoBrightness (window) > 0.6f; }
+
+    /** The editor's left panel, beside the pattern page, where no menu opens: a dialog dims
+        or covers it. */
+    juce::Image leftPanel (const EditorWindow& window)
+    {
+        return ScreenCapture::grab (juce::Rectangle<int> (0, 0, 300, 530) + window.getScreenBounds().getPosition());
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     constexpr std::array<int, 8> fullFirstRow { 1, 2, 3, 4, 5, 6, 7, 8 };
 
     class EditorThroughTheHostKeys : public ZelkPluginTest
@@ -114,7 +169,7 @@ namespace
             window = EditorWindow::open (instance(), {});
             ASSERT_NE (window, nullptr);
             ASSERT_EQ (window->getEditor().getWidth(), 730);
-            EditorWindow::pump (300);
+            ASSERT_TRUE (pumpUntil ([this] { return showsUncovered (*window); })) << "the editor never showed";
         }
 
         void TearDown() override
@@ -145,15 +200,24 @@ namespace
             EditorWindow::pump (60);
         }
 
-        /** Opens the Settings menu at its button and clicks its item. The pointer leaves the
-            editor's window for the menu's, and the window system takes the keyboard focus
-            along: the editor's window gets it back only after the item has run. */
+        /** Opens the Settings menu at its button and clicks its item once the menu shows there,
+            then waits for the item's dialog to show over the editor. The pointer leaves the editor's
+            window for the menu's, and the window system takes the keyboard focus along: the
+            editor's window gets it back only after the item has run. */
         void chooseSettingsItem (juce::Point<int> item)
         {
+            const auto itemArea = juce::Rectangle<int> (40, 8).withCentre (window->getScreenBounds().getPosition() + item);
+            const auto beforeMenu = ScreenCapture::grab (itemArea);
+            const auto panelBeforeDialog = leftPanel (*window);
             click (settingsButton);
-            EditorWindow::pump (200);
+            ASSERT_TRUE (pumpUntil ([&] { return ! samePixels (ScreenCapture::grab (itemArea), beforeMenu); }))
+                << "the Settings menu never showed";
+            // A menu ignores a click in the first 250 ms after it was made, which was before it
+            // showed.
+            EditorWindow::pump (menuIgnoresClicksMs);
             click (item);
-            EditorWindow::pump (200);
+            ASSERT_TRUE (pumpUntil ([&] { return ! samePixels (leftPanel (*window), panelBeforeDialog); }))
+                << "the dialog never showed";
         }
 
         ScreenPointer pointer;
@@ -199,7 +263,7 @@ TEST_P (EditorThroughTheHostKeysDialogs, keysTypedWhileADialogShowsNeverReachThe
 {
     // The grid has the keyboard, its cursor on row 0 of the first note column.
     click (cellCentre (1, 0));
-    chooseSettingsItem (GetParam().menuItem);
+    ASSERT_NO_FATAL_FAILURE (chooseSettingsItem (GetParam().menuItem));
 
     // Over the dimmed grid the keys go to the dialog, or nowhere.
     moveTo (cellCentre (1, 0));
@@ -208,19 +272,19 @@ TEST_P (EditorThroughTheHostKeysDialogs, keysTypedWhileADialogShowsNeverReachThe
     for (const auto* key : { "5", "7", "minus" })
         type (key);
 
-    EXPECT_EQ (notesOf (plugin(), 0), fullFirstRow);
-    EXPECT_EQ (notesOf (plugin(), 1), (std::array<int, 8> {}));
-    EXPECT_EQ (notesOf (plugin(), 2), (std::array<int, 8> {}));
-
-    // Escape closes the dialog, and the grid has the keyboard again: "3" enters a note.
+    // Escape closes the dialog, and the grid has the keyboard again: "3" enters a note. The keys
+    // are handled in the order typed, so once the note is in, the keys before it have been
+    // handled too, and none of them reached the grid.
     type ("Escape");
-    EditorWindow::pump (100);
+    ASSERT_TRUE (pumpUntil ([this] { return showsUncovered (*window); })) << "the dialog never closed";
     moveTo (cellCentre (1, 0));
     type ("3");
 
     auto expected = fullFirstRow;
     expected[0] = 3;
-    EXPECT_EQ (notesOf (plugin(), 0), expected);
+    EXPECT_EQ (notesWhen (plugin(), 0, expected), expected);
+    EXPECT_EQ (notesOf (plugin(), 1), (std::array<int, 8> {}));
+    EXPECT_EQ (notesOf (plugin(), 2), (std::array<int, 8> {}));
 }
 
 TEST_F (EditorThroughTheHostKeys, aSelectionAcrossTheHiddenNoteColumnsDeletesOnlyWhatShows)
@@ -233,7 +297,8 @@ TEST_F (EditorThroughTheHostKeys, aSelectionAcrossTheHiddenNoteColumnsDeletesOnl
 
     type ("Delete");
 
-    EXPECT_EQ (notesOf (plugin(), 0), (std::array<int, 8> { 0, 0, 0, 0, 5, 6, 7, 8 }));
+    const std::array<int, 8> expected { 0, 0, 0, 0, 5, 6, 7, 8 };
+    EXPECT_EQ (notesWhen (plugin(), 0, expected), expected);
 }
 
 TEST_F (EditorThroughTheHostKeys, theCellEditorTypesNothingWithAltHeld)
@@ -245,17 +310,16 @@ TEST_F (EditorThroughTheHostKeys, theCellEditorTypesNothingWithAltHeld)
     type ("7");
     type ("a", { "Alt_L" });
     type ("Return");
-    EXPECT_EQ (notesOf (plugin(), 1), (std::array<int, 8> { 7, 0, 0, 0, 0, 0, 0, 0 }));
+
+    const std::array<int, 8> seven { 7, 0, 0, 0, 0, 0, 0, 0 };
+    EXPECT_EQ (notesWhen (plugin(), 1, seven), seven);
 
     // A digit opens the Gate column's editor with it; alt + 5 adds nothing to it.
     click (cellCentre (5, 2));
     type ("8");
     type ("5", { "Alt_L" });
     type ("Return");
-
-    const auto row = storedRow (plugin(), 2);
-    ASSERT_TRUE (row.has_value());
-    EXPECT_EQ (row->gate, 8);
+    EXPECT_EQ (gateWhen (plugin(), 2, 8), 8);
 }
 
 TEST_F (EditorThroughTheHostKeys, tabClosesTheCellEditorAsReturnDoesAndTheGridKeepsTheKeyboard)
@@ -263,20 +327,21 @@ TEST_F (EditorThroughTheHostKeys, tabClosesTheCellEditorAsReturnDoesAndTheGridKe
     click (cellCentre (5, 1));
     type ("9");
     type ("Tab");
-
-    const auto row = storedRow (plugin(), 1);
-    ASSERT_TRUE (row.has_value());
-    EXPECT_EQ (row->gate, 9);
+    EXPECT_EQ (gateWhen (plugin(), 1, 9), 9);
 
     // Still in the grid: Left moves the cursor to note column 4, where "6" enters a note and
     // moves the cursor down.
     type ("Left");
     type ("6");
-    EXPECT_EQ (notesOf (plugin(), 1), (std::array<int, 8> { 0, 0, 0, 6, 0, 0, 0, 0 }));
+
+    const std::array<int, 8> six { 0, 0, 0, 6, 0, 0, 0, 0 };
+    EXPECT_EQ (notesWhen (plugin(), 1, six), six);
 
     // A Tab with no cell editor open leaves the keyboard with the grid too.
     type ("Tab");
     type ("4");
-    EXPECT_EQ (notesOf (plugin(), 2), (std::array<int, 8> { 0, 0, 0, 4, 0, 0, 0, 0 }));
+
+    const std::array<int, 8> four { 0, 0, 0, 4, 0, 0, 0, 0 };
+    EXPECT_EQ (notesWhen (plugin(), 2, four), four);
 }
 

@@ -1,6 +1,7 @@
 #include "ZelkPluginTest.h"
 #include "zelk-host/EditorWindow.h"
 #include "zelk-host/LivePlayer.h"
+#include "unit/MessageLoopWaits.h"
 
 // The plug-in's own editor, opened through the real VST3 interface in a window on the display
 // (Xvfb in CI) and read back from the screen: what a user of a host sees.
@@ -72,30 +73,35 @@ namespace
 
     /** The grid as the Dark theme draws it: every fourth row marked, the others plain, but for
         the rows that are playing. */
-    void expectPatternGrid (const juce::Image& screen, const GridGeometry& grid, const std::vector<int>& playing = {})
+    testing::AssertionResult showsPatternGrid (const juce::Image& screen, const GridGeometry& grid, const std::vector<int>& playing = {})
     {
-        ASSERT_TRUE (screen.isValid());
+        if (! screen.isValid())
+            return testing::AssertionFailure() << "the screen cannot be read";
+
         const auto isPlaying = [&] (int row) { return std::find (playing.begin(), playing.end(), row) != playing.end(); };
+        juce::StringArray wrong;
 
-        for (const auto row : { 4, 8, 12 })
+        const struct { std::vector<int> rows; juce::uint32 colour; } expected[] = { { { 4, 8, 12 }, darkGridHighlightRow },
+                                                                                  { { 1, 5, 15 }, darkGridBg } };
+
+        for (const auto& e : expected)
         {
-            const auto at = grid.inRow (row);
+            for (const auto row : e.rows)
+            {
+                if (isPlaying (row))
+                    continue;
 
-            if (isPlaying (row))
-                continue;
+                const auto at = grid.inRow (row);
 
-            EXPECT_TRUE (near (screen.getPixelAt (at.x, at.y), juce::Colour (darkGridHighlightRow))) << "row " << row;
+                if (const auto result = near (screen.getPixelAt (at.x, at.y), juce::Colour (e.colour)); ! result)
+                    wrong.add ("row " + juce::String (row) + ": " + result.message());
+            }
         }
 
-        for (const auto row : { 1, 5, 15 })
-        {
-            const auto at = grid.inRow (row);
+        if (wrong.isEmpty())
+            return testing::AssertionSuccess();
 
-            if (isPlaying (row))
-                continue;
-
-            EXPECT_TRUE (near (screen.getPixelAt (at.x, at.y), juce::Colour (darkGridBg))) << "row " << row;
-        }
+        return testing::AssertionFailure() << wrong.joinIntoString ("; ");
     }
 
     /** The rows drawn in the playing row's colour, which in the Dark theme is far lighter than
@@ -113,6 +119,60 @@ namespace
         }
 
         return rows;
+    }
+
+    /** The window's pixels once accept takes them, or the last ones read at the deadline: a
+        view embedded through the host is black until the plug-in has drawn it. */
+    template <typename Accept>
+    juce::Image captureWhen (const EditorWindow& window, Accept&& accept)
+    {
+        return pumpUntilRead ([&] { return window.capture(); }, accept);
+    }
+
+    /** The playing rows that the window shows once accept takes them, or the last ones seen. */
+    template <typename Accept>
+    std::vector<int> playingRowsWhen (const EditorWindow& window, const GridGeometry& grid, Accept&& accept)
+    {
+        return pumpUntilRead ([&] { return findPlayingRows (window.capture(), grid); }, accept);
+    }
+
+    /** A plain window over an area of the screen. When it goes, the window system asks the
+        windows it covered to draw that area again, as when a user moves another window off an
+        editor: a redraw of an embedded plug-in view that the host cannot ask for itself. */
+    class Cover : public juce::Component
+    {
+    public:
+        static constexpr juce::uint32 colour = 0xFFFF00FF;
+
+        explicit Cover (juce::Rectangle<int> area)
+        {
+            setOpaque (true);
+            setBounds (area);
+            addToDesktop (0);
+            setVisible (true);
+        }
+
+        ~Cover() override    { removeFromDesktop(); }
+
+        void paint (juce::Graphics& g) override    { g.fillAll (juce::Colour (colour)); }
+    };
+
+    /** The window's pixels after a cover over it has shown and gone again: drawn anew by the
+        plug-in, or the cover's colour where it has not drawn by the deadline. */
+    juce::Image redrawnAfterCover (const EditorWindow& window, const GridGeometry& grid)
+    {
+        const auto inGrid = grid.inRow (5);
+        const auto showsCover = [&] (const juce::Image& screen)
+        {
+            return screen.isValid() && screen.getPixelAt (inGrid.x, inGrid.y) == juce::Colour (Cover::colour);
+        };
+
+        {
+            const Cover cover (window.getScreenBounds());
+            EXPECT_TRUE (showsCover (captureWhen (window, showsCover))) << "the cover never showed";
+        }
+
+        return captureWhen (window, [&] (const juce::Image& screen) { return showsPatternGrid (screen, grid); });
     }
 
     class EditorThroughTheHost : public ZelkPluginTest,
@@ -143,8 +203,9 @@ TEST_P (EditorThroughTheHost, opensAtTheStoredSizeAndShowsThePatternGrid)
         EXPECT_EQ (window->getEditor().getWidth(), size.x);
         EXPECT_EQ (window->getEditor().getHeight(), size.y);
 
-        EditorWindow::pump (300);
-        expectPatternGrid (window->capture(), GridGeometry (size.x, size.y));
+        const GridGeometry grid (size.x, size.y);
+        const auto screen = captureWhen (*window, [&] (const juce::Image& image) { return showsPatternGrid (image, grid); });
+        EXPECT_TRUE (showsPatternGrid (screen, grid));
     }
 }
 
@@ -155,13 +216,11 @@ TEST_P (EditorThroughTheHost, thePlayingRowMovesWhileTheHostPlays)
     auto window = EditorWindow::open (instance(), {});
     ASSERT_NE (window, nullptr);
 
-    // At 120 bpm a row plays for 125 ms; the two pictures lie 300 ms apart.
+    // At 120 bpm a row plays for 125 ms.
     LivePlayer player (instance(), Timeline(), 512, { 60, 64, 67 });
     player.start();
-    EditorWindow::pump (700);
-    const auto first = findPlayingRows (window->capture(), grid);
-    EditorWindow::pump (300);
-    const auto second = findPlayingRows (window->capture(), grid);
+    const auto first = playingRowsWhen (*window, grid, [] (const std::vector<int>& rows) { return ! rows.empty(); });
+    const auto second = playingRowsWhen (*window, grid, [&] (const std::vector<int>& rows) { return ! rows.empty() && rows != first; });
     player.stop();
 
     // A row lights when its step starts and goes dark at the next one.
@@ -187,16 +246,20 @@ TEST_P (EditorThroughTheHost, closesAndReopensFiftyTimesWhileAnotherThreadPlays)
     // Still playing, and the last editor opens as the first did.
     const auto blocks = player.getRenderedBlocks();
     auto window = EditorWindow::open (instance(), {});
-    EditorWindow::pump (300);
-    const auto screen = window->capture();
+    ASSERT_NE (window, nullptr);
+    const GridGeometry grid (730, 530);
+    const auto shows = [&] (const juce::Image& screen)
+    {
+        const auto playing = findPlayingRows (screen, grid);
+        return ! playing.empty() && showsPatternGrid (screen, grid, playing);
+    };
+    const auto screen = captureWhen (*window, shows);
     player.stop();
 
     EXPECT_GT (player.getRenderedBlocks(), blocks);
-    const GridGeometry grid (730, 530);
-    ASSERT_TRUE (screen.isValid());
     const auto playing = findPlayingRows (screen, grid);
     EXPECT_FALSE (playing.empty());
-    expectPatternGrid (screen, grid, playing);
+    EXPECT_TRUE (showsPatternGrid (screen, grid, playing));
 }
 
 TEST_P (EditorThroughTheHost, twoInstancesShowTheirEditorsSideBySide)
@@ -213,14 +276,34 @@ TEST_P (EditorThroughTheHost, twoInstancesShowTheirEditorsSideBySide)
     auto right = EditorWindow::open (other->getInstance(), { 760, 0 });
     ASSERT_NE (left, nullptr);
     ASSERT_NE (right, nullptr);
-    EditorWindow::pump (300);
+    const auto showsGrid = [&] (const juce::Image& screen) { return showsPatternGrid (screen, grid); };
 
-    expectPatternGrid (left->capture(), grid);
-    expectPatternGrid (right->capture(), grid);
+    EXPECT_TRUE (showsPatternGrid (captureWhen (*left, showsGrid), grid));
+    EXPECT_TRUE (showsPatternGrid (captureWhen (*right, showsGrid), grid));
+}
 
-    // Closing one leaves the other drawing with its own look.
+// Two views share the host's one run loop (JUCE's host gives every view the same one, as hosts with
+// a single loop do): closing either must leave the plug-in attached to the loop for the other,
+// which keeps getting the window system's events, its posted messages and its timers. Covering
+// and uncovering the view shows whether it still draws.
+TEST_P (EditorThroughTheHost, closingOneOfTwoEditorsLeavesTheOtherDrawing)
+{
+    juce::String error;
+    auto other = HostedPlugin::load (bundle(), error);
+    ASSERT_NE (other, nullptr) << error;
+
+    plugin().setPluginState (demoSongAtSize (730, 530));
+    other->setPluginState (demoSongAtSize (730, 530));
+    const GridGeometry grid (730, 530);
+
+    auto left = EditorWindow::open (instance(), {});
+    auto right = EditorWindow::open (other->getInstance(), { 760, 0 });
+    ASSERT_NE (left, nullptr);
+    ASSERT_NE (right, nullptr);
+
+    // Each picture is drawn anew, over a cover's colour.
+    EXPECT_TRUE (showsPatternGrid (redrawnAfterCover (*right, grid), grid)) << "both open";
+
     left.reset();
-    right->getEditor().repaint();
-    EditorWindow::pump (200);
-    expectPatternGrid (right->capture(), grid);
+    EXPECT_TRUE (showsPatternGrid (redrawnAfterCover (*right, grid), grid)) << "the other closed";
 }

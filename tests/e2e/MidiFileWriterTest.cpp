@@ -8,6 +8,9 @@ namespace
         double sampleRate;
         double bpm;
         int microsecondsPerQuarterNote;
+        /** Where the five events below land, worked out by hand: a tick lasts
+            sampleRate * 60 / (bpm * 480) samples, and each event goes to the nearest one. */
+        std::vector<juce::int64> ticks;
     };
 
     void PrintTo (const FileCase& c, std::ostream* os)    { *os << c.sampleRate << " Hz, " << c.bpm << " bpm"; }
@@ -58,19 +61,23 @@ TEST_P (MidiFileRoundTrip, eventsComeBackAtTheTickOfTheirSample)
             channelEvents.push_back ({ holder->message, (juce::int64) holder->message.getTimeStamp() });
 
     ASSERT_EQ (channelEvents.size(), events.size());
+    ASSERT_EQ (c.ticks.size(), events.size());
 
     for (size_t i = 0; i < events.size(); ++i)
     {
-        const auto expectedTicks = std::round ((double) events[i].samplePosition / c.sampleRate * c.bpm / 60.0 * 480.0);
-        EXPECT_EQ ((double) channelEvents[i].samplePosition, expectedTicks) << i;
+        EXPECT_EQ (channelEvents[i].samplePosition, c.ticks[i]) << i;
         EXPECT_TRUE (channelEvents[i].message.getDescription() == events[i].message.getDescription()) << i;
     }
 }
 
+// Samples 0, 777, 12345, 48000 and 100001 in ticks:
+// 50 samples a tick:        0, 15.54, 246.9, 960, 2000.02
+// 40.237... samples a tick: 0, 19.31, 306.81, 1192.93, 2485.29
+// 200 samples a tick:       0, 3.885, 61.725, 240, 500.005
 INSTANTIATE_TEST_SUITE_P (TemposAndRates, MidiFileRoundTrip, testing::Values (
-    FileCase { 48000.0, 120.0, 500000 },
-    FileCase { 44100.0, 137.0, 437956 },
-    FileCase { 96000.0, 60.0, 1000000 }));
+    FileCase { 48000.0, 120.0, 500000, { 0, 16, 247, 960, 2000 } },
+    FileCase { 44100.0, 137.0, 437956, { 0, 19, 307, 1193, 2485 } },
+    FileCase { 96000.0, 60.0, 1000000, { 0, 4, 62, 240, 500 } }));
 
 TEST (MidiFileWriterTicks, oneQuarterNoteIs480Ticks)
 {

@@ -129,6 +129,12 @@ TEST_F (PluginInterface, theOwnParametersAreExactlyTheSevenIdsBesideTheWrappersB
 
 TEST_F (PluginInterface, audioOutputIsSilentWhileAChordPlays)
 {
+    // Four steps playing the held notes 1, 2 and 3 on the first three: at 48 kHz and 120 bpm a
+    // step lasts 6000 samples, so two bars play the pattern eight times.
+    plugin().setPluginState (bytesOf ("<zelk-song><pattern steps=\"4\">"
+                                      "<row no=\"0\"><col no=\"0\" note=\"1\"/></row>"
+                                      "<row no=\"1\"><col no=\"0\" note=\"2\"/></row>"
+                                      "<row no=\"2\"><col no=\"0\" note=\"3\"/></row></pattern></zelk-song>"));
     Timeline timeline;
     auto renderer = createRenderer (timeline, BlockPlan::cycle ({ 512, 0, 1, 333 }));
 
@@ -138,6 +144,17 @@ TEST_F (PluginInterface, audioOutputIsSilentWhileAChordPlays)
     const auto length = (juce::int64) (2 * timeline.samplesPerBar());
     renderer->renderUntil (length);
 
+    std::vector<std::pair<juce::int64, int>> played, expected;
+
+    for (const auto& event : renderer->getOutput())
+        if (event.message.isNoteOn())
+            played.emplace_back (event.samplePosition, event.message.getNoteNumber());
+
+    for (juce::int64 cycle = 0; cycle < 8; ++cycle)
+        for (const auto& [step, note] : { std::pair (0, 60), std::pair (1, 64), std::pair (2, 67) })
+            expected.emplace_back (cycle * 24000 + step * 6000, note);
+
     EXPECT_EQ (renderer->getRenderedSamples(), length);
+    EXPECT_EQ (played, expected);
     EXPECT_EQ (renderer->getOutputPeak(), 0.0f);
 }

@@ -1,32 +1,18 @@
 #include "ScreenKeyboard.h"
+#include "XTestDisplay.h"
 
 #include <iterator>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-ScreenKeyboard::ScreenKeyboard()
+ScreenKeyboard::ScreenKeyboard() : display (XTestDisplay::open())
 {
-    auto* opened = XOpenDisplay (nullptr);
-
-    if (opened == nullptr)
-        return;
-
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-
-    if (XTestQueryExtension (opened, &eventBase, &errorBase, &major, &minor) == False)
-    {
-        XCloseDisplay (opened);
-        return;
-    }
-
-    display = opened;
 }
 
 ScreenKeyboard::~ScreenKeyboard()
 {
-    if (display != nullptr)
-        XCloseDisplay (static_cast<Display*> (display));
+    XTestDisplay::close (display);
 }
 
 bool ScreenKeyboard::type (const char* keyName, std::initializer_list<const char*> held)

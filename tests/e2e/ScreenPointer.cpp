@@ -1,4 +1,5 @@
 #include "ScreenPointer.h"
+#include "XTestDisplay.h"
 
 // After the framework's headers: Xlib defines macros that clash with its names.
 #include <X11/Xlib.h>
@@ -9,28 +10,13 @@ namespace
     constexpr unsigned int leftButton = 1;
 }
 
-ScreenPointer::ScreenPointer()
+ScreenPointer::ScreenPointer() : display (XTestDisplay::open())
 {
-    auto* opened = XOpenDisplay (nullptr);
-
-    if (opened == nullptr)
-        return;
-
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-
-    if (XTestQueryExtension (opened, &eventBase, &errorBase, &major, &minor) == False)
-    {
-        XCloseDisplay (opened);
-        return;
-    }
-
-    display = opened;
 }
 
 ScreenPointer::~ScreenPointer()
 {
-    if (display != nullptr)
-        XCloseDisplay (static_cast<Display*> (display));
+    XTestDisplay::close (display);
 }
 
 void ScreenPointer::moveTo (juce::Point<int> screenPosition)

@@ -28,18 +28,29 @@ TEST_F (PluginState, unwrappingTheHostsStateGivesThePluginsSongDocumentWithoutTh
     EXPECT_TRUE (document->hasTagName ("zelk-song"));
 }
 
-TEST_F (PluginState, aWrappedSongDocumentReachesThePluginAndComesBackAsASongDocument)
+TEST_F (PluginState, aWrappedSongDocumentReachesThePluginAndComesBackAsThatSong)
 {
-    const auto original = plugin().getPluginState();
-    ASSERT_TRUE (original.has_value());
-
-    plugin().setPluginState (*original);
+    // Unlike a fresh instance's song in its name, its number of patterns, their names and steps
+    // and the current pattern.
+    plugin().setPluginState (bytesOf ("<zelk-song name=\"Restored Song\" currentPattern=\"2\">"
+                                      "<pattern name=\"First\" steps=\"5\"/>"
+                                      "<pattern name=\"Second\" steps=\"11\"/>"
+                                      "<pattern name=\"Third\" steps=\"3\"/></zelk-song>"));
     const auto reloaded = plugin().getPluginState();
     ASSERT_TRUE (reloaded.has_value());
 
     const auto document = juce::parseXML (reloaded->toString());
     ASSERT_NE (document, nullptr);
     EXPECT_TRUE (document->hasTagName ("zelk-song"));
+    EXPECT_EQ (document->getStringAttribute ("name"), "Restored Song");
+    EXPECT_EQ (document->getIntAttribute ("currentPattern"), 2);
+
+    juce::StringArray patterns;
+
+    for (const auto* pattern : document->getChildWithTagNameIterator ("pattern"))
+        patterns.add (pattern->getStringAttribute ("name") + " " + pattern->getStringAttribute ("steps"));
+
+    EXPECT_EQ (patterns.joinIntoString (", "), "First 5, Second 11, Third 3");
 }
 
 TEST (StateCodec, wrapsInTheDocumentThatJucesHostSendsAsComponentState)

@@ -86,6 +86,17 @@ namespace
         shown.tick();
     }
 
+    /** Copies the held keys and patterns of all the ASSIGN page's rows, with the cursor left on
+        the first row's held keys, where a paste puts them back. */
+    void copyEveryTrigger (ShownEditor& shown)
+    {
+        shown->tabs.setCurrentTabIndex (1);
+        shown.tick();
+        shown->assignComponent.assignSource.selectRange (AssignSource::heldKeysColumn, 0, AssignSource::patternColumn,
+                                                         AssignSource::maxTriggers - 1);
+        EXPECT_TRUE (shown.type (juce::KeyPress ('c', ctrl, 'c')));
+    }
+
     void menu (ShownEditor& shown, PopupMenuExtended (ZelkAudioProcessorEditor::*create)())
     {
         EXPECT_GT (((*shown).*create)().menu.getNumItems(), 0);
@@ -134,6 +145,7 @@ namespace
         { "restoreLastPressedNotes", keyCommand (key (f (12))) },
         { "assignPatternStep", [] (ShownEditor& s) { onAssignPage (s, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+')); } },
         { "assignSelectPattern", [] (ShownEditor& s) { onAssignPage (s, key (juce::KeyPress::returnKey)); } },
+        { "assignPaste", [] (ShownEditor& s) { EXPECT_TRUE (s.type (juce::KeyPress ('v', ctrl, 'v'))); s.tick(); }, copyEveryTrigger },
         { "patternMenu", [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createPatternMenu); } },
         { "usedCcsMenu", [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createUsedCcsMenu); } },
         { "debugPanel", [] (ShownEditor& s) { s.tick(); }, [] (ShownEditor& s) { s.settings().debugShowInfo = true; } },

@@ -1,5 +1,6 @@
 #include "RealtimeProbe.h"
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <cerrno>

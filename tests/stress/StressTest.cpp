@@ -14,29 +14,34 @@ namespace
 {
     constexpr int blockSize = 128;
     constexpr int editRounds = 300;
-    constexpr int minimumBlocks = 3000;
     /** The held chord is released and pressed again on this cycle of blocks. */
     constexpr int chordCycle = 64;
     constexpr int chordReleaseBlock = 48;
 
+    enum class Editing { notStarted, inProgress, done };
+
     struct AudioThreadReport
     {
         int blocks = 0;
+        /** Blocks begun after the editing had started and ended before it was done: the ones
+            that met the edits. */
+        int blocksWhileEditing = 0;
         int eventsOutsideTheirBlock = 0;
     };
 
-    /** Plays blocks until the editing is done and at least minimumBlocks have been played,
-        pressing and releasing the workload's chord as it goes, and automating a parameter from
-        the audio thread as hosts do, which writes into the current pattern there. */
-    AudioThreadReport play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<bool>& editingDone)
+    /** Plays blocks until the editing is done, pressing and releasing the workload's chord as it
+        goes, and automating a parameter from the audio thread as hosts do, which writes into the
+        current pattern there. */
+    AudioThreadReport play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<Editing>& editing)
     {
         AudioThreadReport report;
         juce::AudioBuffer<float> audio (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (65536);
 
-        for (; report.blocks < minimumBlocks || ! editingDone.load(); ++report.blocks)
+        for (; editing.load() != Editing::done; ++report.blocks)
         {
+            const auto begunWhileEditing = editing.load() == Editing::inProgress;
             midi.clear();
 
             if (report.blocks % chordCycle == 0)
@@ -54,6 +59,9 @@ namespace
                     ++report.eventsOutsideTheirBlock;
 
             host.samplesPlayed += blockSize;
+
+            if (begunWhileEditing && editing.load() == Editing::inProgress)
+                ++report.blocksWhileEditing;
         }
 
         return report;
@@ -125,10 +133,11 @@ TEST_F (Stress, editingRestoringSwitchingPatternsAndExportingWhileTheHostPlaysIs
     processor.setPlayHead (&host);
     processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
 
-    std::atomic<bool> editingDone { false };
+    std::atomic<Editing> editing { Editing::notStarted };
     AudioThreadReport report;
     int soundingPatternExports = 0;
-    std::thread audioThread ([&] { report = play (processor, host, editingDone); });
+    std::thread audioThread ([&] { report = play (processor, host, editing); });
+    editing = Editing::inProgress;
 
     for (int round = 0; round < editRounds; ++round)
     {
@@ -149,11 +158,12 @@ TEST_F (Stress, editingRestoringSwitchingPatternsAndExportingWhileTheHostPlaysIs
         soundingPatternExports += readLikeTheEditor (processor, round) ? 1 : 0;
     }
 
-    editingDone = true;
+    editing = Editing::done;
     audioThread.join();
     processor.setPlayHead (nullptr);
 
-    EXPECT_GE (report.blocks, minimumBlocks);
+    // The audio thread played on while the edits ran, at least a block an edit round.
+    EXPECT_GE (report.blocksWhileEditing, editRounds) << "of " << report.blocks << " blocks";
     EXPECT_EQ (report.eventsOutsideTheirBlock, 0);
     EXPECT_GT (soundingPatternExports, 0);
 }

@@ -178,8 +178,8 @@ TEST (AssignTable, copyAndPasteAcrossColumns)
         { "nothing copied", { 0, 0, 0, 0 }, { heldKeys, 2 }, nullptr },
         { "rows beyond the triggers are skipped", { heldKeys, 0, 0, 1 }, { heldKeys, 4 },
           "60 [60 64] 1 | 62 [62] 2 | 64 [] - | 66 [70] 3 | - [60 64] - | - [] -" },
-        { "a destination overlapping below takes the rows already pasted", { heldKeys, 0, 0, 1 }, { heldKeys, 1 },
-          "60 [60 64] 1 | 62 [60 64] 2 | 64 [60 64] - | 66 [70] 3 | - [] -" },
+        { "a destination overlapping below takes the copied rows", { heldKeys, 0, 0, 1 }, { heldKeys, 1 },
+          "60 [60 64] 1 | 62 [60 64] 2 | 64 [62] - | 66 [70] 3 | - [] -" },
     };
 
     AssignRig rig;
@@ -209,6 +209,58 @@ TEST (AssignTable, copyAndPasteAcrossColumns)
         EXPECT_TRUE (rig.type (ctrlV()));
 
         EXPECT_EQ (rig.triggers(), c.expected != nullptr ? std::string (c.expected) : before);
+    }
+}
+
+TEST (AssignTable, pasteGivesWhatWasCopiedWhateverHappenedToTheRowsSince)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> copied;
+        juce::Point<int> changeAt;           // column, row of the keys typed between copy and paste
+        std::vector<juce::KeyPress> change;
+        juce::Point<int> pasteAt;
+        const char* expected;
+    };
+
+    const std::vector<TriggerValues> triggers { { 60, { 60, 64 }, 1 }, { 62, { 62 }, 2 }, { 64, {}, -1 }, { 66, { 70 }, 3 }, { -1, {}, -1 } };
+
+    const Case cases[] = {
+        { "a key stepped past the others sorts the copied trigger to the end", { heldKeys, 0, 1, 0 }, { key, 0 }, { altPlus() }, { heldKeys, 1 },
+          "62 [62] 2 | 64 [60 64] 1 | 66 [70] 3 | 72 [60 64] 1 | - [] -" },
+        { "a trigger deleted above the copied one moves it up", { heldKeys, 3, 0, 0 }, { key, 2 }, { del() }, { heldKeys, 0 },
+          "60 [70] 1 | 62 [62] 2 | 66 [70] 3 | - [] -" },
+        { "the copied chord transposed after the copy", { heldKeys, 0, 0, 0 }, { heldKeys, 0 }, { plus() }, { heldKeys, 2 },
+          "60 [61 65] 1 | 62 [62] 2 | 64 [60 64] - | 66 [70] 3 | - [] -" },
+        { "the copied pattern cleared after the copy", { pattern, 1, 0, 0 }, { pattern, 1 }, { del() }, { pattern, 0 },
+          "60 [60 64] 2 | 62 [62] - | 64 [] - | 66 [70] 3 | - [] -" },
+    };
+
+    AssignRig rig;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        resetRig (rig, triggers, key, 0);
+
+        rig.placeCursor (c.copied.getX(), c.copied.getY());
+
+        for (int i = 0; i < c.copied.getWidth(); ++i)
+            rig.type (keyWith (juce::KeyPress::rightKey, shift));
+
+        ASSERT_EQ (rig.source().getSelectionRange(), c.copied);
+        EXPECT_TRUE (rig.type (ctrlC()));
+
+        rig.placeCursor (c.changeAt.x, c.changeAt.y);
+
+        for (const auto& k : c.change)
+            EXPECT_TRUE (rig.type (k));
+
+        rig.placeCursor (c.pasteAt.x, c.pasteAt.y);
+        EXPECT_TRUE (rig.type (ctrlV()));
+
+        EXPECT_EQ (rig.triggers(), c.expected);
     }
 }
 

@@ -284,7 +284,7 @@ TEST (AssignPage, theMenuButtonOpensTheMenuAndAnItemPickedThereActsOnTheTable)
         rig.type (plainKey (juce::KeyPress::downKey));
 
     rig.type (enter());
-    pumpMessages();
+    pumpUntil ([&button] { return ! button.getToggleState(); });
 
     EXPECT_EQ (rig.triggers(), "60 [61 65] 1 | - [] -");
     EXPECT_FALSE (button.getToggleState());
@@ -326,7 +326,7 @@ TEST (AssignPage, aMenuAnswerAfterThePageHasGoneTouchesNothing)
 
         rig.page.reset();
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the page closed its menu";
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
 
         EXPECT_EQ (rig.triggers(), "60 [60 64] 1 | - [] -");
     }
@@ -487,7 +487,7 @@ TEST (AssignPage, itsMenuOpenWhenTheEditorClosesTouchesNothing)
 
         rig.shown.editor.reset();
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
 
         EXPECT_EQ (rig.firstTrigger(), "-1 1");
     }

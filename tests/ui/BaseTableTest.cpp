@@ -212,7 +212,7 @@ TEST (BaseTable, cellEditorKeys)
         editor.setCaretPosition (c.caret);
 
         live.type (c.key);
-        pumpMessages (10);
+        ASSERT_TRUE (pumpPostedMessages());
 
         EXPECT_EQ (editor.isVisible(), c.staysOpen);
         EXPECT_EQ (editor.getText(), c.text);
@@ -636,7 +636,7 @@ TEST (BaseTable, setUpButtonMakesTheOwnerItsListenerOnce)
     setUpButton (owner, button, "{Q}", "");
 
     button.triggerClick();
-    pumpMessages (20);
+    ASSERT_TRUE (pumpPostedMessages());
 
     EXPECT_EQ (owner.clicks, 1);
     EXPECT_EQ (button.getButtonText(), "{Q}");

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ui/LookAndFeel1.h"
+#include "unit/MessageLoopWaits.h"
 
 // Components on a real window of the display, worked as a user works them: keys through the
 // window's peer to the focused component, mouse buttons and the wheel at real positions.
 
-/** Lets the message loop deliver what the components posted: text-editor commands, menu
-    results, repaints and the window system's events. */
+/** Lets the message loop run for a while, as a window needs after it went on the desktop or
+    before it goes. A read waits for its condition instead (MessageLoopWaits.h). */
 inline void pumpMessages (int milliseconds = 100)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

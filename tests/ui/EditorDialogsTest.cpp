@@ -1,5 +1,6 @@
 #include "EditorRig.h"
 #include "unit/LoopbackServer.h"
+#include <unistd.h>
 
 // The About box, the window-size dialog and the update check of a real editor, answered with the
 // mouse and the keyboard through the window's peer; the service is a server on the loopback
@@ -72,7 +73,8 @@ namespace
             : rig (false, std::move (prepareSettings)),
               editor (rig.open (730, 530)),
               desktop (editor),
-              mouse (desktop, editor)
+              mouse (desktop, editor),
+              systemBrowser (editor.openInBrowser)
         {
             editor.openInBrowser = [this] (const juce::URL& page)
             {
@@ -110,7 +112,7 @@ namespace
         /** Lets the inputs tell the prompt of their new texts, as they do after each key. */
         void settle()
         {
-            pumpMessages (50);
+            ASSERT_TRUE (pumpPostedMessages());
         }
 
         /** The window-size dialog as a user finds it: settled, its first input focused. A turn
@@ -142,8 +144,62 @@ namespace
         ZelkAudioProcessorEditor& editor;
         OnDesktop desktop;
         EditorMouse mouse;
+        /** What the editor opens pages with when no test stands in for the browser. */
+        std::function<bool (const juce::URL&)> systemBrowser;
         juce::StringArray pages;
     };
+
+    /** A browser starter in place of the desktop's: an "xdg-open" first on PATH, which writes
+        the arguments it was given, one a line, into a file beside it. PATH is given back at the
+        end. */
+    struct StubBrowser
+    {
+        StubBrowser()
+        {
+            folder.createDirectory();
+            const auto script = folder.getChildFile ("xdg-open");
+            script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \""
+                                    + opened.getFullPathName() + "\"\n", false, false, "\n");
+            script.setExecutePermission (true);
+            setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+        }
+
+        ~StubBrowser()
+        {
+            setenv ("PATH", previousPath.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+
+        /** The arguments of the start, none until it has written them. */
+        juce::StringArray arguments() const
+        {
+            return opened.existsAsFile() ? juce::StringArray::fromLines (opened.loadFileAsString().trimEnd()) : juce::StringArray();
+        }
+
+        const juce::String previousPath { juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin") };
+        const juce::File folder { juce::File::createTempFile ("zelk-browser") };
+        const juce::File opened { folder.getChildFile ("opened") };
+    };
+
+    /** This process's children, running or ended but not waited for, as "pid state". */
+    juce::StringArray childProcesses()
+    {
+        juce::StringArray children;
+        const auto self = juce::String ((int) getpid());
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            // "pid (name) state parent ...": the name may hold spaces and brackets.
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+            if (fields.size() > 1 && fields[1] == self)
+                children.add (entry.getFile().getFileName() + " " + fields[0]);
+        }
+
+        children.sort (false);
+        return children;
+    }
 
     /** The settings of a processor that checks for updates at start-up with this server. */
     std::function<void (AppSettings&)> checkingWith (const juce::String& serviceAddress)
@@ -405,17 +461,20 @@ TEST (EditorUpdateCheck, theAnswerAtStartUpNeverReplacesAnOpenDialog)
 TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
 {
     // The server answers a little after the editor has closed.
-    LoopbackServer server ([] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
+    std::atomic<bool> answered { false };
+    LoopbackServer server ([&answered] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
     {
         stopping.wait (300);
         answer (200, updateReply) (client, head, stopping);
+        answered = true;
     });
 
     DialogRig d (checkingWith (server.getBaseAddress()));
     ASSERT_TRUE (waitForRequests (server, 1));
     d.rig.editor.reset();
 
-    pumpUntil ([] { return false; }, 800);
+    ASSERT_TRUE (pumpUntil ([&answered] { return answered.load(); }));
+    ASSERT_TRUE (pumpPostedMessages());
 
     // The processor still counts its start-up check as done.
     auto& editor = d.rig.open();
@@ -541,4 +600,52 @@ TEST (EditorDialogs, aMenuOpenedBeforeADialogShowedPlaysNothingWhileItShows)
 
     EXPECT_EQ (songDocument (settings), before);
     EXPECT_EQ (PromptView (d.editor.prompt).title, "About");
+}
+
+TEST (EditorBrowser, manualAndDownloadStartTheBrowserWithTheAddressAsItIsAndLeaveNoProcessBehind)
+{
+    struct Case
+    {
+        const char* name;
+        bool download;
+        juce::String base;
+        const char* path;
+    };
+
+    const Case cases[] = {
+        { "Manual", false, "https://service.test/base", "/manuals/zelk" },
+        { "Manual with an address a shell would take apart", false, "https://service.test/a b/\"$(id)\"/`id`/$HOME/'x'", "/manuals/zelk" },
+        { "DOWNLOAD", true, {}, "/zelk/#download" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StubBrowser browser;
+        LoopbackServer server (answer (200, updateReply));
+        const auto base = c.download ? server.getBaseAddress() : c.base;
+        DialogRig d;
+        d.editor.openInBrowser = d.systemBrowser;
+        d.rig.settings().serviceBaseUrl = base;
+        const auto before = childProcesses();
+
+        d.editor.showAbout();
+
+        if (c.download)
+        {
+            d.clickButton ("Check For Update");
+            ASSERT_TRUE (d.awaitUpdateCheck());
+            d.clickButton ("DOWNLOAD");
+        }
+        else
+        {
+            d.clickButton ("Manual");
+        }
+
+        // The starter has run, and no child of this process is left, running or ended.
+        const auto settled = pumpUntil ([&] { return browser.arguments().size() > 0 && childProcesses() == before; }, 5000);
+        EXPECT_TRUE (settled) << "children " << childProcesses().joinIntoString (", ") << " besides "
+                              << before.joinIntoString (", ");
+        EXPECT_EQ (browser.arguments().joinIntoString ("\n"), base + c.path);
+    }
 }

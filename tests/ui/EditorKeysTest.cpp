@@ -382,11 +382,12 @@ TEST (EditorKeys, theParametersFollowPasteClearDeleteANewPatternAndAReset)
         EXPECT_EQ (shown.processor->steps->get(), s.steps);
     }
 
-    // Back on B, then "Clear patterns" in the pattern box leaves one new pattern.
+    // Back on B, then "Clear patterns" in the pattern box, once confirmed, leaves one new pattern.
     shown.tick();
     EXPECT_TRUE (shown.type (key (juce::KeyPress::upKey, ctrl)));
     ASSERT_EQ (shown.processor->steps->get(), 9);
     shown->patternBox.setSelectedId (-2, juce::sendNotificationSync);
+    EXPECT_TRUE (shown.clickPromptButton ("OK"));
     EXPECT_EQ (describe (shown.settings()), "New Pattern*");
     EXPECT_EQ (shown.processor->steps->get(), 16);
 }

@@ -1083,12 +1083,23 @@ TEST (EditorControls, patternButtonsAndTheBoxSelectChainAndReplacePatterns)
     EXPECT_EQ (currentIndex(), 2);
     EXPECT_EQ (rig.processor->steps->get(), 16);
 
+    // Replacing every pattern asks first.
+    const auto answerOk = [&editor]
+    {
+        for (auto* child : editor.prompt.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == "OK")
+                editor.prompt.buttonClicked (button);
+    };
+
     editor.patternBox.setSelectedId (-1, juce::sendNotificationSync);
+    EXPECT_EQ (rig.settings().song.patterns.size(), 3);
+    answerOk();
     EXPECT_EQ (rig.settings().song.patterns.size(), 18);
     EXPECT_EQ (editor.patternBox.getNumItems(), 20);
     EXPECT_EQ (editor.patternBox.getSelectedId(), 1);
 
     editor.patternBox.setSelectedId (-2, juce::sendNotificationSync);
+    answerOk();
     EXPECT_EQ (rig.settings().song.patterns.size(), 1);
     EXPECT_EQ (editor.patternBox.getNumItems(), 3);
     EXPECT_TRUE (rig.settings().uiSync.isRaised (UiSync::gridChanged));
@@ -1192,14 +1203,14 @@ TEST (EditorMenus, aClickOnAMenuButtonOpensItsMenuAtTheButton)
         EXPECT_EQ (c.button->getToggleState(), c.opens);
 
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages();
+        pumpUntil ([&c] { return ! c.button->getToggleState(); });
         EXPECT_FALSE (c.button->getToggleState());
     }
 
     // An item picked from the open menu reaches its handler.
     clickCentre (mouse, *editor.settingsButton);
     pickFirstItem (desktop);
-    pumpMessages();
+    pumpUntil ([&editor] { return ! editor.settingsButton->getToggleState(); });
     EXPECT_TRUE (rig.settings().allNotesOffRequested.load());
     EXPECT_FALSE (editor.settingsButton->getToggleState());
 }
@@ -1223,7 +1234,7 @@ TEST (EditorMenus, aMenuOpenWhenTheEditorClosesTouchesNothing)
         desktop.window.removeAllChildren();
         rig.editor.reset();
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
 
         EXPECT_FALSE (rig.settings().allNotesOffRequested.load());
     }

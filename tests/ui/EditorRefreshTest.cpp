@@ -324,9 +324,9 @@ TEST (EditorRefresh, aChainStepAfterARefillIsNotUndoneByAQueuedBoxNotification)
     }
 
     ASSERT_EQ (next, 1);
-    pumpMessages();
+    ASSERT_TRUE (pumpPostedMessages());
     shown.tick();
-    pumpMessages();
+    ASSERT_TRUE (pumpPostedMessages());
 
     EXPECT_EQ (changes.count, 0);
     EXPECT_EQ (shown->patternBox.getSelectedId(), next + 1);

@@ -3,15 +3,6 @@
 // The editor window of a real processor: its size rules, its layout on the scaled design, its
 // pages, the display of the playing row and its keyboard focus.
 
-namespace
-{
-    /** A design rectangle scaled as the editor scales its children. */
-    juce::Rectangle<int> scaled (float sx, float sy, float x, float y, float w, float h)
-    {
-        return { (int) (sx * x), (int) (sy * y), (int) (sx * w), (int) (sy * h) };
-    }
-}
-
 //==============================================================================
 TEST (EditorSize, initialSize)
 {
@@ -96,83 +87,119 @@ TEST (EditorSize, opensAtTheStoredSizeWithinTheLimits)
 //==============================================================================
 TEST (EditorLayout, childrenOnTheScaledDesign)
 {
+    // Worked out by hand from the design: x and widths times width / 730, y and heights times
+    // height / 530, cut to whole pixels. 1167 is just under 1.6 times the design's width and 1168
+    // exactly 1.6 times, where the grid turns wide; at 1200 x 800 the buttons on the tab bar are
+    // 30 pixels high and end 4 pixels above its bottom (248 + 30).
+    constexpr juce::Point<int> sizes[] = { { 730, 530 }, { 1167, 530 }, { 1168, 530 }, { 1460, 530 }, { 1200, 800 } };
+    constexpr bool wideGrid[] = { false, false, true, true, true };
+    constexpr auto numSizes = std::size (sizes);
+
+    using E = ZelkAudioProcessorEditor;
+    using C = juce::Component;
+
     struct Place
     {
         const char* name;
-        std::function<juce::Component& (ZelkAudioProcessorEditor&)> child;
-        float x, y, w, h;
+        std::function<C& (E&)> child;
+        juce::Rectangle<int> bounds[numSizes];
     };
 
-    using E = ZelkAudioProcessorEditor;
     const Place places[] = {
-        { "bpmLabel",              [] (E& e) -> juce::Component& { return e.bpmLabel; },                120, 120, 50, 20 },
-        { "bpmCaption",            [] (E& e) -> juce::Component& { return e.bpmCaption; },              15, 120, 80, 20 },
-        { "speedMenuButton",       [] (E& e) -> juce::Component& { return *e.speedMenuButton; },        172, 120, 30, 20 },
-        { "holdModeToggle",        [] (E& e) -> juce::Component& { return e.holdModeToggle; },          120, 160, 160, 20 },
-        { "holdOptionsCaption",    [] (E& e) -> juce::Component& { return e.holdOptionsCaption; },      15, 160, 80, 20 },
-        { "moveNotesLeftToggle",   [] (E& e) -> juce::Component& { return e.moveNotesLeftToggle; },     120, 185, 160, 20 },
-        { "moveNotesLeftCaption",  [] (E& e) -> juce::Component& { return e.moveNotesLeftCaption; },    15, 185, 80, 20 },
-        { "notePriorityList",      [] (E& e) -> juce::Component& { return e.notePriorityList; },        120, 220, 160, 60 },
-        { "notePriorityCaption",   [] (E& e) -> juce::Component& { return e.notePriorityCaption; },     15, 220, 80, 20 },
-        { "notFoundList",          [] (E& e) -> juce::Component& { return e.notFoundList; },            120, 295, 160, 80 },
-        { "notFoundCaption",       [] (E& e) -> juce::Component& { return e.notFoundCaption; },         15, 295, 80, 20 },
-        { "stepsSlider",           [] (E& e) -> juce::Component& { return e.stepsSlider; },             120, 390, 100, 20 },
-        { "stepsCaption",          [] (E& e) -> juce::Component& { return e.stepsCaption; },            15, 390, 80, 20 },
-        { "ccSlider",              [] (E& e) -> juce::Component& { return e.ccSlider; },                120, 420, 100, 20 },
-        { "ccCaption",             [] (E& e) -> juce::Component& { return e.ccCaption; },               15, 420, 80, 20 },
-        { "usedCcsButton",         [] (E& e) -> juce::Component& { return *e.usedCcsButton; },          220, 420, 30, 20 },
-        { "gateReduceSlider",      [] (E& e) -> juce::Component& { return e.gateReduceSlider; },        120, 460, 170, 20 },
-        { "gateReduceCaption",     [] (E& e) -> juce::Component& { return e.gateReduceCaption; },       15, 460, 80, 20 },
-        { "shuffleSlider",         [] (E& e) -> juce::Component& { return e.shuffleSlider; },           120, 490, 170, 20 },
-        { "shuffleCaption",        [] (E& e) -> juce::Component& { return e.shuffleCaption; },          15, 490, 80, 20 },
-        { "patternBox",            [] (E& e) -> juce::Component& { return e.patternBox; },              375, 15, 245, 20 },
-        { "patternCaption",        [] (E& e) -> juce::Component& { return e.patternCaption; },          310, 15, 60, 20 },
-        { "patternMenuButton",     [] (E& e) -> juce::Component& { return *e.patternMenuButton; },      685, 15, 30, 20 },
-        { "chainButton",           [] (E& e) -> juce::Component& { return *e.chainButton; },            620, 15, 20, 20 },
-        { "previousPatternButton", [] (E& e) -> juce::Component& { return *e.previousPatternButton; },  640, 15, 20, 20 },
-        { "nextPatternButton",     [] (E& e) -> juce::Component& { return *e.nextPatternButton; },      660, 15, 20, 20 },
-        { "settingsButton",        [] (E& e) -> juce::Component& { return *e.settingsButton; },         305, 50, 80, 30 },
-        { "notesPressedLabel",     [] (E& e) -> juce::Component& { return e.notesPressedLabel; },       310, 52, 400, 30 },
-        { "slot 1 number",         [] (E& e) -> juce::Component& { return e.slotNumberLabels[0]; },     311, 90, 48, 26 },
-        { "slot 8 number",         [] (E& e) -> juce::Component& { return e.slotNumberLabels[7]; },     661, 90, 48, 26 },
-        { "slot 1 value",          [] (E& e) -> juce::Component& { return e.slotValueLabels[0]; },      311, 120, 48, 20 },
-        { "slot 8 value",          [] (E& e) -> juce::Component& { return e.slotValueLabels[7]; },      661, 120, 48, 20 },
-        { "debugRunToggle",        [] (E& e) -> juce::Component& { return e.debugRunToggle; },          280, 10, 30, 20 },
+        { "bpmLabel", [] (E& e) -> C& { return e.bpmLabel; },
+          { { 120, 120, 50, 20 }, { 191, 120, 79, 20 }, { 192, 120, 80, 20 }, { 240, 120, 100, 20 }, { 197, 181, 82, 30 } } },
+        { "bpmCaption", [] (E& e) -> C& { return e.bpmCaption; },
+          { { 15, 120, 80, 20 }, { 23, 120, 127, 20 }, { 24, 120, 128, 20 }, { 30, 120, 160, 20 }, { 24, 181, 131, 30 } } },
+        { "speedMenuButton", [] (E& e) -> C& { return *e.speedMenuButton; },
+          { { 172, 120, 30, 20 }, { 274, 120, 47, 20 }, { 275, 120, 48, 20 }, { 344, 120, 60, 20 }, { 282, 181, 49, 30 } } },
+        { "holdModeToggle", [] (E& e) -> C& { return e.holdModeToggle; },
+          { { 120, 160, 160, 20 }, { 191, 160, 255, 20 }, { 192, 160, 256, 20 }, { 240, 160, 320, 20 }, { 197, 241, 263, 30 } } },
+        { "holdOptionsCaption", [] (E& e) -> C& { return e.holdOptionsCaption; },
+          { { 15, 160, 80, 20 }, { 23, 160, 127, 20 }, { 24, 160, 128, 20 }, { 30, 160, 160, 20 }, { 24, 241, 131, 30 } } },
+        { "moveNotesLeftToggle", [] (E& e) -> C& { return e.moveNotesLeftToggle; },
+          { { 120, 185, 160, 20 }, { 191, 185, 255, 20 }, { 192, 185, 256, 20 }, { 240, 185, 320, 20 }, { 197, 279, 263, 30 } } },
+        { "moveNotesLeftCaption", [] (E& e) -> C& { return e.moveNotesLeftCaption; },
+          { { 15, 185, 80, 20 }, { 23, 185, 127, 20 }, { 24, 185, 128, 20 }, { 30, 185, 160, 20 }, { 24, 279, 131, 30 } } },
+        { "notePriorityList", [] (E& e) -> C& { return e.notePriorityList; },
+          { { 120, 220, 160, 60 }, { 191, 220, 255, 60 }, { 192, 220, 256, 60 }, { 240, 220, 320, 60 }, { 197, 332, 263, 90 } } },
+        { "notePriorityCaption", [] (E& e) -> C& { return e.notePriorityCaption; },
+          { { 15, 220, 80, 20 }, { 23, 220, 127, 20 }, { 24, 220, 128, 20 }, { 30, 220, 160, 20 }, { 24, 332, 131, 30 } } },
+        { "notFoundList", [] (E& e) -> C& { return e.notFoundList; },
+          { { 120, 295, 160, 80 }, { 191, 295, 255, 80 }, { 192, 295, 256, 80 }, { 240, 295, 320, 80 }, { 197, 445, 263, 120 } } },
+        { "notFoundCaption", [] (E& e) -> C& { return e.notFoundCaption; },
+          { { 15, 295, 80, 20 }, { 23, 295, 127, 20 }, { 24, 295, 128, 20 }, { 30, 295, 160, 20 }, { 24, 445, 131, 30 } } },
+        { "stepsSlider", [] (E& e) -> C& { return e.stepsSlider; },
+          { { 120, 390, 100, 20 }, { 191, 390, 159, 20 }, { 192, 390, 160, 20 }, { 240, 390, 200, 20 }, { 197, 588, 164, 30 } } },
+        { "stepsCaption", [] (E& e) -> C& { return e.stepsCaption; },
+          { { 15, 390, 80, 20 }, { 23, 390, 127, 20 }, { 24, 390, 128, 20 }, { 30, 390, 160, 20 }, { 24, 588, 131, 30 } } },
+        { "ccSlider", [] (E& e) -> C& { return e.ccSlider; },
+          { { 120, 420, 100, 20 }, { 191, 420, 159, 20 }, { 192, 420, 160, 20 }, { 240, 420, 200, 20 }, { 197, 633, 164, 30 } } },
+        { "ccCaption", [] (E& e) -> C& { return e.ccCaption; },
+          { { 15, 420, 80, 20 }, { 23, 420, 127, 20 }, { 24, 420, 128, 20 }, { 30, 420, 160, 20 }, { 24, 633, 131, 30 } } },
+        { "usedCcsButton", [] (E& e) -> C& { return *e.usedCcsButton; },
+          { { 220, 420, 30, 20 }, { 351, 420, 47, 20 }, { 352, 420, 48, 20 }, { 440, 420, 60, 20 }, { 361, 633, 49, 30 } } },
+        { "gateReduceSlider", [] (E& e) -> C& { return e.gateReduceSlider; },
+          { { 120, 460, 170, 20 }, { 191, 460, 271, 20 }, { 192, 460, 272, 20 }, { 240, 460, 340, 20 }, { 197, 694, 279, 30 } } },
+        { "gateReduceCaption", [] (E& e) -> C& { return e.gateReduceCaption; },
+          { { 15, 460, 80, 20 }, { 23, 460, 127, 20 }, { 24, 460, 128, 20 }, { 30, 460, 160, 20 }, { 24, 694, 131, 30 } } },
+        { "shuffleSlider", [] (E& e) -> C& { return e.shuffleSlider; },
+          { { 120, 490, 170, 20 }, { 191, 490, 271, 20 }, { 192, 490, 272, 20 }, { 240, 490, 340, 20 }, { 197, 739, 279, 30 } } },
+        { "shuffleCaption", [] (E& e) -> C& { return e.shuffleCaption; },
+          { { 15, 490, 80, 20 }, { 23, 490, 127, 20 }, { 24, 490, 128, 20 }, { 30, 490, 160, 20 }, { 24, 739, 131, 30 } } },
+        { "patternBox", [] (E& e) -> C& { return e.patternBox; },
+          { { 375, 15, 245, 20 }, { 599, 15, 391, 20 }, { 600, 15, 392, 20 }, { 750, 15, 490, 20 }, { 616, 22, 402, 30 } } },
+        { "patternCaption", [] (E& e) -> C& { return e.patternCaption; },
+          { { 310, 15, 60, 20 }, { 495, 15, 95, 20 }, { 496, 15, 96, 20 }, { 620, 15, 120, 20 }, { 509, 22, 98, 30 } } },
+        { "patternMenuButton", [] (E& e) -> C& { return *e.patternMenuButton; },
+          { { 685, 15, 30, 20 }, { 1095, 15, 47, 20 }, { 1096, 15, 48, 20 }, { 1370, 15, 60, 20 }, { 1126, 22, 49, 30 } } },
+        { "chainButton", [] (E& e) -> C& { return *e.chainButton; },
+          { { 620, 15, 20, 20 }, { 991, 15, 31, 20 }, { 992, 15, 32, 20 }, { 1240, 15, 40, 20 }, { 1019, 22, 32, 30 } } },
+        { "previousPatternButton", [] (E& e) -> C& { return *e.previousPatternButton; },
+          { { 640, 15, 20, 20 }, { 1023, 15, 31, 20 }, { 1024, 15, 32, 20 }, { 1280, 15, 40, 20 }, { 1052, 22, 32, 30 } } },
+        { "nextPatternButton", [] (E& e) -> C& { return *e.nextPatternButton; },
+          { { 660, 15, 20, 20 }, { 1055, 15, 31, 20 }, { 1056, 15, 32, 20 }, { 1320, 15, 40, 20 }, { 1084, 22, 32, 30 } } },
+        { "settingsButton", [] (E& e) -> C& { return *e.settingsButton; },
+          { { 305, 50, 80, 30 }, { 487, 50, 127, 30 }, { 488, 50, 128, 30 }, { 610, 50, 160, 30 }, { 501, 75, 131, 45 } } },
+        { "notesPressedLabel", [] (E& e) -> C& { return e.notesPressedLabel; },
+          { { 310, 52, 400, 30 }, { 495, 52, 639, 30 }, { 496, 52, 640, 30 }, { 620, 52, 800, 30 }, { 509, 78, 657, 45 } } },
+        { "slot 1 number", [] (E& e) -> C& { return e.slotNumberLabels[0]; },
+          { { 311, 90, 48, 26 }, { 497, 90, 76, 26 }, { 497, 90, 76, 26 }, { 622, 90, 96, 26 }, { 511, 135, 78, 39 } } },
+        { "slot 8 number", [] (E& e) -> C& { return e.slotNumberLabels[7]; },
+          { { 661, 90, 48, 26 }, { 1056, 90, 76, 26 }, { 1057, 90, 76, 26 }, { 1322, 90, 96, 26 }, { 1086, 135, 78, 39 } } },
+        { "slot 1 value", [] (E& e) -> C& { return e.slotValueLabels[0]; },
+          { { 311, 120, 48, 20 }, { 497, 120, 76, 20 }, { 497, 120, 76, 20 }, { 622, 120, 96, 20 }, { 511, 181, 78, 30 } } },
+        { "slot 8 value", [] (E& e) -> C& { return e.slotValueLabels[7]; },
+          { { 661, 120, 48, 20 }, { 1056, 120, 76, 20 }, { 1057, 120, 76, 20 }, { 1322, 120, 96, 20 }, { 1086, 181, 78, 30 } } },
+        { "debugRunToggle", [] (E& e) -> C& { return e.debugRunToggle; },
+          { { 280, 10, 30, 20 }, { 447, 10, 47, 20 }, { 448, 10, 48, 20 }, { 560, 10, 60, 20 }, { 460, 15, 49, 30 } } },
+        { "holdButton", [] (E& e) -> C& { return *e.holdButton; },
+          { { 636, 50, 80, 30 }, { 1016, 50, 127, 30 }, { 1017, 50, 128, 30 }, { 1271, 50, 160, 30 }, { 1044, 75, 131, 45 } } },
+        { "tabs", [] (E& e) -> C& { return e.tabs; },
+          { { 310, 165, 400, 345 }, { 495, 165, 639, 345 }, { 496, 165, 640, 345 }, { 620, 165, 800, 345 }, { 509, 248, 657, 520 } } },
+        { "exportMenuButton", [] (E& e) -> C& { return *e.exportMenuButton; },
+          { { 656, 163, 30, 20 }, { 1048, 163, 47, 20 }, { 1049, 163, 48, 20 }, { 1311, 163, 60, 20 }, { 1077, 244, 49, 30 } } },
+        { "dragButton", [] (E& e) -> C& { return *e.dragButton; },
+          { { 686, 163, 30, 20 }, { 1096, 163, 47, 20 }, { 1097, 163, 48, 20 }, { 1371, 163, 60, 20 }, { 1127, 244, 49, 30 } } },
+        { "debugInfoLabel", [] (E& e) -> C& { return e.debugInfoLabel; },
+          { { 10, 0, 300, 160 }, { 10, 0, 479, 160 }, { 10, 0, 480, 160 }, { 10, 0, 600, 160 }, { 10, 0, 493, 241 } } },
+        { "prompt", [] (E& e) -> C& { return e.prompt; },
+          { { 0, 0, 730, 530 }, { 0, 0, 1167, 530 }, { 0, 0, 1168, 530 }, { 0, 0, 1460, 530 }, { 0, 0, 1200, 800 } } },
     };
 
-    for (const auto size : { juce::Point<int> (730, 530), juce::Point<int> (1167, 530), juce::Point<int> (1168, 530),
-                             juce::Point<int> (1460, 530), juce::Point<int> (1200, 800) })
+    for (size_t size = 0; size < numSizes; ++size)
     {
-        SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
+        SCOPED_TRACE (juce::String (sizes[size].x) + " x " + juce::String (sizes[size].y));
         EditorRig rig;
         auto& editor = rig.open();
-        editor.setSize (size.x, size.y);
+        editor.setSize (sizes[size].x, sizes[size].y);
 
-        ASSERT_EQ (editor.getWidth(), size.x);
-        ASSERT_EQ (editor.getHeight(), size.y);
-        const auto sx = (float) size.x / 730.0f;
-        const auto sy = (float) size.y / 530.0f;
+        ASSERT_EQ (editor.getWidth(), sizes[size].x);
+        ASSERT_EQ (editor.getHeight(), sizes[size].y);
 
         for (const auto& p : places)
-            EXPECT_EQ (p.child (editor).getBounds(), scaled (sx, sy, p.x, p.y, p.w, p.h)) << p.name;
+            EXPECT_EQ (p.child (editor).getBounds(), p.bounds[size]) << p.name;
 
-        const auto tabsY = (int) (sy * 5.0f + (float) (int) (sy * 160.0f));
-        EXPECT_EQ (editor.tabs.getBounds(), juce::Rectangle<int> ((int) (sx * 310.0f), tabsY, (int) (sx * 400.0f), (int) (sy * 345.0f)));
-        EXPECT_EQ (editor.holdButton->getBounds(),
-                   juce::Rectangle<int> ((int) (sx * 635.0f + 1.0f), (int) (sy * 50.0f), (int) (sx * 80.0f), (int) (sy * 30.0f)));
-
-        // The export buttons on the tab bar end no lower than it.
-        const auto p = (int) ((float) tabsY - 2.0f * sy);
-        const auto t = (float) p + 20.0f * sy > (float) (tabsY + 30) ? p - (int) ((float) p + 20.0f * sy - (float) (tabsY + 30)) : p;
-        EXPECT_EQ (editor.exportMenuButton->getBounds(),
-                   juce::Rectangle<int> ((int) (sx * 655.0f + 1.0f), t, (int) (sx * 30.0f), (int) (sy * 20.0f)));
-        EXPECT_EQ (editor.dragButton->getBounds(),
-                   juce::Rectangle<int> ((int) (sx * 685.0f + 1.0f), t, (int) (sx * 30.0f), (int) (sy * 20.0f)));
-        EXPECT_LE (editor.dragButton->getBottom(), tabsY + 30);
-
-        EXPECT_EQ (editor.prompt.getBounds(), editor.getLocalBounds());
-        EXPECT_EQ (editor.debugInfoLabel.getBounds(), juce::Rectangle<int> (10, 0, (int) (sx * 300.0f), (int) (sy * 160.0f)));
-        EXPECT_EQ (rig.settings().wideGridLayout, sx >= 1.6f);
+        EXPECT_EQ (rig.settings().wideGridLayout, wideGrid[size]);
     }
 }
 

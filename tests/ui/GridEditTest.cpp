@@ -1242,7 +1242,7 @@ TEST (GridEditMenu, aRightClickOutsideTheSelectionMovesTheCursorAndTheSubMenuSet
                                 juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         typeKey (*rig.desktop, named (keyCode));
 
-    pumpMessages();
+    pumpUntil ([&rig] { return rig.settings().lineMoveIncrement == 4; });
 
     EXPECT_EQ (rig.settings().lineMoveIncrement, 4);
     EXPECT_TRUE (shownLines (rig.page().createGridEditMenu()).contains ("sub: Line move increment (4)"));

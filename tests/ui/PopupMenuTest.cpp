@@ -227,7 +227,7 @@ TEST_F (MenuOnScreen, theTargetStaysToggledWhileTheMenuIsOpenAndEscapeCallsNoHan
 
     EXPECT_TRUE (desktop->type (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (button->getToggleState()) << "until the menu's answer arrives";
-    pumpMessages();
+    pumpUntil ([this] { return ! button->getToggleState(); });
 
     EXPECT_FALSE (button->getToggleState());
     EXPECT_TRUE (chosen.items.empty());
@@ -237,7 +237,7 @@ TEST_F (MenuOnScreen, anItemPickedWithTheKeyboardReachesTheHandlerAndSwitchesThe
 {
     gridLikeMenu().show (button.get(), *owner, chosen.handler());
     pickFirstItem();
-    pumpMessages();
+    pumpUntil ([this] { return ! button->getToggleState(); });
 
     ASSERT_EQ (chosen.items.size(), 1u);
     EXPECT_EQ (chosen.items[0].text, "Undo");
@@ -260,7 +260,7 @@ TEST_F (MenuOnScreen, aTargetDeletedWhileTheMenuIsOpenIsNotTouched)
         else
             juce::PopupMenu::dismissAllActiveMenus();
 
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
         EXPECT_EQ (chosen.items.size(), pick ? 1u : 0u) << "pick " << pick;
     }
 }
@@ -287,7 +287,7 @@ TEST_F (MenuOnScreen, aResultArrivingAfterItsOwnerHasGoneCallsNoHandler)
         if (! pickFirst)
             pickFirstItem();
 
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
         EXPECT_TRUE (chosen.items.empty()) << "picked first " << pickFirst;
     }
 }
@@ -318,7 +318,7 @@ TEST_F (MenuOnScreen, dismissingAnOwnersMenusClosesThoseOfItsChildrenAndOfGoneOw
     PopupMenuExtended::dismissMenusOf (other);
     EXPECT_EQ (modal.getNumModalComponents(), 0);
 
-    pumpMessages();
+    ASSERT_TRUE (pumpPostedMessages());
     for (auto* b : { &pageButton, &otherButton, &goneButton })
         EXPECT_FALSE (b->getToggleState());
 

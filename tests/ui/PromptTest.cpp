@@ -303,7 +303,7 @@ TEST (Prompt, okIsEnabledOnlyWhileEveryInputHoldsMoreThanBlanks)
     {
         width->setText (w, true);
         height->setText (h, true);
-        pumpMessages (20);
+        ASSERT_TRUE (pumpPostedMessages());
         EXPECT_EQ (ok->isEnabled(), enabled) << '"' << w << "\", \"" << h << '"';
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UiTestSupport.h"
+#include "unit/MessageLoopWaits.h"
 #include "unit/TestSupport.h"
 #include "ui/BaseTable.h"
 #include <set>
@@ -93,7 +94,8 @@ struct TestTable : BaseTable
     std::vector<Edit> edits;
 };
 
-/** Lets the message loop deliver what the components posted. */
+/** Lets the message loop run for a while, as a window needs after it went on the desktop or
+    before it goes. A read waits for its condition instead (MessageLoopWaits.h). */
 inline void pumpMessages (int milliseconds = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

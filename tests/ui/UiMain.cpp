@@ -1,3 +1,4 @@
+#include "unit/ScopedTemporaryFolder.h"
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <X11/Xlib.h>
@@ -14,10 +15,14 @@ namespace
     }
 }
 
-// Every test runs on the message thread with the framework initialised, as inside a host.
+// Every test runs on the message thread with the framework initialised, as inside a host, and
+// with a temporary folder of its process's own: a drag or an export writes a file of a fixed name
+// there, and test processes run side by side.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    const ScopedTemporaryFolder temporary ("TMPDIR");
     juce::ScopedJuceInitialiser_GUI framework;
     XSetErrorHandler (ignoreXError);
     return RUN_ALL_TESTS();

@@ -47,7 +47,10 @@ TEST (SliderExtended, minusOneReadsOffBothWays)
     for (const auto& [value, text] : toText)
         EXPECT_EQ (slider.getTextFromValue (value), text) << value;
 
-    const std::pair<const char*, double> fromText[] = { { "OFF", -1.0 }, { "off", 0.0 }, { "Off", 0.0 }, { "12", 12.0 }, { "-1", -1.0 } };
+    // Text that starts with no number leaves the value, 64, as it is.
+    slider.setValue (64.0);
+    const std::pair<const char*, double> fromText[] = { { "OFF", -1.0 }, { "off", 64.0 }, { "Off", 64.0 }, { "12", 12.0 },
+                                                        { "-1", -1.0 }, { " +7", 7.0 }, { "", 64.0 }, { "-", 64.0 } };
 
     for (const auto& [text, value] : fromText)
         EXPECT_DOUBLE_EQ (slider.getValueFromText (text), value) << text;
@@ -68,7 +71,7 @@ TEST (SliderExtended, typingOffIntoTheValueBoxSwitchesTheValueOff)
     ASSERT_NE (editor, nullptr);
     editor->setText ("OFF");
     editor->keyPressed (returnKey());
-    pumpMessages();
+    pumpUntil ([&value] { return value.slider.getValue() == -1.0; });
 
     EXPECT_EQ (value.slider.getValue(), -1.0);
     EXPECT_EQ (box->getText(), "OFF");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoopWaits.h"
 #include <juce_events/juce_events.h>
 #include <cerrno>
 #include <functional>
@@ -147,22 +148,6 @@ inline LoopbackServer::Handler answer (int status, const juce::String& body, boo
 inline void neverAnswer (juce::StreamingSocket&, const juce::String&, const juce::WaitableEvent& stopping)
 {
     stopping.wait();
-}
-
-/** Runs the message loop until the condition holds or the time is up. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeLimitMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
 }
 
 /** Waits, without running the message loop, until the server has taken this many requests. */

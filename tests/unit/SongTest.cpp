@@ -1,4 +1,5 @@
 #include "SongTestFixture.h"
+#include <chrono>
 #include <thread>
 
 namespace
@@ -715,7 +716,15 @@ TEST_F (SongModelTest, theAudioThreadCanWalkTheSongWhileTheMessageThreadReplaces
         }
     });
 
-    for (int i = 0; i < 200; ++i)
+    // The audio thread walks before the replacements start, so they meet its walks.
+    const auto firstWalkDeadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (walks.load() == 0 && std::chrono::steady_clock::now() < firstWalkDeadline)
+        std::this_thread::yield();
+
+    const auto walksBefore = walks.load();
+
+    for (int i = 0; i < 200 && walksBefore > 0; ++i)
     {
         song.readFromXml (document.get());
         settings->addNewPattern (true);
@@ -728,10 +737,11 @@ TEST_F (SongModelTest, theAudioThreadCanWalkTheSongWhileTheMessageThreadReplaces
             settings->resetSong();
     }
 
-    while (walks.load() == 0)
-        std::this_thread::yield();
-
+    const auto walksDuring = walks.load() - walksBefore;
     done = true;
     audio.join();
-    EXPECT_GT (walks.load(), 0);
+
+    // The replacements met its walks, at least one a round.
+    ASSERT_GT (walksBefore, 0) << "the audio thread never walked";
+    EXPECT_GE (walksDuring, 200);
 }

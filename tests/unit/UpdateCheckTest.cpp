@@ -1,7 +1,10 @@
 #include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "editor/UpdateCheck.h"
+#include "ui/PromptComponent.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <set>
 
 namespace
 {
@@ -37,6 +40,39 @@ namespace
             text << " | " << line;
 
         return text.toStdString();
+    }
+
+    /** The ids of this process's threads. */
+    std::set<juce::String> threadIds()
+    {
+        std::set<juce::String> ids;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            ids.insert (task.getFileName());
+
+        return ids;
+    }
+
+    /** Waits, without running the message loop, until every thread started since `before` was
+        taken has ended. */
+    bool waitForThreadsToEnd (const std::set<juce::String>& before)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) waitDeadlineMs;
+        const auto onlyOld = [&before]
+        {
+            const auto now = threadIds();
+            return std::includes (before.begin(), before.end(), now.begin(), now.end());
+        };
+
+        while (! onlyOld())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::Thread::sleep (5);
+        }
+
+        return true;
     }
 
     const juce::String updateReply ("<?xml version=\"1.0\"?>\n<Reply Success=\"1\" Version=\"1.2.0\">"
@@ -177,14 +213,15 @@ TEST (UpdateCheckTest, destroyingTheCheckCancelsTheRequestAndDropsItsReply)
     waiting.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
 
-    // This reply is on its way to the message thread (or the request still runs) when its check
-    // dies; either way nothing may reach the owner after that.
+    // This reply is on its way to the message thread when its check dies: the check's thread
+    // posts it and ends, while the message loop does not run. Nothing may reach the owner.
+    const auto threadsBefore = threadIds();
     auto answered = std::make_unique<UpdateCheck> (checkAddressAt (prompt), count, testLimits);
     ASSERT_TRUE (waitForRequests (prompt, 1));
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (waitForThreadsToEnd (threadsBefore)) << "the check's thread never ended";
     answered.reset();
 
-    pumpUntil ([] { return false; }, 300);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (deliveries, 0);
 }
 
@@ -245,6 +282,21 @@ TEST (UpdateCheckTest, theMessageIsSplitIntoNonEmptyLinesAndEveryPartIsBounded)
 
     for (int i = 0; i < capped.messageLines.size(); ++i)
         EXPECT_EQ (capped.messageLines[i], juce::String::repeatedString (juce::String (i % 10), UpdateCheck::maxLineLength));
+}
+
+TEST (UpdateCheckTest, anUpdateShowsItsHeadingAndEveryMessageLineItKeptInTheTenRowsOfThePrompt)
+{
+    juce::String message;
+
+    for (int i = 1; i <= 12; ++i)
+        message << "Line " << i << "\n";
+
+    const auto reply = UpdateCheck::readReply ("<Reply Success=\"1\" Version=\"1.2.0\"><Message>" + message + "</Message></Reply>");
+    const auto shown = UpdateCheck::promptFor (reply, true);
+
+    EXPECT_EQ (shown.lines.joinIntoString (" | "), "There is a new update available, v1.2.0 | Line 1 | Line 2 | Line 3 | Line 4"
+                                                   " | Line 5 | Line 6 | Line 7 | Line 8 | Line 9");
+    EXPECT_LE (shown.lines.size(), PromptComponent::maxRows);
 }
 
 TEST (UpdateCheckTest, theStartUpCheckRunsOncePerModelWhileTheSettingAsksForIt)

@@ -235,6 +235,50 @@ TEST_F (ProcessorTest, aStateThatStopsTheFrameworksXmlReaderIsStillRead)
     EXPECT_EQ (model().song.patterns[0]->name, "One");
 }
 
+TEST_F (ProcessorTest, aStateWithThousandsOfTriggersKeepsTheFirstSixteenAndChordsOfDistinctNotes)
+{
+    // Trigger i has the key i % 128. The first one's chord runs down from 127 to 0 and then
+    // repeats notes 2872 times; the second one's chord is note 60 a thousand times. A stream, not
+    // a String, which grows by exactly what each append needs: copied afresh each time, that
+    // took over a minute under the address sanitizer.
+    juce::MemoryOutputStream state;
+    state << "<zelk-song>";
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        state << "<trigger note=\"" << i % 128 << "\">";
+
+        if (i == 0)
+            for (int n = 0; n < 3000; ++n)
+                state << "<heldNote note=\"" << (n < 128 ? 127 - n : n % 128) << "\"/>";
+
+        if (i == 1)
+            for (int n = 0; n < 1000; ++n)
+                state << "<heldNote note=\"60\"/>";
+
+        state << "</trigger>";
+    }
+
+    state << "</zelk-song>";
+    processor.setStateInformation (state.getData(), (int) state.getDataSize());
+
+    // The assign table's 16 rows, in document order, and no empty row added after them.
+    const auto& triggers = model().song.triggers;
+    ASSERT_EQ (triggers.size(), 16);
+
+    for (int i = 0; i < triggers.size(); ++i)
+        EXPECT_EQ (triggers[i]->note, i);
+
+    // A note once, as the held-note list holds it: the first 128 distinct notes.
+    const auto& chord = triggers[0]->heldNotes;
+    ASSERT_EQ (chord.size(), 128);
+    EXPECT_EQ (chord.getFirst(), 127);
+    EXPECT_EQ (chord[64], 63);
+    EXPECT_EQ (chord.getLast(), 0);
+    EXPECT_EQ (triggers[1]->heldNotes, juce::Array<int> ({ 60 }));
+    EXPECT_TRUE (triggers[2]->heldNotes.isEmpty());
+}
+
 TEST_F (ProcessorTest, stateIsTheSongDocumentAsUtf8Text)
 {
     juce::MemoryBlock state ("leftover bytes that must be overwritten by the document", 54);

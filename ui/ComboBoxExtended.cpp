@@ -1,0 +1,39 @@
+#include "ui/ComboBoxExtended.h"
+
+void ComboBoxExtended::showPopup()
+{
+    // The framework's own list, as it shows it: the selected item ticked, laid out by the
+    // look-and-feel around the box's text.
+    juce::Label* text = nullptr;
+
+    for (auto* child : getChildren())
+        if (auto* childLabel = dynamic_cast<juce::Label*> (child))
+            text = childLabel;
+
+    if (text == nullptr || getNumItems() == 0)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+
+    auto menu = *getRootMenu();
+    const auto selectedId = getSelectedId();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (auto& item = it.getItem(); item.itemID != 0)
+            item.isTicked = item.itemID == selectedId;
+
+    auto& lf = getLookAndFeel();
+    menu.setLookAndFeel (&lf);
+    menu.showMenuAsync (lf.getOptionsForComboBoxPopupMenu (*this, *text),
+                        [box = SafePointer<ComboBoxExtended> (this)] (int result)
+                        {
+                            if (box == nullptr)
+                                return;
+
+                            box->hidePopup();
+
+                            if (result != 0)
+                                box->setSelectedId (result, juce::sendNotificationSync);
+                        });
+}

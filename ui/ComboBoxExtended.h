@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A combo box whose listeners hear of an item picked from its list as soon as the list
+    answers. The framework's box tells them on a later turn of the message loop, so a timer
+    that sets the box from the model in between (the editor's refresh does, while the text
+    shown is not the current pattern's) turned the pick back before anyone heard of it. */
+class ComboBoxExtended : public juce::ComboBox
+{
+public:
+    ComboBoxExtended() = default;
+
+    void showPopup() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxExtended)
+};
