@@ -1,6 +1,7 @@
 #include "ScreenKeyboard.h"
 #include "ScreenPointer.h"
 #include "ZelkPluginTest.h"
+#include "ui/ImageComparison.h"
 #include "unit/MessageLoopWaits.h"
 #include "zelk-host/EditorWindow.h"
 #include "zelk-host/ScreenCapture.h"
@@ -140,19 +141,6 @@ namespace
     juce::Image leftPanel (const EditorWindow& window)
     {
         return ScreenCapture::grab (juce::Rectangle<int> (0, 0, 300, 530) + window.getScreenBounds().getPosition());
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
     }
 
     constexpr std::array<int, 8> fullFirstRow { 1, 2, 3, 4, 5, 6, 7, 8 };

@@ -184,6 +184,29 @@ namespace
             writeSettings (GetParam());
             ZelkPluginTest::SetUp();
         }
+
+        /** A second instance, its editor right of this one's, both showing the demo song at the
+            design size. The windows close before the second instance goes. */
+        struct SideBySide
+        {
+            std::unique_ptr<HostedPlugin> other;
+            std::unique_ptr<EditorWindow> left, right;
+        };
+
+        void openSideBySide (SideBySide& two)
+        {
+            juce::String error;
+            two.other = HostedPlugin::load (bundle(), error);
+            ASSERT_NE (two.other, nullptr) << error;
+
+            plugin().setPluginState (demoSongAtSize (730, 530));
+            two.other->setPluginState (demoSongAtSize (730, 530));
+
+            two.left = EditorWindow::open (instance(), {});
+            two.right = EditorWindow::open (two.other->getInstance(), { 760, 0 });
+            ASSERT_NE (two.left, nullptr);
+            ASSERT_NE (two.right, nullptr);
+        }
     };
 
     INSTANTIATE_TEST_SUITE_P (OpenGL, EditorThroughTheHost, testing::Values (false, true),
@@ -264,22 +287,13 @@ TEST_P (EditorThroughTheHost, closesAndReopensFiftyTimesWhileAnotherThreadPlays)
 
 TEST_P (EditorThroughTheHost, twoInstancesShowTheirEditorsSideBySide)
 {
-    juce::String error;
-    auto other = HostedPlugin::load (bundle(), error);
-    ASSERT_NE (other, nullptr) << error;
-
-    plugin().setPluginState (demoSongAtSize (730, 530));
-    other->setPluginState (demoSongAtSize (730, 530));
+    SideBySide two;
+    ASSERT_NO_FATAL_FAILURE (openSideBySide (two));
     const GridGeometry grid (730, 530);
-
-    auto left = EditorWindow::open (instance(), {});
-    auto right = EditorWindow::open (other->getInstance(), { 760, 0 });
-    ASSERT_NE (left, nullptr);
-    ASSERT_NE (right, nullptr);
     const auto showsGrid = [&] (const juce::Image& screen) { return showsPatternGrid (screen, grid); };
 
-    EXPECT_TRUE (showsPatternGrid (captureWhen (*left, showsGrid), grid));
-    EXPECT_TRUE (showsPatternGrid (captureWhen (*right, showsGrid), grid));
+    EXPECT_TRUE (showsPatternGrid (captureWhen (*two.left, showsGrid), grid));
+    EXPECT_TRUE (showsPatternGrid (captureWhen (*two.right, showsGrid), grid));
 }
 
 // Two views share the host's one run loop (JUCE's host gives every view the same one, as hosts with
@@ -288,22 +302,13 @@ TEST_P (EditorThroughTheHost, twoInstancesShowTheirEditorsSideBySide)
 // and uncovering the view shows whether it still draws.
 TEST_P (EditorThroughTheHost, closingOneOfTwoEditorsLeavesTheOtherDrawing)
 {
-    juce::String error;
-    auto other = HostedPlugin::load (bundle(), error);
-    ASSERT_NE (other, nullptr) << error;
-
-    plugin().setPluginState (demoSongAtSize (730, 530));
-    other->setPluginState (demoSongAtSize (730, 530));
+    SideBySide two;
+    ASSERT_NO_FATAL_FAILURE (openSideBySide (two));
     const GridGeometry grid (730, 530);
 
-    auto left = EditorWindow::open (instance(), {});
-    auto right = EditorWindow::open (other->getInstance(), { 760, 0 });
-    ASSERT_NE (left, nullptr);
-    ASSERT_NE (right, nullptr);
-
     // Each picture is drawn anew, over a cover's colour.
-    EXPECT_TRUE (showsPatternGrid (redrawnAfterCover (*right, grid), grid)) << "both open";
+    EXPECT_TRUE (showsPatternGrid (redrawnAfterCover (*two.right, grid), grid)) << "both open";
 
-    left.reset();
-    EXPECT_TRUE (showsPatternGrid (redrawnAfterCover (*right, grid), grid)) << "the other closed";
+    two.left.reset();
+    EXPECT_TRUE (showsPatternGrid (redrawnAfterCover (*two.right, grid), grid)) << "the other closed";
 }

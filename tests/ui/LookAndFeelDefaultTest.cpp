@@ -1,3 +1,4 @@
+#include "ImageComparison.h"
 #include "UiTestSupport.h"
 #include <atomic>
 #include <thread>
@@ -31,19 +32,6 @@ namespace
         auto image = editor.createComponentSnapshot (editor.getLocalBounds());
         editor.setLookAndFeel (nullptr);
         return image;
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
     }
 }
 
