@@ -26,7 +26,11 @@ configure_sanitized() {
 # The AddressSanitizer and UndefinedBehaviorSanitizer phase of the test command, which
 # scripts/soak.sh repeats under load: the unit, end-to-end, stress and UI tests, under Xvfb.
 asan_dir="$repo_root/build-asan"
-display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+
+# The X server must not reset when its last client leaves (its default): a test process that
+# connects during the reset is refused or has its connection dropped, so with two tests side
+# by side one failed by chance whenever the other had just ended alone.
+display=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 
 build_sanitized_tests() {
     configure_sanitized "$asan_dir" address,undefined -DZELK_BUILD_FUZZERS=ON

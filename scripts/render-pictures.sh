@@ -36,7 +36,7 @@ XML
     # Taken on a step boundary instead, the picture catches the last note ended or the next one
     # not yet shown, depending on the machine's load. Another --bpm needs another --wait.
     for size in 730x530 1460x530; do
-        HOME="$home" xvfb-run -a -s "-screen 0 1920x1080x24" "$build/tools/zelk-host" picture "$bundle" \
+        HOME="$home" "${display[@]}" "$build/tools/zelk-host" picture "$bundle" \
             --song "$repo_root/resources/DemoSong.xml" --size "$size" \
             --out "$out/editor-$(echo "$theme" | tr '[:upper:]' '[:lower:]')-$size.png" --notes 60,64,67 \
             --bpm 120 --wait 1560 "$@"

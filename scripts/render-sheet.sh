@@ -11,6 +11,6 @@ out=$(realpath -m "${1:-$build/sheet}")
 configure "$build" Debug -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=ON
 cmake --build "$build" -j "$jobs" --target zelk_ui_tests
 mkdir -p "$out"
-ZELK_SHEET_DIR="$out" xvfb-run -a -s "-screen 0 1920x1080x24" \
+ZELK_SHEET_DIR="$out" "${display[@]}" \
     "$build/tests/zelk_ui_tests" --gtest_filter='Pages/Sheet.*' --gtest_brief=1
 ls "$out"/*.png
