@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowMouse.h"
 #include "ui/LookAndFeel1.h"
 #include "unit/MessageLoopWaits.h"
 
@@ -61,8 +62,7 @@ struct DesktopWindow
         details.isReversed = false;
         details.isSmooth = false;
         details.isInertial = false;
-        window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                                            window.getLocalPoint (&component, position).toFloat(), nextTime(), details);
+        sendMouseWheel (window, window.getLocalPoint (&component, position).toFloat(), details, nextTime());
     }
 
     juce::Component window;
@@ -70,9 +70,7 @@ struct DesktopWindow
 private:
     void mouse (juce::Point<float> at, juce::ModifierKeys buttons)
     {
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, nextTime());
+        sendMouseEvent (window, at, buttons, nextTime());
         juce::ModifierKeys::currentModifiers = {};
     }
 

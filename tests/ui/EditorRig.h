@@ -75,10 +75,7 @@ struct EditorMouse
 private:
     void send (juce::Point<int> at, juce::ModifierKeys buttons)
     {
-        desktop.peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                         desktop.window.getLocalPoint (&editor, at).toFloat(), buttons,
-                                         juce::MouseInputSource::defaultPressure,
-                                         juce::MouseInputSource::defaultOrientation, time += 10);
+        sendMouseEvent (desktop.window, desktop.window.getLocalPoint (&editor, at).toFloat(), buttons, time += 10);
         juce::ModifierKeys::currentModifiers = {};
     }
 

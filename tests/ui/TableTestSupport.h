@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UiTestSupport.h"
+#include "WindowMouse.h"
 #include "unit/MessageLoopWaits.h"
 #include "unit/TestSupport.h"
 #include "ui/BaseTable.h"
@@ -229,8 +230,7 @@ public:
         const auto previous = juce::ModifierKeys::currentModifiers;
         juce::ModifierKeys::currentModifiers = modifiers;
         juce::MouseWheelDetails details { deltaX, deltaY, false, false, false };
-        desktop.peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                                         inPeer (target, at), time, details);
+        sendMouseWheel (desktop.window, inPeer (target, at), details, time);
         juce::ModifierKeys::currentModifiers = previous;
     }
 
@@ -245,9 +245,7 @@ private:
         time += 10;
         held = modifiers;
         juce::ModifierKeys::currentModifiers = modifiers;
-        desktop.peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer (target, at), modifiers,
-                                         juce::MouseInputSource::defaultPressure,
-                                         juce::MouseInputSource::defaultOrientation, time);
+        sendMouseEvent (desktop.window, inPeer (target, at), modifiers, time);
     }
 
     OnDesktop& desktop;
