@@ -37,9 +37,9 @@ build_sanitized_tests() {
     cmake --build "$asan_dir" -j "$jobs" --target zelk_tests zelk_e2e_tests zelk_stress_tests zelk_ui_tests
 }
 
-# Usage: run_sanitized_tests <parallel tests>
+# Usage: run_sanitized_tests <parallel tests> [ctest folder, default the build folder]
 run_sanitized_tests() {
-    (cd "$asan_dir" && "${display[@]}" ctest --output-on-failure -j "$1" -L 'unit|e2e|stress|ui')
+    (cd "${2:-$asan_dir}" && "${display[@]}" ctest --output-on-failure -j "$1" -L 'unit|e2e|stress|ui')
 }
 
 # Every sanitizer report stops the program with a stack trace.
