@@ -47,6 +47,15 @@ make_ctest_folder() {
         done
 }
 
+# The tests a run's log names as failed, or its last lines when ctest did not get that far.
+failed_tests() {
+    if grep -q "The following tests FAILED:" "$1"; then
+        sed -n '/The following tests FAILED:/,/Errors while running CTest/p' "$1" | sed '1d;$d'
+    else
+        tail -n 20 "$1"
+    fi
+}
+
 # Series k runs on the allowed cores 2k and 2k+1 and takes runs k+1, k+1+series, ...
 run_series() {
     local k=$1 folder="$logs/series-$((k + 1))"
@@ -75,19 +84,8 @@ run_series() {
         fi
 
         # One write, so that the lines of other series cannot fall inside the report.
-        local report
-        report=$(
-            echo "run $run of $runs FAILED ($((SECONDS - start)) s):"
-
-            if grep -q "The following tests FAILED:" "$log"; then
-                sed -n '/The following tests FAILED:/,/Errors while running CTest/p' "$log" | sed '1d;$d'
-            else
-                tail -n 20 "$log"
-            fi
-
-            echo "log: $log"
-        )
-        echo "$report"
+        printf 'run %s of %s FAILED (%s s):\n%s\nlog: %s\n' \
+            "$run" "$runs" "$((SECONDS - start))" "$(failed_tests "$log")" "$log"
         return 1
     done
 }
