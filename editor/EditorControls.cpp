@@ -1,10 +1,10 @@
 #include "editor/ZelkAudioProcessorEditor.h"
 #include "core/plugin/AppSettings.h"
 
-// The answers to the editor's controls. Each writes the model under its lock; a change of the
+// The answers to the editor's controls. Each writes the model under its locks; a change of the
 // current pattern's settings reaches the host parameters through AppSettings::patternChanged,
-// which waits until the lock is released (the framework holds a parameter's listener lock
-// while it calls our listener, which takes this one).
+// which waits until the locks are released (the framework holds a parameter's listener lock
+// while it calls our listener, which takes the engine lock).
 
 void ZelkAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
@@ -26,7 +26,7 @@ void ZelkAudioProcessorEditor::buttonClicked (juce::Button* button)
         toggleChainAfterPrevious();
     else
     {
-        const AppSettings::ModelLock lock (s);
+        const AppSettings::SongEdit edit (s);
         auto& engine = s.engine;
         auto& pattern = *engine.getCurrentPattern();
 
@@ -70,7 +70,7 @@ void ZelkAudioProcessorEditor::toggleChainAfterPrevious()
     {
         // The button's own toggle state is set back from the model by the refresh; the setter
         // keeps the song's first pattern unchained.
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit edit (*settings);
         auto& pattern = *settings->engine.getCurrentPattern();
         pattern.setChainAfterPrevious (! pattern.chainAfterPreviousPattern);
     }
@@ -84,7 +84,7 @@ void ZelkAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     auto& s = *settings;
 
     {
-        const AppSettings::ModelLock lock (s);
+        const AppSettings::SongEdit edit (s);
         auto& pattern = *s.engine.getCurrentPattern();
 
         if (slider == &stepsSlider)
@@ -122,7 +122,7 @@ void ZelkAudioProcessorEditor::selectionChanged (ListBoxExtended*, ListBoxSource
         return;
 
     auto& s = *settings;
-    const AppSettings::ModelLock lock (s);
+    const AppSettings::SongEdit edit (s);
     auto& pattern = *s.engine.getCurrentPattern();
 
     if (source == notePrioritySource.get())

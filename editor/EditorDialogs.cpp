@@ -79,7 +79,7 @@ void ZelkAudioProcessorEditor::showWindowSizePrompt()
     juce::Point<int> size;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock lock (*settings);
         size = { settings->song.windowWidth, settings->song.windowHeight };
     }
 

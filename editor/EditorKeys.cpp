@@ -15,10 +15,18 @@ bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Comp
 
     auto& engine = settings->engine;
 
-    // The song's commands take the model lock themselves; the others hold it for their change.
+    // The song's commands take their locks themselves. The held notes and the current pattern
+    // are the engine's: they change under the engine lock alone. Moving a pattern changes the
+    // song: both locks, for a swap of two pointers.
     const auto underLock = [this] (const std::function<void()>& change)
     {
         const AppSettings::ModelLock lock (*settings);
+        change();
+    };
+
+    const auto editSong = [this] (const std::function<void()>& change)
+    {
+        const AppSettings::SongEdit edit (*settings);
         change();
     };
 
@@ -33,7 +41,11 @@ bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Comp
         { "ctrl + delete", [&]
           {
               bool several = false;
-              underLock ([&] { several = settings->hasMoreThanOnePattern(); });
+
+              {
+                  const AppSettings::SongLock lock (*settings);
+                  several = settings->hasMoreThanOnePattern();
+              }
 
               if (several)
                   askAboutCurrentPattern ("Really Delete Pattern?", &ZelkAudioProcessorEditor::deleteCurrentPattern);
@@ -45,8 +57,8 @@ bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Comp
         { "f10",           [&] { toggleChainAfterPrevious(); } },
         { "ctrl + cursor up",   [&] { underLock ([&] { engine.selectPreviousPattern (false); }); } },
         { "ctrl + cursor down", [&] { underLock ([&] { engine.selectNextPattern (false); }); } },
-        { "ctrl + shift + alt + cursor up",   [&] { underLock ([&] { engine.moveCurrentPatternUp(); }); updatePatternComboBox(); } },
-        { "ctrl + shift + alt + cursor down", [&] { underLock ([&] { engine.moveCurrentPatternDown(); }); updatePatternComboBox(); } },
+        { "ctrl + shift + alt + cursor up",   [&] { editSong ([&] { engine.moveCurrentPatternUp(); }); updatePatternComboBox(); } },
+        { "ctrl + shift + alt + cursor down", [&] { editSong ([&] { engine.moveCurrentPatternDown(); }); updatePatternComboBox(); } },
     };
 
     const auto text = BaseTable::describeKey (key);
@@ -77,7 +89,7 @@ void ZelkAudioProcessorEditor::showPatternListChange()
 //==============================================================================
 juce::String ZelkAudioProcessorEditor::getCurrentPatternId()
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongLock lock (*settings);
     return settings->engine.getCurrentPattern()->id;
 }
 
@@ -97,7 +109,7 @@ void ZelkAudioProcessorEditor::showRenamePatternPrompt()
     juce::String patternId, name;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock lock (*settings);
         const auto& pattern = *settings->engine.getCurrentPattern();
         patternId = pattern.id;
         name = pattern.name;
@@ -118,13 +130,14 @@ bool ZelkAudioProcessorEditor::applyPatternRename (int result, const juce::Strin
     auto name = field.getText().trim();
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock songLock (*settings);
         const auto index = settings->song.indexOfPatternWithId (patternId);
 
         if (index < 0)
             return true;
 
-        settings->song.patterns.getUnchecked (index)->name.swapWith (name);
+        const AppSettings::ModelLock lock (*settings);
+        settings->song.patterns.getUnchecked (index)->rename (name);
     }
 
     updatePatternComboBox();

@@ -108,7 +108,7 @@ PopupMenuExtended ZelkAudioProcessorEditor::createSpeedMenu()
     int startQuantise = 0;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock lock (*settings);
         speed = settings->song.speed;
         startQuantise = settings->song.startPos;
     }
@@ -122,7 +122,7 @@ PopupMenuExtended ZelkAudioProcessorEditor::createSpeedMenu()
 
 void ZelkAudioProcessorEditor::handleStartQuantiseMenuItem (const PopupMenuItem& item)
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongEdit edit (*settings);
     auto& song = settings->song;
 
     if (const auto* start = findChoice (startQuantises, item.settingKey))
@@ -142,7 +142,7 @@ PopupMenuExtended ZelkAudioProcessorEditor::createUsedCcsMenu()
     int lastCC = 0;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock lock (*settings);
         const auto& pattern = *settings->engine.getCurrentPattern();
         used = pattern.getUsedCcMask();
         lastCC = pattern.lastCC;
@@ -165,7 +165,7 @@ PopupMenuExtended ZelkAudioProcessorEditor::createUsedCcsMenu()
 void ZelkAudioProcessorEditor::selectUsedCc (const PopupMenuItem& item)
 {
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit edit (*settings);
         settings->engine.getCurrentPattern()->lastCC = juce::jlimit (0, 127, item.settingKey.getIntValue() - 1);
     }
 
@@ -180,11 +180,15 @@ PopupMenuExtended ZelkAudioProcessorEditor::createPatternMenu()
     auto heldNotes = makeRoomForSavedNotes(), pressedNotes = makeRoomForSavedNotes();
 
     {
+        const AppSettings::SongLock lock (*settings);
+        severalPatterns = settings->hasMoreThanOnePattern();
+        isFirst = settings->engine.getCurrentPatternIndex() <= 0;
+        chained = settings->engine.getCurrentPattern()->chainAfterPreviousPattern;
+    }
+
+    {
         const AppSettings::ModelLock lock (*settings);
         const auto& engine = settings->engine;
-        severalPatterns = settings->hasMoreThanOnePattern();
-        isFirst = engine.getCurrentPatternIndex() <= 0;
-        chained = engine.getCurrentPattern()->chainAfterPreviousPattern;
         heldNotes = engine.savedHeldNotes[1];
         pressedNotes = engine.savedHeldNotes[0];
     }
@@ -296,7 +300,7 @@ PopupMenuExtended ZelkAudioProcessorEditor::createSettingsMenu()
     int offlineDelay = 0;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock lock (*settings);
         shared = settings->song.globalPatternSettings;
         offlineDelay = settings->song.offlineDelaySteps;
     }
@@ -381,7 +385,7 @@ void ZelkAudioProcessorEditor::applySettingsKey (const juce::String& key)
 
     if (const auto* delay = findChoice (offlineDelays, key))
     {
-        const AppSettings::ModelLock lock (s);
+        const AppSettings::SongEdit edit (s);
         s.song.offlineDelaySteps = delay->value;
         return;
     }
@@ -421,7 +425,7 @@ void ZelkAudioProcessorEditor::applySettingsKey (const juce::String& key)
             } },
         { "GlobalPatternSettings", [] (Editor&, AppSettings& a)
             {
-                const AppSettings::ModelLock lock (a);
+                const AppSettings::SongLock lock (a);
                 a.song.syncGlobalPatternSettings (! a.song.globalPatternSettings);
             } },
         { "Dark",  [] (Editor& e, AppSettings& a) { a.setTheme ("Dark"); e.sendLookAndFeelChange(); e.repaint(); } },

@@ -6,7 +6,7 @@
 
 namespace
 {
-    /** What the editor's controls show, copied from the model under its lock. */
+    /** What the editor's controls show of the model. */
     struct ControlValues
     {
         juce::String patternName;
@@ -16,21 +16,33 @@ namespace
         bool usesCcs = false, hasLastChord = false, isFirstPattern = true, chained = false;
     };
 
-    /** Copies the values under the engine lock; the current pattern's name and index go out
-        for the display name, built after the lock is released. The index is -1 without a
-        current pattern. */
-    int copyControlValues (AppSettings& settings, ControlValues& values, juce::String& name)
+    /** The current pattern's display name; empty without a current pattern. */
+    juce::String readCurrentPatternName (AppSettings& settings)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongLock lock (settings);
         const auto* pattern = settings.engine.getCurrentPattern();
+        return pattern != nullptr ? pattern->getDisplayName() : juce::String();
+    }
+
+    ControlValues readControlValues (AppSettings& settings)
+    {
+        ControlValues values;
+
+        {
+            // The saved chords are the engine's own list.
+            const AppSettings::ModelLock lock (settings);
+            values.hasLastChord = ! settings.engine.savedHeldNotes[0].empty();
+        }
+
+        const AppSettings::SongLock lock (settings);
         values.bpm = settings.song.bpm.load();
         values.holdMode = settings.song.holdMode.load();
-        values.hasLastChord = ! settings.engine.savedHeldNotes[0].empty();
+        const auto* pattern = settings.engine.getCurrentPattern();
 
         if (pattern == nullptr)
-            return -1;
+            return values;
 
-        name = pattern->name;
+        values.patternName = pattern->getDisplayName();
         values.moveLeft = pattern->getMoveLeftWhenNoteReleased();
         values.notePriority = pattern->getNotePriority();
         values.notFound = pattern->getNoteNotFound();
@@ -40,43 +52,7 @@ namespace
         values.lastCC = pattern->lastCC;
         values.usesCcs = pattern->getUsedCcMask().any();
         values.chained = pattern->chainAfterPreviousPattern;
-        const auto index = pattern->getIndex();
-        values.isFirstPattern = index <= 0;
-        return index;
-    }
-
-    /** The current pattern's display name: its name, chain mark and position copied under the
-        lock, the text built after the release. Empty without a current pattern. */
-    juce::String readCurrentPatternName (AppSettings& settings)
-    {
-        juce::String name;
-        auto chained = false;
-        auto index = -1;
-
-        {
-            const AppSettings::ModelLock lock (settings);
-
-            if (const auto* pattern = settings.engine.getCurrentPattern())
-            {
-                name = pattern->name;
-                chained = pattern->chainAfterPreviousPattern;
-                index = pattern->getIndex();
-            }
-        }
-
-        return index >= 0 ? Pattern::makeDisplayName (index, settings.gridNumbersFromZero, chained, name) : juce::String();
-    }
-
-    ControlValues readControlValues (AppSettings& settings)
-    {
-        ControlValues values;
-        juce::String name;
-        const auto index = copyControlValues (settings, values, name);
-
-        // The text is built outside the lock: the audio thread never waits on its allocations.
-        if (index >= 0)
-            values.patternName = Pattern::makeDisplayName (index, settings.gridNumbersFromZero, values.chained, name);
-
+        values.isFirstPattern = pattern->getIndex() <= 0;
         return values;
     }
 
@@ -516,15 +492,22 @@ void ZelkAudioProcessorEditor::updatePatternComboBox()
 
 void ZelkAudioProcessorEditor::fillPatternBox()
 {
-    patternList.take (*settings);
-    const auto current = patternList.getCurrentIndex();
     juce::StringArray names;
-    names.ensureStorageAllocated (patternList.size());
+    auto current = -1;
 
-    for (int i = 0; i < patternList.size(); ++i)
-        names.add (Pattern::makeDisplayName (i, settings->gridNumbersFromZero, patternList[i].chained, patternList[i].name));
+    {
+        const AppSettings::SongLock lock (*settings);
+        const auto& patterns = settings->song.patterns;
+        names.ensureStorageAllocated (patterns.size());
 
-    patternList.release();
+        for (int i = 0; i < patterns.size(); ++i)
+        {
+            const auto& pattern = *patterns.getUnchecked (i);
+            names.add (Pattern::makeDisplayName (i, settings->gridNumbersFromZero, pattern.chainAfterPreviousPattern, pattern.name));
+        }
+
+        current = settings->engine.getCurrentPatternIndex();
+    }
 
     // Without a notification: a queued one would answer after the model has moved on, and
     // select the pattern that was current when the box was cleared.

@@ -309,7 +309,7 @@ void ZelkAudioProcessorEditor::setInitialSize()
     juce::Point<int> songSize;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock lock (*settings);
         songSize = { settings->song.windowWidth, settings->song.windowHeight };
     }
 
@@ -325,7 +325,7 @@ void ZelkAudioProcessorEditor::storeWindowSize (int width, int height)
 {
     {
         // The host's thread reads the size when it saves the song.
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit edit (*settings);
         settings->song.windowWidth = width;
         settings->song.windowHeight = height;
     }

@@ -10,7 +10,6 @@
 #include "ui/ListBoxListener.h"
 #include "ui/ListBoxSource.h"
 #include "ui/PatternComponent.h"
-#include "ui/PatternListCopy.h"
 #include "ui/PromptComponent.h"
 #include "ui/SliderExtended.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -265,18 +264,6 @@ private:
     bool aboutShowing = false;
     /** The update check in flight; destroying it drops a reply that has not arrived. */
     std::unique_ptr<UpdateCheck> updateCheck;
-    /** What the pattern box shows of a pattern. */
-    struct PatternBoxEntry
-    {
-        juce::String name;
-        bool chained = false;
-
-        static PatternBoxEntry of (const Pattern& pattern)    { return { pattern.name, pattern.chainAfterPreviousPattern }; }
-    };
-
-    /** The storage through which fillPatternBox reads the song's pattern list. */
-    PatternListCopy<PatternBoxEntry> patternList;
-
     /** Opens the menu at its button; its answer reaches the handler only while this editor lives. */
     void showMenu (juce::Button& button, PopupMenuExtended menu, void (ZelkAudioProcessorEditor::*handler) (const PopupMenuItem&));
     void toggleChainAfterPrevious();

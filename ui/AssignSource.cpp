@@ -110,6 +110,7 @@ void AssignSource::paintCellContent (juce::Graphics& g, int row, int column, int
 
 juce::String AssignSource::getCellText (int row, int column)
 {
+    const AppSettings::SongLock lock (*settings);
     const auto& trigger = *settings->song.triggers.getUnchecked (row);
 
     switch (column)
@@ -246,7 +247,7 @@ void AssignSource::timerCallback()
 
 bool AssignSource::takeCapturedNotes (int column, const juce::Array<int>& notes, bool allLatched)
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongEdit edit (*settings);
     auto* trigger = getCurrentTrigger();
 
     // The song was replaced under a running capture: nothing is left to capture into.
@@ -268,6 +269,7 @@ bool AssignSource::takeCapturedNotes (int column, const juce::Array<int>& notes,
 //==============================================================================
 void AssignSource::sortTriggersKeepCursor()
 {
+    const AppSettings::SongLock songLock (*settings);
     const auto* current = getCurrentTrigger();
     const auto rememberedNote = current != nullptr ? current->note : Trigger::noNote;
     auto moved = false;
@@ -317,8 +319,8 @@ void AssignSource::ensureOneEmptyTrigger()
     auto& song = settings->song;
     auto& triggers = song.triggers;
 
-    // Only this thread changes the list, so it may be read before the lock is taken; the new
-    // trigger is built, and the surplus ones freed, outside the lock.
+    // The new trigger is built, and the surplus ones freed, outside the engine lock.
+    const AppSettings::SongLock songLock (*settings);
     std::unique_ptr<Trigger> fresh;
 
     if ((triggers.isEmpty() || ! triggers.getLast()->isEmpty()) && triggers.size() < maxTriggers)

@@ -121,70 +121,19 @@ int AssignTable::patternIndexForNumber (int number) const
 void AssignTable::selectCursorTriggerPattern()
 {
     auto& settings = *getSettings();
-    juce::String named;
+    const AppSettings::SongLock songLock (settings);
+    const auto* trigger = assignSource.getCurrentTrigger();
 
-    {
-        const AppSettings::ModelLock lock (settings);
-        const auto* trigger = assignSource.getCurrentTrigger();
+    if (trigger == nullptr || ! trigger->hasPattern())
+        return;
 
-        if (trigger == nullptr || ! trigger->hasPattern())
-            return;
-
-        named = trigger->patternId;
-    }
-
-    patternIds.take (settings);
-    const auto found = findInCopy (named);
-
-    {
-        const AppSettings::ModelLock lock (settings);
-        settings.engine.setCurrentPatternIndex (confirmPosition (found, named), true);
-    }
-
-    patternIds.release();
-}
-
-int AssignTable::findInCopy (const juce::String& patternId) const
-{
-    for (int i = 0; i < patternIds.size(); ++i)
-        if (patternIds[i].id == patternId)
-            return i;
-
-    for (int i = 0; i < patternIds.size(); ++i)
-        if (patternIds[i].id.equalsIgnoreCase (patternId))
-            return i;
-
-    return -1;
-}
-
-int AssignTable::confirmPosition (int foundInCopy, const juce::String& patternId) const
-{
-    if (copyStillHolds (foundInCopy))
-        return foundInCopy;
-
-    return juce::jmax (0, getSettings()->song.indexOfPatternWithId (patternId));
-}
-
-int AssignTable::pastedPosition (int foundInCopy, const juce::String& patternId) const
-{
-    if (foundInCopy < 0 || copyStillHolds (foundInCopy))
-        return foundInCopy;
-
-    return getSettings()->song.indexOfPatternWithId (patternId);
-}
-
-bool AssignTable::copyStillHolds (int foundInCopy) const
-{
-    const auto& patterns = getSettings()->song.patterns;
-
-    // The ids are shared with the patterns, so an unchanged song compares them by address.
-    return juce::isPositiveAndBelow (foundInCopy, patterns.size())
-        && patterns.getUnchecked (foundInCopy)->id == patternIds[foundInCopy].id;
+    const AppSettings::ModelLock lock (settings);
+    settings.engine.setCurrentPatternIndex (trigger->getPatternIndex(), true);
 }
 
 void AssignTable::setCursorTriggerPattern (int index)
 {
-    const AppSettings::ModelLock lock (*getSettings());
+    const AppSettings::SongEdit edit (*getSettings());
 
     if (auto* trigger = assignSource.getCurrentTrigger())
         trigger->setPatternByIndex (index);
@@ -194,6 +143,7 @@ void AssignTable::setCursorTriggerPattern (int index)
 void AssignTable::deleteSelection (juce::Rectangle<int> range)
 {
     auto& song = getSettings()->song;
+    const AppSettings::SongLock songLock (*getSettings());
 
     {
         const AppSettings::ModelLock lock (*getSettings());
@@ -253,7 +203,7 @@ void AssignTable::stepSelection (juce::Rectangle<int> range, int direction, bool
 void AssignTable::stepKeys (juce::Rectangle<int> range, int direction, bool coarse)
 {
     auto& song = getSettings()->song;
-    const AppSettings::ModelLock lock (*getSettings());
+    const AppSettings::SongEdit edit (*getSettings());
     const auto count = assignSource.getNumTriggers();
     const auto step = direction * (coarse ? octave : 1);
     const auto isTaken = [&song] (int note) { return note >= 0 && song.findTriggerByNote (note) != nullptr; };
@@ -331,7 +281,7 @@ void AssignTable::stepKeys (juce::Rectangle<int> range, int direction, bool coar
 void AssignTable::stepHeldKeys (juce::Rectangle<int> range, int delta)
 {
     auto& song = getSettings()->song;
-    const AppSettings::ModelLock lock (*getSettings());
+    const AppSettings::SongEdit edit (*getSettings());
     const auto last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
 
     for (int row = juce::jmax (0, range.getY()); row <= last; ++row)
@@ -342,62 +292,30 @@ void AssignTable::stepPatterns (juce::Rectangle<int> range, int direction)
 {
     auto& settings = *getSettings();
     auto& song = settings.song;
-    const auto first = juce::jmax (0, range.getY());
-    auto last = -1;
-    std::array<juce::String, AssignSource::maxTriggers> named;
-    std::array<int, AssignSource::maxTriggers> found {};
+    const AppSettings::SongEdit edit (settings);
+    const auto last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
 
+    for (int row = juce::jmax (0, range.getY()); row <= last; ++row)
     {
-        const AppSettings::ModelLock lock (settings);
-        last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
+        auto* trigger = song.triggers.getUnchecked (row);
 
-        for (int row = first; row <= last; ++row)
-            named[(size_t) row] = song.triggers.getUnchecked (row)->patternId;
-    }
-
-    patternIds.take (settings);
-
-    for (int row = first; row <= last; ++row)
-        found[(size_t) row] = findInCopy (named[(size_t) row]);
-
-    {
-        const AppSettings::ModelLock lock (settings);
-
-        for (int row = first; row <= juce::jmin (last, assignSource.getNumTriggers() - 1); ++row)
+        if (! trigger->hasPattern())
         {
-            auto* trigger = song.triggers.getUnchecked (row);
-
-            if (! trigger->hasPattern())
-            {
-                trigger->setPatternByIndex (settings.engine.getCurrentPatternIndex());
-                continue;
-            }
-
-            // A trigger given another pattern meanwhile is looked up afresh.
-            const auto& id = trigger->patternId;
-            const auto position = id == named[(size_t) row] ? confirmPosition (found[(size_t) row], id)
-                                                            : juce::jmax (0, song.indexOfPatternWithId (id));
-            const auto index = position + direction;
-
-            if (juce::isPositiveAndNotGreaterThan (index, highestSteppedPattern))
-                trigger->setPatternByIndex (index);
+            trigger->setPatternByIndex (settings.engine.getCurrentPatternIndex());
+            continue;
         }
-    }
 
-    patternIds.release();
+        const auto index = trigger->getPatternIndex() + direction;
+
+        if (juce::isPositiveAndNotGreaterThan (index, highestSteppedPattern))
+            trigger->setPatternByIndex (index);
+    }
 }
 
 void AssignTable::copyTriggers (juce::Rectangle<int> range)
 {
-    // Let go of the texts copied before outside the lock: one may hold the last reference.
-    for (auto& copied : copiedRows)
-    {
-        copied.heldNotes.clearQuick();
-        copied.patternId = {};
-    }
-
     auto& song = getSettings()->song;
-    const AppSettings::ModelLock lock (*getSettings());
+    const AppSettings::SongLock lock (*getSettings());
     const auto count = assignSource.getNumTriggers();
     copiedRange = range;
 
@@ -406,6 +324,8 @@ void AssignTable::copyTriggers (juce::Rectangle<int> range)
         auto& copied = copiedRows[(size_t) k];
         const auto row = range.getY() + k;
         copied.hasTrigger = k <= range.getHeight() && juce::isPositiveAndBelow (row, count);
+        copied.heldNotes.clearQuick();
+        copied.patternId = {};
 
         if (copied.hasTrigger)
         {
@@ -422,45 +342,39 @@ void AssignTable::pasteTriggers (int column, int row)
         return;
 
     auto& settings = *getSettings();
+    auto& song = settings.song;
+    const auto pastesHeldKeys = copiedRange.getX() <= heldKeysColumn && heldKeysColumn <= copiedRange.getRight();
     const auto pastesPatterns = copiedRange.getX() <= patternColumn && patternColumn <= copiedRange.getRight();
-    std::array<int, AssignSource::maxTriggers> found;
-    found.fill (-1);
+    const AppSettings::SongLock songLock (settings);
 
-    if (pastesPatterns)
+    // The copied patterns are looked up by id before the engine lock is taken: a pattern deleted
+    // since the copy leaves the destination's own.
+    std::array<int, AssignSource::maxTriggers> positions;
+    positions.fill (-1);
+
+    for (size_t k = 0; k < copiedRows.size(); ++k)
+        if (pastesPatterns && copiedRows[k].hasTrigger && copiedRows[k].patternId.isNotEmpty())
+            positions[k] = song.indexOfPatternWithId (copiedRows[k].patternId);
+
+    const AppSettings::ModelLock lock (settings);
+    const auto count = assignSource.getNumTriggers();
+
+    for (int k = 0; k <= copiedRange.getHeight() && k < (int) copiedRows.size(); ++k)
     {
-        patternIds.take (settings);
+        const auto& copied = copiedRows[(size_t) k];
+        const auto to = row + k;
 
-        for (size_t k = 0; k < copiedRows.size(); ++k)
-            if (copiedRows[k].hasTrigger && copiedRows[k].patternId.isNotEmpty())
-                found[k] = findInCopy (copiedRows[k].patternId);
+        if (! copied.hasTrigger || ! juce::isPositiveAndBelow (to, count))
+            continue;
+
+        auto* destination = song.triggers.getUnchecked (to);
+
+        if (pastesHeldKeys)
+            destination->setHeldNotes (copied.heldNotes);
+
+        if (positions[(size_t) k] >= 0)
+            destination->setPatternByIndex (positions[(size_t) k]);
     }
-
-    {
-        auto& song = settings.song;
-        const AppSettings::ModelLock lock (settings);
-        const auto count = assignSource.getNumTriggers();
-
-        for (int k = 0; k <= copiedRange.getHeight() && k < (int) copiedRows.size(); ++k)
-        {
-            const auto& copied = copiedRows[(size_t) k];
-            const auto to = row + k;
-
-            if (! copied.hasTrigger || ! juce::isPositiveAndBelow (to, count))
-                continue;
-
-            auto* destination = song.triggers.getUnchecked (to);
-
-            if (copiedRange.getX() <= heldKeysColumn && heldKeysColumn <= copiedRange.getRight())
-                destination->setHeldNotes (copied.heldNotes);
-
-            // A pattern deleted since the copy leaves the destination's own.
-            if (const auto position = pastedPosition (found[(size_t) k], copied.patternId); position >= 0)
-                destination->setPatternByIndex (position);
-        }
-    }
-
-    if (pastesPatterns)
-        patternIds.release();
 }
 
 //==============================================================================
@@ -480,11 +394,13 @@ void AssignTable::colourCellEditor (juce::TextEditor& editor)
 
 bool AssignTable::canEditCurrentCell()
 {
+    const AppSettings::SongLock lock (*getSettings());
     return assignSource.getCurrentColumn() == patternColumn && assignSource.getCurrentTrigger() != nullptr;
 }
 
 juce::String AssignTable::getCellEditText()
 {
+    const AppSettings::SongLock lock (*getSettings());
     const auto* trigger = assignSource.getCurrentTrigger();
 
     if (assignSource.getCurrentColumn() != patternColumn || trigger == nullptr || ! trigger->hasPattern())
@@ -503,7 +419,7 @@ bool AssignTable::applyCellEditText (const juce::String& text, int column, int)
     auto stored = false;
 
     {
-        const AppSettings::ModelLock lock (*getSettings());
+        const AppSettings::SongEdit edit (*getSettings());
 
         if (auto* trigger = assignSource.getCurrentTrigger())
             stored = trigger->setPatternByIndex (index);

@@ -2,7 +2,6 @@
 
 #include "ui/AssignSource.h"
 #include "ui/BaseTable.h"
-#include "ui/PatternListCopy.h"
 #include <array>
 
 /** The assign table component: the keys of the ASSIGN page, the double click that starts a
@@ -71,37 +70,10 @@ private:
     void stepKeys (juce::Rectangle<int> range, int direction, bool coarse);
     void stepHeldKeys (juce::Rectangle<int> range, int delta);
     void stepPatterns (juce::Rectangle<int> range, int direction);
-    /** The position of the pattern with the id in the copy of the song's ids, as
-        Song::indexOfPatternWithId finds it in the song; -1 when none has it. */
-    int findInCopy (const juce::String& patternId) const;
-    /** The position found in the copy when the live song still has that pattern there (the copy
-        is older than the lock now held); else the live song's position of the pattern, which an
-        id no pattern has puts at 0. Call under the lock. */
-    int confirmPosition (int foundInCopy, const juce::String& patternId) const;
-    /** As confirmPosition, but -1 when the copy had no such pattern or the live song has none
-        now: a paste leaves the trigger's own pattern then. Call under the lock. */
-    int pastedPosition (int foundInCopy, const juce::String& patternId) const;
-    /** Whether the live song still has the pattern found in the copy at that position. Call
-        under the lock. */
-    bool copyStillHolds (int foundInCopy) const;
 
     AssignSource& assignSource;
-    /** One entry a table row, each with room for a full chord, so a copy under the lock
-        allocates nothing. */
+    /** One entry a table row, each with room for a full chord. */
     std::array<CopiedRow, AssignSource::maxTriggers> copiedRows;
-
-    /** A pattern's id, as the copy of the song's ids holds it. */
-    struct PatternIdEntry
-    {
-        juce::String id;
-
-        static PatternIdEntry of (const Pattern& pattern)    { return { pattern.id }; }
-    };
-
-    /** The song's pattern ids, in which the triggers' patterns are looked up after the lock is
-        released: compared under it, each trigger's id against the whole pattern list, they kept
-        the audio thread waiting. */
-    PatternListCopy<PatternIdEntry> patternIds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssignTable)
 };

@@ -137,8 +137,12 @@ PopupMenuExtended PatternComponent::createGridEditMenu()
     bool lengthAdjusted = false, chordPressed = false;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongLock lock (*settings);
         lengthAdjusted = settings->engine.getCurrentPattern()->adjustNoteLengthForOffsets;
+    }
+
+    {
+        const AppSettings::ModelLock lock (*settings);
         chordPressed = ! settings->engine.savedHeldNotes[0].empty();
     }
 
@@ -226,7 +230,7 @@ void PatternComponent::runGridMenuItem (const PopupMenuItem& item)
 //==============================================================================
 bool PatternComponent::hiddenLaneHoldsData()
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongLock lock (*settings);
     const auto* pattern = settings->engine.getCurrentPattern();
 
     if (pattern == nullptr)

@@ -142,7 +142,7 @@ bool PatternSource::isRowDisabled (int row)
     if (painting)
         return row >= shown.steps;
 
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongLock lock (*settings);
     const auto* pattern = settings->engine.getCurrentPattern();
     return pattern != nullptr && row >= pattern->steps;
 }
@@ -162,9 +162,12 @@ void PatternSource::wrapToPreviousPattern()
     if (! settings->gridWrappingChained)
         return;
 
-    // The host parameters follow the new pattern once the lock is released.
+    // The chain is walked under the song lock alone; the host parameters follow the new
+    // pattern once the locks are released.
+    const AppSettings::SongLock songLock (*settings);
+    const auto target = settings->engine.findPreviousPattern (true);
     const AppSettings::ModelLock lock (*settings);
-    settings->engine.selectPreviousPattern (true);
+    settings->engine.selectPattern (target);
 }
 
 void PatternSource::wrapToNextPattern()
@@ -172,8 +175,10 @@ void PatternSource::wrapToNextPattern()
     if (! settings->gridWrappingChained)
         return;
 
+    const AppSettings::SongLock songLock (*settings);
+    const auto target = settings->engine.findNextPattern (true);
     const AppSettings::ModelLock lock (*settings);
-    settings->engine.selectNextPattern (true);
+    settings->engine.selectPattern (target);
 }
 
 int PatternSource::getColumnTextWidthInChars (int column)
@@ -204,7 +209,7 @@ void PatternSource::endPaint()
 
 void PatternSource::copyPaintValues()
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongLock lock (*settings);
     const auto* pattern = settings->engine.getCurrentPattern();
     shown.numRowsCopied = 0;
 

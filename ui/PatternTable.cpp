@@ -84,7 +84,7 @@ bool PatternTable::canEditCurrentCell()
     if (getSource().getCurrentColumn() != PatternRow::offsetColumn || settings.repeatView)
         return true;
 
-    const LockedCurrentPattern current (settings);
+    const CurrentPatternRead current (settings);
     const auto* row = current.pattern.rows[getSource().getCurrentRow()];
     return row == nullptr || row->canEditStartOffset();
 }
@@ -105,14 +105,14 @@ juce::String PatternTable::getEditText (const PatternRow& row, int column) const
 
 juce::String PatternTable::getCellEditText()
 {
-    const LockedCurrentPattern current (getSettings());
+    const CurrentPatternRead current (getSettings());
     const auto* row = current.pattern.rows[getSource().getCurrentRow()];
     return row != nullptr ? getEditText (*row, getSource().getCurrentColumn()) : juce::String();
 }
 
 bool PatternTable::applyCellEditText (const juce::String& text, int column, int row)
 {
-    const LockedCurrentPattern current (getSettings());
+    const CurrentPatternRead current (getSettings());
     auto* target = current.pattern.rows[row];
 
     if (target == nullptr)
@@ -122,6 +122,8 @@ bool PatternTable::applyCellEditText (const juce::String& text, int column, int 
     // a repeat count stored again, and no gate that the offset shortens stored as shown.
     if (text == getEditText (*target, column))
         return true;
+
+    const CellChange change (getSettings(), current.pattern);
 
     if (target->setValueFromText (text, column))
         return true;

@@ -1,7 +1,8 @@
-// The commands of the pattern grid. Each holds the model lock for its whole run and works on the
-// current pattern looked up once under it (LockedCurrentPattern); each that changes cells records
-// exactly one undo snapshot (ScopedUndoSnapshot), however many cells it changes. The commands that
-// walk a selection skip the note columns that the narrow layout hides.
+// The commands of the pattern grid. Each holds the song lock for its whole run and works on the
+// current pattern looked up once under it; one that changes cells holds the engine lock for the
+// change (LockedCurrentPattern, or a CellChange after what it allocates) and records exactly one
+// undo snapshot (ScopedUndoSnapshot), however many cells it changes. The commands that walk a
+// selection skip the note columns that the narrow layout hides.
 
 #include "ui/PatternTable.h"
 #include "ui/LockedCurrentPattern.h"
@@ -68,15 +69,16 @@ void PatternTable::copyFrom (const Pattern& pattern, juce::Rectangle<int> select
 
 void PatternTable::copySelection (juce::Rectangle<int> selection)
 {
-    const LockedCurrentPattern current (getSettings());
+    const CurrentPatternRead current (getSettings());
     copyFrom (current.pattern, selection);
 }
 
 void PatternTable::cutSelection (juce::Rectangle<int> selection)
 {
-    const LockedCurrentPattern current (getSettings());
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const CurrentPatternRead current (getSettings());
     copyFrom (current.pattern, selection);
+    const CellChange change (getSettings(), current.pattern);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     clearIn (current.pattern, selection);
 }
 
@@ -93,7 +95,7 @@ void PatternTable::clearIn (Pattern& pattern, juce::Rectangle<int> selection) co
 void PatternTable::clearCells (juce::Rectangle<int> selection)
 {
     const LockedCurrentPattern current (getSettings());
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     clearIn (current.pattern, selection);
 }
 
@@ -104,7 +106,7 @@ void PatternTable::paste (int firstColumn, int firstRow)
         return;
 
     const LockedCurrentPattern current (getSettings());
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     pasteInto (current.pattern, firstColumn, firstRow);
 }
 
@@ -154,9 +156,10 @@ bool PatternTable::duplicateSelection (juce::Rectangle<int> selection, bool toEn
     const auto firstRow = selection.getBottom() + 1;
 
     {
-        const LockedCurrentPattern current (getSettings());
-        const ScopedUndoSnapshot undoStep (getSettings().song);
+        const CurrentPatternRead current (getSettings());
         copyFrom (current.pattern, selection);
+        const CellChange change (getSettings(), current.pattern);
+        const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
 
         for (auto row = firstRow; row <= lastRow; row += height)
         {
@@ -201,7 +204,7 @@ void PatternTable::valueRamp (juce::Rectangle<int> selection)
         return;
 
     const LockedCurrentPattern current (getSettings());
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     auto& rows = current.pattern.rows;
     const auto b = rows.getUnchecked (first)->getValue (column, false);
     const auto c = rows.getUnchecked (last)->getValue (column, false);
@@ -223,7 +226,7 @@ void PatternTable::legatoLength (juce::Rectangle<int> selection)
 {
     const auto defaultGate = getSettings().defaultGate;
     const LockedCurrentPattern current (getSettings());
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     auto& rows = current.pattern.rows;
     const auto firstColumn = juce::jmax (selection.getX(), (int) PatternRow::firstNoteColumn);
     const auto lastColumn = juce::jmin (selection.getRight(), (int) PatternRow::lastNoteColumn);
@@ -278,7 +281,7 @@ void PatternTable::legatoLength (juce::Rectangle<int> selection)
 void PatternTable::eventFillSelection (juce::Rectangle<int> selection)
 {
     const LockedCurrentPattern current (getSettings());
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     const auto firstColumn = selection.getX();
 
     if (! isNoteColumn (firstColumn))
@@ -325,14 +328,22 @@ void PatternTable::insertTransposeProgression (int column, int row)
     if (! isNoteColumn (column) || ! juce::isPositiveAndBelow (row, Pattern::numRows))
         return;
 
+    // The audio thread refills the last pressed chord in place: a copy, taken under the engine
+    // lock into room made before it.
+    std::vector<int> chord;
+    chord.reserve (ArpEngine::heldNoteCapacity);
+
+    {
+        const AppSettings::ModelLock lock (getSettings());
+        chord = getSettings().engine.savedHeldNotes[0];
+    }
+
     const LockedCurrentPattern current (getSettings());
 
     if (row >= current.pattern.rows.size())
         return;
 
-    // The audio thread refills the last pressed chord in place: a copy, taken under the lock.
-    const auto chord = getSettings().engine.savedHeldNotes[0];
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     auto& target = *current.pattern.rows.getUnchecked (row);
 
     if (cellOf (target, column).note == 0)
@@ -364,31 +375,35 @@ void PatternTable::insertTransposeProgression (int column, int row)
 void PatternTable::insertRow (int row)
 {
     std::unique_ptr<PatternRow> removed;
-    const LockedCurrentPattern current (getSettings());
+    const CurrentPatternRead current (getSettings());
     auto& rows = current.pattern.rows;
 
     if (! juce::isPositiveAndBelow (row, rows.size()))
         return;
 
+    auto inserted = std::make_unique<PatternRow> (current.pattern);
+    const CellChange change (getSettings(), current.pattern);
     current.pattern.expectLockedChange ("PatternTable::insertRow");
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     removed.reset (rows.removeAndReturn (rows.size() - 1));
-    rows.insert (row, new PatternRow (current.pattern));
+    rows.insert (row, inserted.release());
 }
 
 void PatternTable::deleteRow (int row)
 {
     std::unique_ptr<PatternRow> removed;
-    const LockedCurrentPattern current (getSettings());
+    const CurrentPatternRead current (getSettings());
     auto& rows = current.pattern.rows;
 
     if (! juce::isPositiveAndBelow (row, rows.size()))
         return;
 
+    auto added = std::make_unique<PatternRow> (current.pattern);
+    const CellChange change (getSettings(), current.pattern);
     current.pattern.expectLockedChange ("PatternTable::deleteRow");
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     removed.reset (rows.removeAndReturn (row));
-    rows.add (new PatternRow (current.pattern));
+    rows.add (added.release());
 }
 
 void PatternTable::rotateRows (bool up)
@@ -398,7 +413,7 @@ void PatternTable::rotateRows (bool up)
     const auto last = rows.size() - 1;
 
     current.pattern.expectLockedChange ("PatternTable::rotateRows");
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
     rows.move (up ? 0 : last, up ? last : 0);
 }
 
@@ -409,7 +424,7 @@ void PatternTable::stepValues (juce::Rectangle<int> selection, bool up, bool ctr
     const auto noteColumn = source.isCursorInNoteColumn();
     const auto direction = up ? 1 : -1;
     const LockedCurrentPattern current (getSettings());
-    const ScopedUndoSnapshot undoStep (getSettings().song);
+    const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
 
     if (noteColumn)
     {
@@ -437,12 +452,12 @@ void PatternTable::toggleLengthAdjustment()
 
 void PatternTable::undo()
 {
-    const AppSettings::ModelLock lock (getSettings());
+    const AppSettings::SongLock lock (getSettings());
     getSettings().song.undo();
 }
 
 void PatternTable::redo()
 {
-    const AppSettings::ModelLock lock (getSettings());
+    const AppSettings::SongLock lock (getSettings());
     getSettings().song.redo();
 }

@@ -3,7 +3,7 @@
 #include "core/model/Song.h"
 
 /** One undo step for a grid command that changes many cells. Built, it records one snapshot of
-    the current pattern and switches the song's undo switch off, so that the cell setters the
+    the pattern the command edits and switches the song's undo switch off, so that the cell setters the
     command calls record nothing more; gone, it gives the switch back the state it found, on
     every way out of the command.
 
@@ -14,10 +14,10 @@
 class ScopedUndoSnapshot
 {
 public:
-    explicit ScopedUndoSnapshot (Song& songToGuard)
+    ScopedUndoSnapshot (Song& songToGuard, const Pattern& edited)
         : song (songToGuard), wasEnabled (songToGuard.undoEnabled)
     {
-        song.pushUndoSnapshot (true);
+        song.pushUndoSnapshot (edited, true);
         song.undoEnabled = false;
     }
 

@@ -290,7 +290,7 @@ void ArpEngine::processPendingMessages (EventList& events)
                 events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
     }
 
-    const EngineLock::ScopedLockType lock (engineLock);
+    const CheckedLock::ScopedLockType lock (engineLock);
     auto& queue = settings.pendingOutput;
     size_t taken = 0;
 

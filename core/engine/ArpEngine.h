@@ -2,7 +2,7 @@
 
 #include "core/engine/ArpHeldNote.h"
 #include "core/engine/PlayedRecord.h"
-#include "core/util/EngineLock.h"
+#include "core/util/CheckedLock.h"
 #include "core/model/PatternRow.h"
 #include "core/engine/ScheduledMessages.h"
 #include "core/engine/StepProcessor.h"
@@ -55,12 +55,19 @@ public:
         change flags. The host parameters follow the live engine once the engine lock is
         released; an offline engine's pattern reaches neither the editor nor the host. */
     void setCurrentPatternIndex (int index, bool notify);
-    /** Plain: the pattern before; chain-aware: the one before inside the chain, cycling. False
-        when there is no such pattern. */
-    bool selectPreviousPattern (bool chainAware);
+    /** Plain: the pattern before; chain-aware: the one before inside the chain, cycling. -1
+        when there is no such pattern. A chain-aware search walks the chain: a reader of the
+        song, away from the engine lock. */
+    int findPreviousPattern (bool chainAware) const;
     /** Plain: the pattern after, the first after the last; chain-aware: the next one inside the
-        chain, cycling. False when that is the current pattern. */
+        chain, cycling. -1 when that is the current pattern. */
+    int findNextPattern (bool chainAware) const;
+    /** Selects what findPreviousPattern finds; false when it finds none. */
+    bool selectPreviousPattern (bool chainAware);
+    /** Selects what findNextPattern finds; false when it finds none. */
     bool selectNextPattern (bool chainAware);
+    /** Selects the pattern at the index; false, changing nothing, for a negative one. */
+    bool selectPattern (int index);
     /** Swap the current pattern with its neighbour; it stays current, and the song's first
         pattern is never left chained. Nothing at either end of the list. */
     void moveCurrentPatternUp();
@@ -214,8 +221,8 @@ public:
     PlayedRecord recordedMessages;
     std::array<std::vector<int>, 2> savedHeldNotes;
 
-    /** Guards what the audio thread and the message thread share; see EngineLock. */
-    EngineLock engineLock;
+    /** Guards what the audio thread and the message thread share; see CheckedLock. */
+    CheckedLock engineLock { "engine lock" };
 
 protected:
     void beforeQuantiseInput (EventList& events) override;

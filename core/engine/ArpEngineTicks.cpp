@@ -12,7 +12,7 @@ namespace
     // local step never reaches past its rows.
     int getPlayedSteps (const Pattern& pattern) noexcept
     {
-        return juce::jlimit (1, Pattern::numRows, pattern.steps);
+        return juce::jlimit (1, Pattern::numRows, pattern.steps.load());
     }
 
     int getFirstDataByte (const juce::MidiMessage& message) noexcept
@@ -40,7 +40,10 @@ Pattern* ArpEngine::getCurrentPattern() const
 
 int ArpEngine::getCurrentPatternIndex() const
 {
-    return getSong().patterns.indexOf (getCurrentPattern());
+    // The pattern getCurrentPattern gives: the first for an index outside the list.
+    const auto index = currentPatternIndex.load();
+    const auto& song = getSong();
+    return juce::isPositiveAndBelow (index, song.patterns.size()) ? index : (song.patterns.isEmpty() ? -1 : 0);
 }
 
 void ArpEngine::setCurrentPatternIndex (int index, bool notify)
@@ -232,10 +235,10 @@ void ArpEngine::applyPatternTriggers (int step)
         // A pedal down, while the pedal runs the arpeggiator, counts as note 64.
         const auto* trigger = song.findTriggerByNote (getFirstDataByte (entry->message.message));
 
-        if (trigger == nullptr || trigger->patternId.isEmpty())
+        if (trigger == nullptr || ! trigger->hasPattern())
             continue;
 
-        setCurrentPatternIndex (song.patterns.indexOf (song.findPatternById (trigger->patternId)), true);
+        setCurrentPatternIndex (trigger->getPatternIndex(), true);
         return;
     }
 }
@@ -285,37 +288,46 @@ void ArpEngine::advanceToNextPatternInChain()
     changeToPattern (getSong().getNextPatternInChain (getCurrentPatternIndex()));
 }
 
-bool ArpEngine::selectPreviousPattern (bool chainAware)
+int ArpEngine::findPreviousPattern (bool chainAware) const
 {
     const auto current = getCurrentPatternIndex();
 
     if (current < 0)
-        return false;
+        return -1;
 
-    const auto target = chainAware ? getSong().getPreviousPatternInChain (current) : current - 1;
-
-    if (target < 0)
-        return false;
-
-    setCurrentPatternIndex (target, true);
-    return true;
+    return chainAware ? getSong().getPreviousPatternInChain (current) : current - 1;
 }
 
-bool ArpEngine::selectNextPattern (bool chainAware)
+int ArpEngine::findNextPattern (bool chainAware) const
 {
     const auto current = getCurrentPatternIndex();
 
     if (current < 0)
-        return false;
+        return -1;
 
     const auto& song = getSong();
     const auto target = chainAware ? song.getNextPatternInChain (current)
                                    : (current + 1 < song.patterns.size() ? current + 1 : 0);
 
-    if (target < 0 || target == current)
+    return target == current ? -1 : target;
+}
+
+bool ArpEngine::selectPreviousPattern (bool chainAware)
+{
+    return selectPattern (findPreviousPattern (chainAware));
+}
+
+bool ArpEngine::selectNextPattern (bool chainAware)
+{
+    return selectPattern (findNextPattern (chainAware));
+}
+
+bool ArpEngine::selectPattern (int index)
+{
+    if (index < 0)
         return false;
 
-    setCurrentPatternIndex (target, true);
+    setCurrentPatternIndex (index, true);
     return true;
 }
 
@@ -340,7 +352,6 @@ void ArpEngine::moveCurrentPatternBy (int offset)
     if (current < 0 || ! juce::isPositiveAndBelow (target, song.patterns.size()))
         return;
 
-    song.patterns.swap (current, target);
-    song.unchainFirstPattern();
+    song.swapPatterns (current, target);
     setCurrentPatternIndex (target, true);
 }

@@ -42,7 +42,7 @@ int NoteColumn::getIndex() const noexcept
 
 void NoteColumn::recordUndoSnapshot() const
 {
-    row->pattern->song->pushUndoSnapshot (true);
+    row->pattern->song->pushUndoSnapshot (*row->pattern, true);
 }
 
 void NoteColumn::setNoteIndex (int n)

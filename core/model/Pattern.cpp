@@ -12,7 +12,7 @@ Pattern::Pattern (const Pattern& source)
       adjustNoteLengthForOffsets (source.adjustNoteLengthForOffsets),
       notePriority (source.getNotePriority()),
       noteNotFound (source.getNoteNotFound()),
-      steps (source.steps),
+      steps (source.steps.load()),
       shuffle (source.getShuffle()),
       gateAdjust (source.getGateAdjust()),
       lastCC (source.lastCC),
@@ -32,13 +32,13 @@ void Pattern::copyValuesFrom (const Pattern& source)
 
     id = source.id;
     name = source.name;
-    moveLeftWhenNoteReleased = source.moveLeftWhenNoteReleased;
+    moveLeftWhenNoteReleased = source.moveLeftWhenNoteReleased.load();
     adjustNoteLengthForOffsets = source.adjustNoteLengthForOffsets;
-    notePriority = source.notePriority;
-    noteNotFound = source.noteNotFound;
-    steps = source.steps;
-    shuffle = source.shuffle;
-    gateAdjust = source.gateAdjust;
+    notePriority = source.notePriority.load();
+    noteNotFound = source.noteNotFound.load();
+    steps = source.steps.load();
+    shuffle = source.shuffle.load();
+    gateAdjust = source.gateAdjust.load();
     chainAfterPreviousPattern = source.chainAfterPreviousPattern;
     lastCC = source.lastCC;
 
@@ -52,9 +52,26 @@ void Pattern::copyValuesFrom (const Pattern& source)
         rows.getUnchecked (i)->copyValuesFrom (*source.rows.getUnchecked (i));
 }
 
+void Pattern::copyEffectiveValuesFrom (const Pattern& source)
+{
+    copyValuesFrom (source);
+    moveLeftWhenNoteReleased = source.getMoveLeftWhenNoteReleased();
+    notePriority = source.getNotePriority();
+    noteNotFound = source.getNoteNotFound();
+    shuffle = source.getShuffle();
+    gateAdjust = source.getGateAdjust();
+    chainAfterPreviousPattern = false;
+}
+
 void Pattern::assignNewId()
 {
     id = juce::Uuid().toDashedString();
+}
+
+void Pattern::rename (juce::String& newName)
+{
+    expectLockedChange ("Pattern::rename");
+    name.swapWith (newName);
 }
 
 void Pattern::reset (bool withRows)
@@ -94,15 +111,43 @@ int Pattern::getIndex() const
 void Pattern::expectLockedChange (const char* change) const noexcept
 {
    #if JUCE_DEBUG
-    // The list is looked at only when the lock is not held, which is only right for a pattern
+    // The list is looked at only when a lock is missing, which is only right for a pattern
     // outside it.
+    const auto& settings = *song->settings;
+
+    if (! (settings.songLock.isHeldByCurrentThread() && settings.engine.engineLock.isHeldByCurrentThread())
+        && isInLiveSong())
+        settings.expectSongChange (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
+}
+
+void Pattern::expectParameterChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
     const auto& lock = song->settings->engine.engineLock;
 
-    if (! lock.isHeldByCurrentThread() && song->isLive() && song->patterns.contains (this))
+    if (! lock.isHeldByCurrentThread() && isInLiveSong())
         lock.expectHeld (change);
    #else
     juce::ignoreUnused (change);
    #endif
+}
+
+void Pattern::expectSharedSettingsPass() const noexcept
+{
+   #if JUCE_DEBUG
+    const auto& settings = *song->settings;
+
+    if (! settings.songLock.isHeldByCurrentThread() && isInLiveSong())
+        settings.songLock.expectHeld ("Pattern::takeSharedSettings");
+   #endif
+}
+
+bool Pattern::isInLiveSong() const noexcept
+{
+    return song->isLive() && song->patterns.contains (this);
 }
 
 juce::String Pattern::getDisplayName() const
@@ -156,9 +201,10 @@ double Pattern::getGateFactor() const noexcept
 
 int Pattern::getLengthWithTails() const noexcept
 {
-    auto length = steps;
+    const int played = steps;
+    auto length = played;
 
-    for (int i = juce::jmin (steps, rows.size()) - 1; i >= 0; --i)
+    for (int i = juce::jmin (played, rows.size()) - 1; i >= 0; --i)
     {
         auto q = (float) rows.getUnchecked (i)->getAdjustedGate() / 100.0f;
 
@@ -205,22 +251,20 @@ int Pattern::getGateAdjust() const noexcept
 
 void Pattern::setMoveLeftWhenNoteReleased (bool on)
 {
-    expectLockedChange ("Pattern::setMoveLeftWhenNoteReleased");
+    expectParameterChange ("Pattern::setMoveLeftWhenNoteReleased");
 
     moveLeftWhenNoteReleased = on;
 
-    if (song->globalPatternSettings)
-        song->globalMoveLeft = on;
+    song->writeShared (song->globalMoveLeft, on);
 }
 
 void Pattern::setNotePriority (int priority)
 {
-    expectLockedChange ("Pattern::setNotePriority");
+    expectParameterChange ("Pattern::setNotePriority");
 
     notePriority = priority;
 
-    if (song->globalPatternSettings)
-        song->globalNotePriority = priority;
+    song->writeShared (song->globalNotePriority, priority);
 
     // Playing in the order pressed only makes sense when released notes leave no gaps.
     if (priority == 3)
@@ -229,30 +273,27 @@ void Pattern::setNotePriority (int priority)
 
 void Pattern::setNoteNotFound (int mode)
 {
-    expectLockedChange ("Pattern::setNoteNotFound");
+    expectParameterChange ("Pattern::setNoteNotFound");
 
     noteNotFound = mode;
 
-    if (song->globalPatternSettings)
-        song->globalNoteNotFound = mode;
+    song->writeShared (song->globalNoteNotFound, mode);
 }
 
 void Pattern::setGateAdjust (int percent)
 {
-    expectLockedChange ("Pattern::setGateAdjust");
+    expectParameterChange ("Pattern::setGateAdjust");
 
     gateAdjust = percent;
 
-    if (song->globalPatternSettings)
-        song->globalGateAdjust = percent;
+    song->writeShared (song->globalGateAdjust, percent);
 }
 
 void Pattern::setShuffle (int newShuffle)
 {
-    expectLockedChange ("Pattern::setShuffle");
+    expectParameterChange ("Pattern::setShuffle");
 
-    if (song->globalPatternSettings)
-        song->globalShuffle = newShuffle;
+    song->writeShared (song->globalShuffle, newShuffle);
 
     if (newShuffle == shuffle)
         return;
@@ -264,13 +305,34 @@ void Pattern::setShuffle (int newShuffle)
 
 void Pattern::setSteps (int newSteps)
 {
-    expectLockedChange ("Pattern::setSteps");
+    expectParameterChange ("Pattern::setSteps");
 
     if (newSteps == steps)
         return;
 
     steps = newSteps;
     song->settings->uiSync.raise (UiSync::gridChanged);
+}
+
+void Pattern::takeSharedSettings()
+{
+    expectSharedSettingsPass();
+
+    notePriority = song->globalNotePriority.load();
+
+    // As setNotePriority does.
+    if (notePriority == 3)
+        moveLeftWhenNoteReleased = true;
+
+    noteNotFound = song->globalNoteNotFound.load();
+    gateAdjust = song->globalGateAdjust.load();
+
+    if (const int shared = song->globalShuffle; shared != shuffle)
+    {
+        shuffle = shared;
+        song->settings->uiSync.raise (UiSync::gateColumnChanged);
+        song->settings->uiSync.raise (UiSync::offsetColumnChanged);
+    }
 }
 
 void Pattern::setChainAfterPrevious (bool chained)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/PatternRow.h"
+#include <atomic>
 #include <bitset>
 
 class Song;
@@ -30,18 +31,28 @@ public:
         for controller values that this pattern already has are reused, so copying into a
         pattern of the same shape allocates nothing. Raises no change flags. */
     void copyValuesFrom (const Pattern& source);
+    /** This pattern's values become what the copying constructor makes of source: its effective
+        settings, never chained. The rooms it has are reused, as copyValuesFrom reuses them. */
+    void copyEffectiveValuesFrom (const Pattern& source);
 
     /** Fresh id, name "New Pattern" and default settings; with rows, 16 new rows. The chain
         flag and the CC lane stay. */
     void reset (bool withRows);
     void assignNewId();
     void deleteAllRows();
+    /** Takes the new name and hands back the old one in its place, for the caller to let go of
+        after releasing the lock. */
+    void rename (juce::String& newName);
 
     /** The position in the song's list, -1 when the pattern is not in it. */
     int getIndex() const;
     /** Debug builds: a change of a pattern of the live song, its rows or cells, must hold the
-        engine lock; a pattern that is not in the live song (a copy, a new one) goes unchecked. */
+        song lock and the engine lock; a pattern that is not in the live song (a copy, a new one)
+        goes unchecked. */
     void expectLockedChange (const char* change) const noexcept;
+    /** Debug builds: a change of a setting that host parameters write must hold the engine lock
+        (the setting is atomic, see CheckedLock). */
+    void expectParameterChange (const char* change) const noexcept;
     /** "0: Name", "2^: Name" for a chained third pattern (numbers from 1: "3^: Name"). */
     juce::String getDisplayName() const;
     /** The display name of a pattern at index with the name and chain mark given: readers copy
@@ -79,6 +90,11 @@ public:
     void setSteps (int newSteps);
     /** Pattern only; the song's first pattern is then unchained again. */
     void setChainAfterPrevious (bool chained);
+    /** The song's shared note priority, not-found mode, gate adjust and shuffle become the
+        pattern's own, as the setters would make them. Written under the song lock alone while
+        the song still shares them, so that no engine step reads these (see
+        Song::syncGlobalPatternSettings). */
+    void takeSharedSettings();
 
     // Song document ----------------------------------------------------------------------------
     /** The "pattern" element with the pattern's own values and its non-default rows. */
@@ -89,18 +105,23 @@ public:
 
     juce::String id;
     juce::String name;
-    bool moveLeftWhenNoteReleased = false;
+    // The settings that host parameters write, on whatever thread the host sends them (the audio
+    // thread among them), under the engine lock alone; readers holding the song lock read them.
+    std::atomic<bool> moveLeftWhenNoteReleased { false };
     bool adjustNoteLengthForOffsets = true;
-    int notePriority = 1;
-    int noteNotFound = 1;
-    int steps = 16;
-    int shuffle = 0;
-    int gateAdjust = 0;
+    std::atomic<int> notePriority { 1 };
+    std::atomic<int> noteNotFound { 1 };
+    std::atomic<int> steps { 16 };
+    std::atomic<int> shuffle { 0 };
+    std::atomic<int> gateAdjust { 0 };
     bool chainAfterPreviousPattern = false;
     int lastCC = 0;
     Song* song;
     juce::OwnedArray<PatternRow> rows;
 
 private:
+    bool isInLiveSong() const noexcept;
+    void expectSharedSettingsPass() const noexcept;
+
     JUCE_LEAK_DETECTOR (Pattern)
 };

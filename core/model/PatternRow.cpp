@@ -88,7 +88,7 @@ int PatternRow::getIndex() const noexcept
 
 void PatternRow::recordUndoSnapshot() const
 {
-    pattern->song->pushUndoSnapshot (true);
+    pattern->song->pushUndoSnapshot (*pattern, true);
 }
 
 bool PatternRow::isRepeatView() const noexcept
@@ -208,8 +208,10 @@ void PatternRow::sendCcWhileEditing (int cc, int v) const
         return;
 
     const auto message = juce::MidiMessage::controllerEvent (1, cc & 0x7f, v & 0x7f);
-    const EngineLock::ScopedLockType lock (settings.engine.engineLock);
-    settings.pendingOutput.push_back (message);
+    const CheckedLock::ScopedLockType lock (settings.engine.engineLock);
+
+    if (settings.pendingOutput.size() < AppSettings::pendingOutputCapacity)
+        settings.pendingOutput.push_back (message);
 }
 
 //==============================================================================

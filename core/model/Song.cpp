@@ -19,7 +19,7 @@ void Song::expectLockedChange (const char* change) const noexcept
 {
    #if JUCE_DEBUG
     if (isLive())
-        settings->engine.engineLock.expectHeld (change);
+        settings->expectSongChange (change);
    #else
     juce::ignoreUnused (change);
    #endif
@@ -57,15 +57,19 @@ void Song::reset()
     addResetContent (fresh);
     auto newId = juce::Uuid().toDashedString();
 
-    AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongLock songLock (*settings);
+    const AppSettings::ModelLock lock (*settings);
     swapContent (fresh);
     id.swapWith (newId);
     selectFirstPattern();
-}   // the lock is released before the old content, now in fresh, is destroyed
+}   // the locks are released before the old content, now in fresh, is destroyed
 
 //==============================================================================
 Pattern* Song::getPattern (int index) const noexcept
 {
+    if (isLive())
+        settings->expectSongRead ("Song::getPattern");
+
     return juce::isPositiveAndBelow (index, patterns.size()) ? patterns.getUnchecked (index)
                                                              : patterns.getFirst();
 }
@@ -78,12 +82,20 @@ Pattern* Song::findPatternById (const juce::String& patternId) const noexcept
 
 int Song::indexOfPatternWithId (const juce::String& patternId) const noexcept
 {
-    for (int i = 0; i < patterns.size(); ++i)
-        if (patterns.getUnchecked (i)->id == patternId)
+    if (isLive())
+        settings->expectSongRead ("Song::indexOfPatternWithId");
+
+    return findPatternWithId (patterns, patternId);
+}
+
+int Song::findPatternWithId (const juce::OwnedArray<Pattern>& list, const juce::String& patternId) noexcept
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list.getUnchecked (i)->id == patternId)
             return i;
 
-    for (int i = 0; i < patterns.size(); ++i)
-        if (patterns.getUnchecked (i)->id.equalsIgnoreCase (patternId))
+    for (int i = 0; i < list.size(); ++i)
+        if (list.getUnchecked (i)->id.equalsIgnoreCase (patternId))
             return i;
 
     return -1;
@@ -128,22 +140,62 @@ std::unique_ptr<Pattern> Song::setPattern (int index, std::unique_ptr<Pattern> p
     return std::unique_ptr<Pattern> (old);
 }
 
-std::unique_ptr<Pattern> Song::removePattern (int index)
+Song::ListChange::~ListChange()
 {
-    expectLockedChange ("Song::removePattern");
+    // It borrows what it holds: the song owns the patterns.
+    patterns.clear (false);
+}
 
-    if (! juce::isPositiveAndBelow (index, patterns.size()))
+Song::ListChange Song::prepareInsertion (int index, std::unique_ptr<Pattern> pattern) const
+{
+    ListChange change (juce::jlimit (0, patterns.size(), index), false);
+    change.patterns.ensureStorageAllocated (patterns.size() + 1);
+    change.patterns.addArray (patterns);
+    change.patterns.insert (change.index, pattern.get());
+    change.inserted = std::move (pattern);
+    return change;
+}
+
+Song::ListChange Song::prepareRemoval (int index) const
+{
+    ListChange change (juce::isPositiveAndBelow (index, patterns.size()) ? index : -1, true);
+    change.patterns.ensureStorageAllocated (patterns.size());
+    change.patterns.addArray (patterns);
+
+    if (change.index >= 0)
+        change.patterns.removeAndReturn (change.index);
+
+    return change;
+}
+
+std::unique_ptr<Pattern> Song::applyChange (ListChange& change)
+{
+    expectLockedChange ("Song::applyChange");
+
+    if (change.index < 0)
         return {};
 
-    const auto& removedId = patterns.getUnchecked (index)->id;
+    std::unique_ptr<Pattern> removed (change.removes ? patterns.getUnchecked (change.index) : nullptr);
+    patterns.swapWith (change.patterns);
+    change.inserted.release();
 
     for (auto* trigger : triggers)
-        if (trigger->patternId.equalsIgnoreCase (removedId))
-            trigger->clearPattern();
+        trigger->followListChange (change.index, change.removes);
 
-    std::unique_ptr<Pattern> removed (patterns.removeAndReturn (index));
     unchainFirstPattern();
     return removed;
+}
+
+void Song::swapPatterns (int first, int second)
+{
+    expectLockedChange ("Song::swapPatterns");
+
+    patterns.swap (first, second);
+
+    for (auto* trigger : triggers)
+        trigger->followSwap (first, second);
+
+    unchainFirstPattern();
 }
 
 //==============================================================================
@@ -242,7 +294,9 @@ int Song::getChainSteps (int index) const noexcept
 //==============================================================================
 void Song::setHoldMode (bool on)
 {
-    expectLockedChange ("Song::setHoldMode");
+    // A host parameter, which may come on the audio thread: the engine lock alone.
+    if (isLive())
+        settings->engine.engineLock.expectHeld ("Song::setHoldMode");
 
     holdMode = on;
 
@@ -258,10 +312,10 @@ void Song::setHoldMode (bool on)
 
 void Song::syncGlobalPatternSettings (bool on)
 {
-    expectLockedChange ("Song::syncGlobalPatternSettings");
-
     if (on)
     {
+        const AppSettings::ModelLock lock (*settings);
+        expectLockedChange ("Song::syncGlobalPatternSettings");
         const auto& current = *settings->engine.getCurrentPattern();
         globalNotePriority = current.getNotePriority();
 
@@ -271,20 +325,32 @@ void Song::syncGlobalPatternSettings (bool on)
         globalNoteNotFound = current.getNoteNotFound();
         globalGateAdjust = current.getGateAdjust();
         globalShuffle = current.getShuffle();
-    }
-    else
-    {
-        for (auto* pattern : patterns)
-        {
-            pattern->setNotePriority (globalNotePriority);
-            pattern->setNoteNotFound (globalNoteNotFound);
-            pattern->setGateAdjust (globalGateAdjust);
-            pattern->setShuffle (globalShuffle);
-        }
+        globalPatternSettings = true;
+        settings->patternChanged();
+        return;
     }
 
-    globalPatternSettings = on;
-    settings->patternChanged();
+    // While the song shares them, the engine reads the shared values, not the patterns' own: so
+    // every pattern takes them away from the engine lock, which is held only for the switch. A
+    // host parameter may write a shared value meanwhile (on the audio thread too); the pass then
+    // runs again, so that no pattern keeps a value from before it.
+    for (;;)
+    {
+        const auto writesBefore = sharedValueWrites.load();
+
+        for (auto* pattern : patterns)
+            pattern->takeSharedSettings();
+
+        const AppSettings::ModelLock lock (*settings);
+
+        if (sharedValueWrites.load() == writesBefore)
+        {
+            expectLockedChange ("Song::syncGlobalPatternSettings");
+            globalPatternSettings = false;
+            settings->patternChanged();
+            return;
+        }
+    }
 }
 
 //==============================================================================
@@ -296,11 +362,11 @@ void Song::copyValuesFrom (const Song& source)
     speed = source.speed;
     holdMode = source.holdMode.load();
     globalPatternSettings = source.globalPatternSettings;
-    globalMoveLeft = source.globalMoveLeft;
-    globalNotePriority = source.globalNotePriority;
-    globalNoteNotFound = source.globalNoteNotFound;
-    globalGateAdjust = source.globalGateAdjust;
-    globalShuffle = source.globalShuffle;
+    globalMoveLeft = source.globalMoveLeft.load();
+    globalNotePriority = source.globalNotePriority.load();
+    globalNoteNotFound = source.globalNoteNotFound.load();
+    globalGateAdjust = source.globalGateAdjust.load();
+    globalShuffle = source.globalShuffle.load();
     windowWidth = source.windowWidth;
     windowHeight = source.windowHeight;
     offlineDelaySteps = source.offlineDelaySteps;
@@ -312,19 +378,58 @@ void Song::copyValuesFrom (const Song& source)
 // current pattern equals the snapshot at undoIndex (an undo or redo restored it); otherwise
 // undoIndex is the snapshot taken before the latest edit.
 
-void Song::pushUndoSnapshot (bool setIndex)
+void Song::expectUndoChange (const char* change) const noexcept
 {
-    expectLockedChange ("Song::pushUndoSnapshot");
+   #if JUCE_DEBUG
+    if (isLive())
+        settings->songLock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
+}
 
-    // The history records the live engine's current pattern; a copy of the song has none.
+void Song::prepareUndoSnapshot (const Pattern& pattern)
+{
+    expectUndoChange ("Song::prepareUndoSnapshot");
+
     if (! undoEnabled || ! isLive())
         return;
 
-    auto snapshot = std::make_unique<Pattern> (*settings->engine.getCurrentPattern());
+    if (undoRoom == nullptr)
+    {
+        undoRoom = std::make_unique<Pattern> (*this);
+        undoRoom->rows.ensureStorageAllocated (Pattern::numRows);
+    }
+
+    // A recycled snapshot lets go of its texts here, not where the copy replaces them.
+    undoRoom->id = {};
+    undoRoom->name = {};
+
+    auto& rows = undoRoom->rows;
+
+    while (rows.size() < pattern.rows.size())
+        rows.add (new PatternRow (*undoRoom));
+
+    for (int i = 0; i < pattern.rows.size(); ++i)
+        rows.getUnchecked (i)->ccEvents.ensureStorageAllocated (pattern.rows.getUnchecked (i)->ccEvents.size());
+
+    undoHistory.ensureStorageAllocated (maxUndoSnapshots + 1);
+}
+
+void Song::pushUndoSnapshot (const Pattern& pattern, bool setIndex)
+{
+    expectUndoChange ("Song::pushUndoSnapshot");
+
+    // The history records the live song's patterns; a copy of the song has none.
+    if (! undoEnabled || ! isLive())
+        return;
+
+    auto snapshot = undoRoom != nullptr ? std::move (undoRoom) : std::make_unique<Pattern> (*this);
+    snapshot->copyEffectiveValuesFrom (pattern);
 
     if (undoHistory.size() >= maxUndoSnapshots)
     {
-        undoHistory.remove (0);
+        undoRoom.reset (undoHistory.removeAndReturn (0));
         undoIndex = juce::jmax (-1, undoIndex - 1);
     }
 
@@ -338,10 +443,10 @@ void Song::pushUndoSnapshot (bool setIndex)
 
 void Song::undo()
 {
-    expectLockedChange ("Song::undo");
+    expectUndoChange ("Song::undo");
 
     if (! redoPending && undoIndex >= 0 && undoIndex == undoHistory.size() - 1)
-        pushUndoSnapshot (false);   // the present state, for redo
+        pushUndoSnapshot (*settings->engine.getCurrentPattern(), false);   // the present state, for redo
 
     const auto target = redoPending ? undoIndex - 1 : undoIndex;
 
@@ -355,7 +460,7 @@ void Song::undo()
 
 void Song::redo()
 {
-    expectLockedChange ("Song::redo");
+    expectUndoChange ("Song::redo");
 
     const auto target = undoIndex + 1;
 
@@ -374,13 +479,15 @@ bool Song::isSnapshotOfCurrentPattern (int position) const
 
 void Song::restoreSnapshot (int position)
 {
-    auto* current = settings->engine.getCurrentPattern();
     auto restored = std::make_unique<Pattern> (*undoHistory.getUnchecked (position));
+    const auto index = settings->engine.getCurrentPatternIndex();
+    std::unique_ptr<Pattern> replaced;
+    const AppSettings::ModelLock lock (*settings);
 
     // A copy is never chained; the restored pattern keeps the place it has now.
-    restored->chainAfterPreviousPattern = current->chainAfterPreviousPattern;
-    setPattern (patterns.indexOf (current), std::move (restored));
+    restored->chainAfterPreviousPattern = patterns.getUnchecked (index)->chainAfterPreviousPattern;
+    replaced = setPattern (index, std::move (restored));
 
     settings->patternChanged();
     settings->uiSync.raiseAllChangeFlags();
-}
+}   // the lock is released before the replaced pattern is destroyed

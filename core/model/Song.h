@@ -9,10 +9,12 @@ class AppSettings;
 /** The instance's song: its patterns, triggers and song-wide settings, and the undo history of
     pattern snapshots. The host stores it with its project as one XML document.
 
-    The message thread changes it only while holding the engine lock (AppSettings::ModelLock);
-    the operations here take no lock of their own, except the two that replace the whole
-    content, reset and readFromXml, which build the new content first and swap it in under the
-    lock. The chain queries and lookups the engine uses neither allocate nor lock. */
+    Away from the audio thread it is read under the song lock and changed under the song lock and
+    the engine lock, which is held for the change itself (see CheckedLock). The operations that
+    replace what the audio thread walks build it first under the song lock and take the engine
+    lock only to swap it in: reset and readFromXml (the whole content), applyChange (the pattern
+    list), undo and redo (the current pattern). The chain queries and lookups the engine uses
+    neither allocate nor lock. */
 class Song
 {
 public:
@@ -30,7 +32,8 @@ public:
 
     /** The model root's own song, which the audio thread plays; not a copy. */
     bool isLive() const noexcept;
-    /** Debug builds: a change of the live song must hold the engine lock (see EngineLock). */
+    /** Debug builds: a change of the live song must hold the song lock and the engine lock (see
+        CheckedLock). */
     void expectLockedChange (const char* change) const noexcept;
     void assignNewId();
 
@@ -46,12 +49,49 @@ public:
     /** The index before / after the pattern found by id; -1 at either end or for an empty id. */
     int getPreviousPatternIndex (const juce::String& patternId) const noexcept;
     int getNextPatternIndex (const juce::String& patternId) const noexcept;
+    /** The position in the list of the pattern whose id is the text, as indexOfPatternWithId
+        finds it; -1 when none has it. */
+    static int findPatternWithId (const juce::OwnedArray<Pattern>& list, const juce::String& patternId) noexcept;
     /** Replaces the pattern at the index (appends at or beyond the count) and hands back the
-        replaced one, so that the caller can let it go after releasing the lock. */
+        replaced one, so that the caller can let it go after releasing the lock. The new pattern
+        takes the replaced one's place for the triggers too: callers keep its id. */
     std::unique_ptr<Pattern> setPattern (int index, std::unique_ptr<Pattern> pattern);
-    /** Removes the pattern, clears the triggers that select it and unchains the new first
-        pattern; hands back the removed pattern. */
-    std::unique_ptr<Pattern> removePattern (int index);
+
+    // Insertions and removals: the new list is made under the song lock alone, so that the
+    // engine lock is held for a swap, never for a pass over the list or an allocation. --------
+    /** The pattern list as an insertion or a removal will leave it. It borrows the song's
+        patterns; an insertion that is never applied deletes its pattern. Let it go after the
+        engine lock is released: it then frees the old list's storage. */
+    class ListChange
+    {
+    public:
+        ListChange (ListChange&&) noexcept = default;
+        ~ListChange();
+
+    private:
+        friend class Song;
+        ListChange (int changedIndex, bool removal) noexcept : index (changedIndex), removes (removal) {}
+
+        juce::OwnedArray<Pattern> patterns;
+        std::unique_ptr<Pattern> inserted;
+        int index;
+        bool removes;
+
+        JUCE_DECLARE_NON_COPYABLE (ListChange)
+    };
+
+    /** The list with the pattern inserted at the index, or appended beyond the end. Call with the
+        song lock held. */
+    ListChange prepareInsertion (int index, std::unique_ptr<Pattern> pattern) const;
+    /** The list without the pattern at the index; an index outside the list changes nothing.
+        Call with the song lock held. */
+    ListChange prepareRemoval (int index) const;
+    /** Puts the prepared list in place: the triggers keep selecting their patterns, those of a
+        removed pattern select none, and the new first pattern is unchained. Hands back the
+        removed pattern, to be let go of after the lock is released. */
+    std::unique_ptr<Pattern> applyChange (ListChange& change);
+    /** Swaps two patterns of the list, which the triggers follow; the first is unchained. */
+    void swapPatterns (int first, int second);
 
     // Triggers ---------------------------------------------------------------------------------
     void removeTriggerAt (int index);
@@ -75,17 +115,34 @@ public:
     /** On latches the held notes, off releases the latched notes whose keys are up. */
     void setHoldMode (bool on);
     /** Switches shared pattern settings: on takes the current pattern's values as the shared
-        ones, off gives every pattern the shared values. */
+        ones, off gives every pattern the shared values. Call with the song lock held; it takes
+        the engine lock for the switch only. */
     void syncGlobalPatternSettings (bool on);
+    /** A pattern's setter writes a shared value, while the song shares them. */
+    template <typename Value>
+    void writeShared (std::atomic<Value>& value, Value newValue) noexcept
+    {
+        if (globalPatternSettings)
+        {
+            value = newValue;
+            ++sharedValueWrites;
+        }
+    }
 
-    // Undo -------------------------------------------------------------------------------------
-    /** Records a copy of the current pattern, at most 100; with setIndex it is where the next
-        undo starts. Nothing while undoEnabled is off. */
-    void pushUndoSnapshot (bool setIndex);
+    // Undo: the history is the song lock's; the audio thread never reads it. -----------------
+    /** Makes the room that the next snapshot, of the pattern, is copied into, so that a snapshot
+        recorded while the engine lock is held (a cell's setter records one) allocates and frees
+        nothing. Call with the song lock held, before the engine lock. */
+    void prepareUndoSnapshot (const Pattern& pattern);
+    /** Records a copy of the pattern about to be edited, at most 100; with setIndex it is where
+        the next undo starts. Nothing while undoEnabled is off or for a pattern of a copy. Call
+        with the song lock held. */
+    void pushUndoSnapshot (const Pattern& pattern, bool setIndex);
     /** Restores the current pattern to the state before the latest edit not yet undone; nothing
-        when that snapshot belongs to another pattern. */
+        when that snapshot belongs to another pattern. Call with the song lock held: the restored
+        copy is made under it, and the engine lock is taken to swap it in. */
     void undo();
-    /** Restores the state that the latest undo replaced. */
+    /** Restores the state that the latest undo replaced, as undo does. */
     void redo();
 
     // Song document ----------------------------------------------------------------------------
@@ -114,15 +171,19 @@ public:
     int startPos = 2;
     float speed = 1.0f;
     int offlineDelaySteps = 25;
-    bool globalMoveLeft = true;
-    int globalNotePriority = 1;
-    int globalNoteNotFound = 1;
-    int globalShuffle = 0;
-    int globalGateAdjust = 0;
+    // Written by host parameters as the patterns' settings are (see Pattern).
+    std::atomic<bool> globalMoveLeft { true };
+    std::atomic<int> globalNotePriority { 1 };
+    std::atomic<int> globalNoteNotFound { 1 };
+    std::atomic<int> globalShuffle { 0 };
+    std::atomic<int> globalGateAdjust { 0 };
     int windowWidth = 0;
     int windowHeight = 0;
     juce::OwnedArray<Pattern> patterns;
     juce::OwnedArray<Trigger> triggers;
+    /** Counts the writes of the shared values, so that a pass that gives every pattern the
+        shared values away from the engine lock can tell that it met one. */
+    std::atomic<juce::uint32> sharedValueWrites { 0 };
     juce::OwnedArray<Pattern> undoHistory;
     int undoIndex = -1;
     bool redoPending = false;
@@ -152,6 +213,10 @@ private:
     /** True when the history has a snapshot at the position and it is of the current pattern. */
     bool isSnapshotOfCurrentPattern (int position) const;
     void restoreSnapshot (int position);
+    void expectUndoChange (const char* change) const noexcept;
+
+    /** The room prepareUndoSnapshot made, or the oldest snapshot let go of, for the next one. */
+    std::unique_ptr<Pattern> undoRoom;
     void readContent (const juce::XmlElement& element, Content& content);
     static Values readValues (const juce::XmlElement& element);
     void applyValues (Values& values) noexcept;

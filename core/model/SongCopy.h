@@ -2,16 +2,14 @@
 
 #include "core/model/Song.h"
 
-/** A copy of the live song, or of the current pattern's chain, for work done after the engine
-    lock is released: the document of a state save, the song that a MIDI export's own engine
-    plays. Its patterns keep their own settings beside the copied song-wide values, so their
-    effective settings are the live ones; and the copy belongs to no engine, so nothing done with
-    it reaches the live model.
+/** A copy of the live song, or of the current pattern's chain, for work done away from the live
+    song: the document of a state save, the song that a MIDI export's own engine plays. Its
+    patterns keep their own settings beside the copied song-wide values, so their effective
+    settings are the live ones; and the copy belongs to no engine, so nothing done with it reaches
+    the live model.
 
-    The copy costs the audio thread two short waits on the engine lock: one to learn how much
-    storage the copy needs, which is then made outside the lock, and one to copy the values into
-    that storage. A song that changes shape in between is still copied whole; only that second
-    hold then allocates. */
+    The copy is taken under the song lock alone, which keeps the song's writers out: the audio
+    thread never waits for it, however large the song. */
 class SongCopy
 {
 public:
@@ -25,24 +23,8 @@ public:
     /** An empty copy. */
     SongCopy (AppSettings& settings, Extent extent);
 
-    /** The storage a copy of the live song needs. */
-    struct Shape
-    {
-        int patterns = 0;
-        int triggers = 0;
-        int ccValuesPerRow = 0;
-        int notesPerChord = 0;
-    };
-
-    /** Measures, prepares and copies: holds the engine lock twice. Call without holding it. */
+    /** Copies the live song under the song lock. */
     void take();
-
-    /** Call with the engine lock held. */
-    Shape measure() const;
-    /** Makes the storage for a copy of that shape. Call without the engine lock. */
-    void prepare (const Shape& shape);
-    /** Copies the live song's values into this copy. Call with the engine lock held. */
-    void copyLiveSong();
 
     /** The live current pattern's position in the copy. */
     int getCurrentPattern() const noexcept    { return currentPattern; }
@@ -52,15 +34,8 @@ public:
     Song song;
 
 private:
-    /** The live positions of the first and the last pattern to copy. */
-    struct Span
-    {
-        int first, last;
-        int size() const noexcept    { return last - first + 1; }
-    };
-
-    /** Call with the engine lock held. */
-    Span getLiveSpan() const noexcept;
+    void copyPatterns (int first, int last);
+    void copyTriggers();
 
     AppSettings& settings;
     const Extent extent;

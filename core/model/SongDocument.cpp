@@ -113,6 +113,8 @@ void Song::readFromXml (const juce::XmlElement* element)
     const bool isSong = element != nullptr && element->hasTagName (songTag);
     Content content;
     Values values;
+    // Declared after the content, so that it is released before the old content is destroyed.
+    const AppSettings::SongLock songLock (*settings);
 
     if (isSong)
     {
@@ -128,7 +130,7 @@ void Song::readFromXml (const juce::XmlElement* element)
     auto version = isSong ? element->getStringAttribute ("version") : juce::String();
     const auto currentPattern = element != nullptr ? readInt (*element, "currentPattern", 0) : 0;
 
-    AppSettings::ModelLock lock (*settings);
+    const AppSettings::ModelLock lock (*settings);
     swapContent (content);
 
     if (isSong)
@@ -143,7 +145,7 @@ void Song::readFromXml (const juce::XmlElement* element)
 
     selectFirstPattern();
     applyCurrentPattern (currentPattern);
-}   // the lock is released before the old content, now in content, is destroyed
+}   // the locks are released before the old content, now in content, is destroyed
 
 void Song::readContent (const juce::XmlElement& element, Content& content)
 {
@@ -157,6 +159,9 @@ void Song::readContent (const juce::XmlElement& element, Content& content)
 
     if (content.patterns.isEmpty())
         content.patterns.add (new Pattern (*this))->reset (true);
+
+    for (auto* trigger : content.triggers)
+        trigger->resolvePattern (content.patterns);
 
     content.patterns.getFirst()->chainAfterPreviousPattern = false;
 

@@ -5,10 +5,11 @@
 void Trigger::expectLockedChange (const char* change) const noexcept
 {
    #if JUCE_DEBUG
-    const auto& lock = song->settings->engine.engineLock;
+    const auto& settings = *song->settings;
 
-    if (! lock.isHeldByCurrentThread() && song->isLive() && song->triggers.contains (this))
-        lock.expectHeld (change);
+    if (! (settings.songLock.isHeldByCurrentThread() && settings.engine.engineLock.isHeldByCurrentThread())
+        && song->isLive() && song->triggers.contains (this))
+        settings.expectSongChange (change);
    #else
     juce::ignoreUnused (change);
    #endif
@@ -20,6 +21,7 @@ void Trigger::copyValuesFrom (const Trigger& source)
 
     note = source.note;
     patternId = source.patternId;
+    patternIndex = source.patternIndex;
     heldNotes.clearQuick();
     heldNotes.addArray (source.heldNotes);
 }
@@ -58,6 +60,7 @@ bool Trigger::setPatternByIndex (int index)
         return false;
 
     patternId = song->patterns.getUnchecked (index)->id;
+    patternIndex = index;
     return true;
 }
 
@@ -66,6 +69,7 @@ void Trigger::clearPattern()
     expectLockedChange ("Trigger::clearPattern");
 
     patternId = {};
+    patternIndex = -1;
 }
 
 juce::String Trigger::getPatternId() const
@@ -78,12 +82,41 @@ bool Trigger::hasPattern() const
     return patternId.isNotEmpty();
 }
 
-int Trigger::getPatternIndex() const
+int Trigger::getPatternIndex() const noexcept
 {
     if (patternId.isEmpty())
         return -1;
 
-    return song->patterns.indexOf (song->findPatternById (patternId));
+    return juce::jmax (0, patternIndex);
+}
+
+void Trigger::resolvePattern (const juce::OwnedArray<Pattern>& list)
+{
+    patternIndex = patternId.isEmpty() ? -1 : Song::findPatternWithId (list, patternId);
+
+    if (patternIndex >= 0)
+        patternId = list.getUnchecked (patternIndex)->id;
+}
+
+void Trigger::followListChange (int index, bool removed) noexcept
+{
+    if (patternIndex < index)
+        return;
+
+    if (! removed)
+        ++patternIndex;
+    else if (patternIndex == index)
+        clearPattern();   // the removed pattern still holds the id text, so nothing is freed
+    else
+        --patternIndex;
+}
+
+void Trigger::followSwap (int first, int second) noexcept
+{
+    if (patternIndex == first)
+        patternIndex = second;
+    else if (patternIndex == second)
+        patternIndex = first;
 }
 
 void Trigger::setHeldNotes (const juce::Array<int>& notes)

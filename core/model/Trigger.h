@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class Pattern;
+
 class Song;
 
 /** One row of the assign table: a key that selects a pattern and stands for a chord.
@@ -24,7 +26,8 @@ public:
         this trigger has for chord notes is reused. */
     void copyValuesFrom (const Trigger& source);
 
-    /** Debug builds: a change of a trigger of the live song must hold the engine lock. */
+    /** Debug builds: a change of a trigger of the live song must hold the song lock and the
+        engine lock. */
     void expectLockedChange (const char* change) const noexcept;
 
     /** No key, no pattern and no held note of 0 or more. */
@@ -41,8 +44,18 @@ public:
     void clearPattern();
     juce::String getPatternId() const;
     bool hasPattern() const;
-    /** -1 without a pattern; an id that no pattern has gives 0, the first pattern. */
-    int getPatternIndex() const;
+    /** -1 without a pattern; an id that no pattern has gives 0, the first pattern. Looks nothing
+        up: the song's list changes keep the position (see followListChange). */
+    int getPatternIndex() const noexcept;
+
+    /** Finds the pattern that the id names in the list this trigger's song will hold, and takes
+        that pattern's id text, so that the two share it. For triggers not yet in a live song. */
+    void resolvePattern (const juce::OwnedArray<Pattern>& list);
+    /** The pattern at the index was inserted, or removed (then a trigger selecting it selects
+        none). Under the engine lock: nothing here allocates or frees. */
+    void followListChange (int index, bool removed) noexcept;
+    /** The patterns at the two positions swapped places. */
+    void followSwap (int first, int second) noexcept;
 
     void setHeldNotes (const juce::Array<int>& notes);
     juce::Array<int> getHeldNotes() const;
@@ -64,6 +77,8 @@ public:
 
     int note = noNote;
     juce::String patternId;
+    /** The position of the pattern patternId names, -1 when it names none. */
+    int patternIndex = -1;
     juce::Array<int> heldNotes;
     Song* song;
 

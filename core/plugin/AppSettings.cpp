@@ -1,7 +1,10 @@
 #include "core/plugin/AppSettings.h"
+#include <utility>
 
 AppSettings::AppSettings()
 {
+    pendingOutput.reserve (pendingOutputCapacity);
+
     // The song's first pattern; onPatternChanged is still empty, so no parameter is touched.
     {
         const ModelLock lock (*this);
@@ -102,6 +105,29 @@ bool AppSettings::isArpRunning() const noexcept
     return engine.isArpRunning();
 }
 
+AppSettings::SongLock::SongLock (AppSettings& owner) noexcept : settings (owner)
+{
+   #if JUCE_DEBUG
+    // The song lock comes first: a thread that took it under the engine lock could wait for a
+    // reader that waits for the engine lock.
+    if (settings.engine.engineLock.isHeldByCurrentThread() && ! settings.songLock.isHeldByCurrentThread())
+        CheckedLock::stop ("AppSettings::SongLock", "was taken while holding the", "engine lock");
+   #endif
+
+    settings.songLock.enter();
+}
+
+AppSettings::SongLock::~SongLock()
+{
+    auto& lock = settings.songLock;
+    const auto push = lock.isHeldOnceByCurrentThread() && ! settings.engine.engineLock.isHeldByCurrentThread()
+                   && std::exchange (settings.songLockPushOwed, false);
+    lock.exit();
+
+    if (push)
+        settings.patternChanged();
+}
+
 AppSettings::ModelLock::ModelLock (AppSettings& owner) noexcept : settings (owner)
 {
     settings.engine.engineLock.enter();
@@ -124,8 +150,30 @@ void AppSettings::patternChanged()
 {
     if (engine.engineLock.isHeldByCurrentThread())
         patternChangePending = true;
+    else if (songLock.isHeldByCurrentThread())
+        songLockPushOwed = true;
     else if (onPatternChanged)
         onPatternChanged();
+}
+
+void AppSettings::expectSongChange (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    songLock.expectHeld (change);
+    engine.engineLock.expectHeld (change);
+   #else
+    juce::ignoreUnused (change);
+   #endif
+}
+
+void AppSettings::expectSongRead (const char* reader) const noexcept
+{
+   #if JUCE_DEBUG
+    if (! songLock.isHeldByCurrentThread() && ! engine.engineLock.isHeldByCurrentThread())
+        CheckedLock::stop (reader, "read the live song without holding the", "song lock");
+   #else
+    juce::ignoreUnused (reader);
+   #endif
 }
 
 void AppSettings::announcePatternChange()

@@ -54,8 +54,8 @@ public:
     Song& getSong() noexcept    { return song; }
 
     // Song and pattern commands (defined in AppSettingsSong.cpp) ------------------------------
-    // Each acts on the live engine's current pattern and takes the engine lock only to swap
-    // the patterns it built beforehand.
+    // Each acts on the live engine's current pattern, takes the song lock, and takes the engine
+    // lock only to swap in what it built beforehand.
     /** The clipboard becomes a copy of the current pattern. */
     void copyCurrentPattern();
     /** Replaces the current pattern by a copy of the clipboard that keeps the replaced
@@ -105,9 +105,25 @@ public:
     MidiExportMenuValues readMidiExportMenuValues();
 
     // Model changes and the host parameters --------------------------------------------------
-    /** Holds the engine lock for a change of the model. A change of the current pattern made
-        while it is held reaches onPatternChanged when the outermost holder releases the lock,
-        never under it (see EngineLock). */
+    /** Holds the song lock: every reader and writer of the song away from the audio thread holds
+        it (see CheckedLock), a writer around the engine lock that its change takes. A change of
+        the current pattern made while it is held reaches onPatternChanged once this thread holds
+        neither lock. */
+    class SongLock
+    {
+    public:
+        explicit SongLock (AppSettings& owner) noexcept;
+        ~SongLock();
+
+    private:
+        AppSettings& settings;
+        JUCE_DECLARE_NON_COPYABLE (SongLock)
+    };
+
+    /** Holds the engine lock for a change of the model; away from the audio thread a change of
+        the song holds the song lock around it. A change of the current pattern made while it is
+        held reaches onPatternChanged when the outermost holder releases the lock, never under it,
+        and never while the thread still holds the song lock (see CheckedLock). */
     class ModelLock
     {
     public:
@@ -119,11 +135,28 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ModelLock)
     };
 
+    /** A change of the song read and made at once, whose cost does not grow with the song (a
+        setting, a cell, a trigger, a swap of two patterns): the song lock, then the engine
+        lock, both held for the change. */
+    struct SongEdit
+    {
+        explicit SongEdit (AppSettings& owner) noexcept : song (owner), model (owner) {}
+
+        const SongLock song;
+        const ModelLock model;
+    };
+
+    /** Debug builds: a change of the live song holds the song lock and the engine lock. */
+    void expectSongChange (const char* change) const noexcept;
+    /** Debug builds: a read of the live song holds the song lock, or the engine lock, which
+        every change of it holds too. */
+    void expectSongRead (const char* reader) const noexcept;
+
     /** Every change of the current pattern index comes here: calls onPatternChanged now, or
-        once the engine lock is released when the calling thread holds it. */
+        once the calling thread has released the locks it holds. */
     void patternChanged();
     /** The current pattern was replaced or another one selected: the host parameters follow
-        (once the lock is released) and the editor redraws the grid and the pattern list. */
+        (once the locks are released) and the editor redraws the grid and the pattern list. */
     void announcePatternChange();
 
     // Members ----------------------------------------------------------------------------------
@@ -140,8 +173,10 @@ public:
     std::atomic<bool> allNotesOffRequested { false };
     std::atomic<bool> noteOffForAll128 { false };
     ArpEngine engine { *this };
-    /** Outgoing messages queued on the message thread; guarded by engine.engineLock. */
+    /** Outgoing messages queued on the message thread; guarded by engine.engineLock. Its room is
+        made once: a message beyond it, queued while no block takes them, is dropped. */
     std::vector<juce::MidiMessage> pendingOutput;
+    static constexpr size_t pendingOutputCapacity = 4096;
     juce::String productId { "6F1C2A4E-3B7D-4E58-9A0C-D2E47B91F365" };
     juce::String version { "1.0.0" };
     juce::String loadedSongVersion { "1.0.0" };
@@ -171,8 +206,16 @@ public:
     std::atomic<bool> midiCaptureActive { false };
     std::unique_ptr<Pattern> patternClipboard;
 
+    /** Keeps the song's writers apart; see CheckedLock. */
+    CheckedLock songLock { "song lock" };
+
 private:
+    /** A change of the current pattern made under the engine lock, taken by the thread that
+        releases it last. */
     std::atomic<bool> patternChangePending { false };
+    /** The push that the holder of the song lock owes once it releases it; only that holder
+        touches it. */
+    bool songLockPushOwed = false;
 
     JUCE_DECLARE_NON_COPYABLE (AppSettings)
 };

@@ -22,9 +22,10 @@ namespace
 
     constexpr int orderPressed = 3;
 
-    /** What the export reads of the live model, copied under the engine lock so that the
-        rendering runs without holding it. The pattern export plays a copy of the current chain,
-        so that its engine reads nothing of the live song. */
+    /** What the export reads of the live model: the song's values under the song lock, the
+        engine's lists under the engine lock, so that the rendering holds neither. The pattern
+        export plays a copy of the current chain, so that its engine reads nothing of the live
+        song. */
     struct LiveSnapshot
     {
         juce::String patternName;
@@ -52,7 +53,8 @@ namespace
         return ring;
     }
 
-    /** What the export takes of a song: of the live song under the lock, or of the chain's copy. */
+    /** What the export takes of a song: of the live song under the song lock, or of the chain's
+        copy. */
     void readSongValues (LiveSnapshot& snapshot, const Song& song, int chainStart, int currentPattern)
     {
         const auto& current = *song.getPattern (currentPattern);
@@ -80,31 +82,20 @@ namespace
         if (source == patternSource)
         {
             snapshot.chain = std::make_unique<SongCopy> (settings, SongCopy::Extent::currentChain);
-            SongCopy::Shape shape;
-
-            {
-                const AppSettings::ModelLock lock (settings);
-                shape = snapshot.chain->measure();
-            }
-
-            snapshot.chain->prepare (shape);
+            snapshot.chain->take();
+        }
+        else
+        {
+            const AppSettings::SongLock lock (settings);
+            const auto current = engine.getCurrentPatternIndex();
+            readSongValues (snapshot, settings.song, settings.song.getChainStart (current), current);
         }
 
         size_t numPlayed = 0;
 
         {
+            // The engine's own lists, copied into storage written beforehand.
             const AppSettings::ModelLock lock (settings);
-
-            if (snapshot.chain != nullptr)
-            {
-                snapshot.chain->copyLiveSong();
-            }
-            else
-            {
-                const auto current = engine.getCurrentPatternIndex();
-                readSongValues (snapshot, settings.song, settings.song.getChainStart (current), current);
-            }
-
             snapshot.chord = engine.savedHeldNotes[0];
             snapshot.liveEndStep = engine.blockEndStep;
 

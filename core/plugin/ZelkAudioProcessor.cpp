@@ -387,7 +387,7 @@ void ZelkAudioProcessor::updateParametersFromPattern()
         {
             // The bare engine lock, not a ModelLock: releasing that could take over a pattern
             // change that another thread has just made and is about to push itself.
-            const EngineLock::ScopedLockType lock (appSettings.engine.engineLock);
+            const CheckedLock::ScopedLockType lock (appSettings.engine.engineLock);
             values = readModelValues (appSettings);
         }
 

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto selector = data[0];
     const auto column = PatternRow::firstNoteColumn + selector % 12;
 
-    const AppSettings::ModelLock lock (model);
+    const AppSettings::SongEdit lock (model);
     model.repeatView = (selector & 0x10) != 0;
     auto& pattern = *model.engine.getCurrentPattern();
     pattern.shuffle = (selector & 0x40) != 0 ? 40 : 0;

@@ -2,11 +2,12 @@
 #include "ui/ShownEditor.h"
 #include "unit/Workload.h"
 
-// What the editor does while the audio thread waits for the engine lock, in a song of 2048 full
-// patterns: each hold only copies plain values (names shared, not duplicated; flags, indexes) in
-// one pass, and everything built from them (texts, menu items, new patterns) is made after the
-// release. A text built for every pattern under the lock allocates at each one, so with this many
-// patterns a hold that builds anything shows here.
+// What the editor does to the engine lock, which the audio thread waits for, in a song of 2048
+// full patterns. A path that only reads the song holds the song lock and never takes the engine
+// lock; a path that changes the model, or copies the engine's own lists (held notes, saved
+// chords), takes it for the change or the copy only: everything built for it (texts, menu items,
+// new patterns, the new pattern list) is made before, and what it replaces is let go of after.
+// A text built or freed for every pattern shows here as an allocation under the lock.
 
 namespace
 {
@@ -111,45 +112,108 @@ namespace
         return shown->createComponentSnapshot (shown->getLocalArea (&table, area));
     }
 
+    /** What a path may do to the engine lock. */
+    enum class Engine
+    {
+        /** Never takes it: the path only reads the song. */
+        untouched,
+        /** Takes it for a change of the model or a copy of the engine's own lists (the refresh
+            tick reads whether a chord was saved, for the drag button). */
+        taken
+    };
+
     struct EditorPath
     {
         const char* name;
+        Engine engine;
         std::function<void (ShownEditor&)> act;
         /** Done before the watch starts. */
         std::function<void (ShownEditor&)> prepare = [] (ShownEditor&) {};
     };
 
+    /** A digit typed into the grid's cursor cell, then the tick. */
+    void typeDigit (ShownEditor& shown)
+    {
+        shown->patternComponent.source.selectRange (PatternRow::velocityColumn, 2, PatternRow::velocityColumn, 2);
+        EXPECT_TRUE (shown.type (juce::KeyPress ('7', {}, '7')));
+        shown.tick();
+    }
+
+    /** The whole grid copied and pasted one row down, then the tick. */
+    void pasteRange (ShownEditor& shown)
+    {
+        auto& source = shown->patternComponent.source;
+        source.selectRange (PatternRow::firstNoteColumn, 0, PatternRow::ccColumn, 7);
+        EXPECT_TRUE (shown.type (juce::KeyPress ('c', ctrl, 'c')));
+        source.selectRange (PatternRow::firstNoteColumn, 1, PatternRow::firstNoteColumn, 1);
+        EXPECT_TRUE (shown.type (juce::KeyPress ('v', ctrl, 'v')));
+        shown.tick();
+    }
+
+    /** A cell changed and the change undone, then the tick. */
+    void undoAnEdit (ShownEditor& shown)
+    {
+        shown->patternComponent.source.selectRange (PatternRow::velocityColumn, 3, PatternRow::velocityColumn, 3);
+        EXPECT_TRUE (shown.type (juce::KeyPress ('5', {}, '5')));
+        EXPECT_TRUE (shown.type (juce::KeyPress ('z', ctrl, 'z')));
+        shown.tick();
+    }
+
+    void switchPages (ShownEditor& shown)
+    {
+        shown->tabs.setCurrentTabIndex (1);
+        shown.tick();
+        shown->tabs.setCurrentTabIndex (0);
+        shown.tick();
+    }
+
+    /** The host resizes the window, which then repaints. */
+    void resize (ShownEditor& shown)
+    {
+        shown->setSize (1460, 530);
+        shown.tick();
+        paintGrid (shown, {});
+    }
+
     void PrintTo (const EditorPath& p, std::ostream* os)    { *os << p.name; }
 
+    constexpr auto songOnly = Engine::untouched;
+    constexpr auto engineToo = Engine::taken;
+
     const EditorPath editorPaths[] = {
-        { "patternBoxFill", [] (ShownEditor& s) { s->updatePatternComboBox(); } },
-        { "patternBoxFillAfterTheSongGrew", [] (ShownEditor& s) { s->updatePatternComboBox(); },
+        { "patternBoxFill", songOnly, [] (ShownEditor& s) { s->updatePatternComboBox(); } },
+        { "patternBoxFillAfterTheSongGrew", songOnly, [] (ShownEditor& s) { s->updatePatternComboBox(); },
           [] (ShownEditor& s) { for (int i = 0; i < 100; ++i) s.settings().addNewPattern (false); } },
-        { "currentPatternName", [] (ShownEditor& s) { s.sync().raise (UiSync::currentPatternChanged); s.tick(); } },
-        { "controlsRefresh", [] (ShownEditor& s) { s.sync().raise (UiSync::controlsChanged); s.tick(); } },
-        { "newPattern", keyCommand (key (juce::KeyPress::insertKey, ctrl)) },
-        { "rename", rename },
-        { "copy", keyCommand (key (f (4), ctrl)) },
-        { "paste", keyCommand (key (f (5), ctrl)), [] (ShownEditor& s) { s.settings().copyCurrentPattern(); } },
-        { "duplicate", keyCommand (key (f (6), ctrl)) },
-        { "duplicateAndChain", keyCommand (key (f (7), ctrl)) },
-        { "clear", confirmedKeyCommand (key (f (3), ctrl)) },
-        { "delete", confirmedKeyCommand (key (juce::KeyPress::deleteKey, ctrl)) },
-        { "chainToggle", keyCommand (key (f (10))) },
-        { "previousPattern", keyCommand (key (juce::KeyPress::upKey, ctrl)) },
-        { "nextPattern", keyCommand (key (juce::KeyPress::downKey, ctrl)) },
-        { "moveUp", keyCommand (key (juce::KeyPress::upKey, ctrlShiftAlt)) },
-        { "moveDown", keyCommand (key (juce::KeyPress::downKey, ctrlShiftAlt)) },
-        { "clearHeldNotes", keyCommand (key (juce::KeyPress::escapeKey)) },
-        { "restoreLastHeldNotes", keyCommand (key (f (11))) },
-        { "restoreLastPressedNotes", keyCommand (key (f (12))) },
-        { "assignPatternStep", [] (ShownEditor& s) { onAssignPage (s, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+')); } },
-        { "assignSelectPattern", [] (ShownEditor& s) { onAssignPage (s, key (juce::KeyPress::returnKey)); } },
-        { "assignPaste", [] (ShownEditor& s) { EXPECT_TRUE (s.type (juce::KeyPress ('v', ctrl, 'v'))); s.tick(); }, copyEveryTrigger },
-        { "patternMenu", [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createPatternMenu); } },
-        { "usedCcsMenu", [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createUsedCcsMenu); } },
-        { "debugPanel", [] (ShownEditor& s) { s.tick(); }, [] (ShownEditor& s) { s.settings().debugShowInfo = true; } },
-        { "gridPaint", [] (ShownEditor& s) { paintGrid (s, {}); } },
+        { "currentPatternName", engineToo, [] (ShownEditor& s) { s.sync().raise (UiSync::currentPatternChanged); s.tick(); } },
+        { "controlsRefresh", engineToo, [] (ShownEditor& s) { s.sync().raise (UiSync::controlsChanged); s.tick(); } },
+        { "newPattern", engineToo, keyCommand (key (juce::KeyPress::insertKey, ctrl)) },
+        { "rename", engineToo, rename },
+        { "copy", engineToo, keyCommand (key (f (4), ctrl)) },
+        { "paste", engineToo, keyCommand (key (f (5), ctrl)), [] (ShownEditor& s) { s.settings().copyCurrentPattern(); } },
+        { "duplicate", engineToo, keyCommand (key (f (6), ctrl)) },
+        { "duplicateAndChain", engineToo, keyCommand (key (f (7), ctrl)) },
+        { "clear", engineToo, confirmedKeyCommand (key (f (3), ctrl)) },
+        { "delete", engineToo, confirmedKeyCommand (key (juce::KeyPress::deleteKey, ctrl)) },
+        { "chainToggle", engineToo, keyCommand (key (f (10))) },
+        { "previousPattern", engineToo, keyCommand (key (juce::KeyPress::upKey, ctrl)) },
+        { "nextPattern", engineToo, keyCommand (key (juce::KeyPress::downKey, ctrl)) },
+        { "moveUp", engineToo, keyCommand (key (juce::KeyPress::upKey, ctrlShiftAlt)) },
+        { "moveDown", engineToo, keyCommand (key (juce::KeyPress::downKey, ctrlShiftAlt)) },
+        { "clearHeldNotes", engineToo, keyCommand (key (juce::KeyPress::escapeKey)) },
+        { "restoreLastHeldNotes", engineToo, keyCommand (key (f (11))) },
+        { "restoreLastPressedNotes", engineToo, keyCommand (key (f (12))) },
+        { "typedDigit", engineToo, typeDigit },
+        { "gridPasteRange", engineToo, pasteRange },
+        { "undo", engineToo, undoAnEdit },
+        { "assignPatternStep", engineToo, [] (ShownEditor& s) { onAssignPage (s, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+')); } },
+        { "assignSelectPattern", engineToo, [] (ShownEditor& s) { onAssignPage (s, key (juce::KeyPress::returnKey)); } },
+        { "assignPaste", engineToo, [] (ShownEditor& s) { EXPECT_TRUE (s.type (juce::KeyPress ('v', ctrl, 'v'))); s.tick(); }, copyEveryTrigger },
+        { "patternMenu", engineToo, [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createPatternMenu); } },
+        { "usedCcsMenu", songOnly, [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createUsedCcsMenu); } },
+        { "debugPanel", engineToo, [] (ShownEditor& s) { s.tick(); }, [] (ShownEditor& s) { s.settings().debugShowInfo = true; } },
+        { "gridPaint", songOnly, [] (ShownEditor& s) { paintGrid (s, {}); } },
+        { "pageSwitch", engineToo, switchPages },
+        { "resize", engineToo, resize },
     };
 
     class EditorLockHolds : public testing::TestWithParam<EditorPath>
@@ -166,12 +230,20 @@ TEST_P (EditorLockHolds, neitherAllocateNorFreeWhileTheLockIsHeld)
     showLargeSong (shown);
     path.prepare (shown);
 
-    RealtimeProbe::arm (&shown.settings().engine.engineLock);
+    const auto& settings = shown.settings();
+    RealtimeProbe::arm (&settings.engine.engineLock);
     path.act (shown);
     const auto report = RealtimeProbe::disarm();
+    const auto* const mutexesEnd = report.mutexes.begin() + (long) report.numMutexes;
 
-    EXPECT_GT (report.takesOfWatchedMutex, 0) << "the path reads the model";
-    EXPECT_GT (report.allocations, 0) << "the path did its work, outside the lock";
+    EXPECT_NE (std::find (report.mutexes.begin(), mutexesEnd, &settings.songLock), mutexesEnd) << "the path reads the song";
+    EXPECT_GT (report.allocations, 0) << "the path did its work, outside the engine lock";
+
+    if (path.engine == Engine::untouched)
+    {
+        EXPECT_EQ (report.takesOfWatchedMutex, 0) << "a reader of the song took the engine lock";
+    }
+
     EXPECT_EQ (report.allocationsUnderWatchedMutex, 0);
     EXPECT_EQ (report.freesUnderWatchedMutex, 0);
 }
@@ -179,8 +251,8 @@ TEST_P (EditorLockHolds, neitherAllocateNorFreeWhileTheLockIsHeld)
 INSTANTIATE_TEST_SUITE_P (Table, EditorLockHolds, testing::ValuesIn (editorPaths),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
-// A paint of the grid draws one pattern: the rows it shows are copied under one take of the lock,
-// so a chain step of the audio thread cannot land between two of its cells.
+// A paint of the grid draws one pattern: the rows it shows are copied under one take of the song
+// lock, so that a writer's change cannot land between two of its cells.
 TEST (EditorGridPaint, takesTheLockOncePerPaint)
 {
     EditorSettingsFile file;
@@ -190,7 +262,7 @@ TEST (EditorGridPaint, takesTheLockOncePerPaint)
     for (const auto row : { std::optional<int>(), std::optional<int> (3) })
     {
         SCOPED_TRACE (row.has_value() ? "one row" : "the whole grid");
-        RealtimeProbe::arm (&shown.settings().engine.engineLock);
+        RealtimeProbe::arm (&shown.settings().songLock);
         paintGrid (shown, row);
         EXPECT_EQ (RealtimeProbe::disarm().takesOfWatchedMutex, 1);
     }

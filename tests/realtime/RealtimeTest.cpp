@@ -122,7 +122,7 @@ namespace
     void makeSwitchingSong (AppSettings& model, bool chained)
     {
         makeFullSong (model, 3);
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongEdit lock (model);
         model.song.globalPatternSettings = false;
 
         for (int p = 0; p < 3; ++p)
@@ -218,7 +218,7 @@ TEST_P (RealtimeSwitches, patternSwitchesOnTheAudioThreadPushTheParametersWithou
 
     EXPECT_EQ (allocations, 0);
     EXPECT_GE (switches, 32) << "the patterns switched on the audio thread";
-    EXPECT_EQ (processor.steps->get(), model.engine.getCurrentPattern()->steps) << "the parameters followed";
+    EXPECT_EQ (processor.steps->get(), currentPatternOf (model).steps) << "the parameters followed";
 
     for (const auto* mutex : lockedMutexes)
         EXPECT_TRUE (isEngineOrDisplayLock (model, mutex) || isParameterListenerLock (processor, mutex))
@@ -417,7 +417,7 @@ namespace
     void prepareLargestExport (AppSettings& model)
     {
         makeFullSong (model, 128);
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongEdit lock (model);
 
         for (int i = 1; i < model.song.patterns.size(); ++i)
             model.song.patterns[i]->setChainAfterPrevious (true);
@@ -453,9 +453,10 @@ namespace
     void PrintTo (const ExportHoldCase& c, std::ostream* os)    { *os << c.name; }
 
     const ExportHoldCase exportHoldCases[] = {
+        // Each holds the engine lock once, to copy the engine's own lists; the chain is copied
+        // under the song lock alone, and its engine plays the copy.
         { "playedNotes", 1, 1 },
-        // One hold to measure the chain, one to copy it; its engine plays the copy alone.
-        { "patternNotes", 2, 2 },
+        { "patternNotes", 2, 1 },
         { "lastChord", 3, 1 },
     };
 

@@ -25,7 +25,7 @@ namespace
         parameter push of a chain step writes back into a pattern only what it already holds. */
     void makeChain (AppSettings& model)
     {
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongEdit lock (model);
         auto& song = model.song;
         song.globalPatternSettings = false;
 
@@ -112,7 +112,7 @@ namespace
 
     SongPicture takePicture (AppSettings& model)
     {
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongLock lock (model);
         SongPicture picture;
 
         for (const auto* pattern : model.song.patterns)
@@ -166,7 +166,7 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
             continue;
 
         ++snapshots;
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongLock lock (model);
         const auto& edited = after.newestSnapshot->id;
 
         // The snapshot is the edited pattern as it stood, and no other pattern changed.
@@ -226,7 +226,7 @@ namespace
     /** The transposes of row 0's filled note cells, left to right. */
     std::vector<int> transposesOfFirstRow (AppSettings& model)
     {
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongLock lock (model);
         std::vector<int> transposes;
 
         for (const auto& cell : model.engine.getCurrentPattern()->rows[0]->columns)
@@ -238,7 +238,7 @@ namespace
 
     void emptyFirstRow (AppSettings& model)
     {
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongEdit lock (model);
 
         for (auto& cell : model.engine.getCurrentPattern()->rows[0]->columns)
             cell.note = cell.trans = 0;

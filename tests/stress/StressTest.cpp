@@ -8,6 +8,7 @@
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 namespace
@@ -73,7 +74,7 @@ namespace
     /** One edit of a row of the current pattern, the way the grid makes it. */
     void editCells (AppSettings& model, int round)
     {
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongEdit lock (model);
         auto& row = *model.engine.getCurrentPattern()->rows[round % Pattern::numRows];
         const auto text = cellTexts[(size_t) round % std::size (cellTexts)];
 
@@ -104,8 +105,12 @@ namespace
         model.midiExportSource = 1 + round % 3;
         const auto file = model.renderMidiExport();
 
-        const AppSettings::ModelLock lock (model);
-        [[maybe_unused]] const auto held = model.engine.getHeldNoteNumbers (true);
+        {
+            const AppSettings::ModelLock lock (model);
+            [[maybe_unused]] const auto held = model.engine.getHeldNoteNumbers (true);
+        }
+
+        const AppSettings::SongLock lock (model);
         [[maybe_unused]] const auto cc = model.engine.getCurrentPattern()->getUsedCcNumbers();
         return model.midiExportSource == 2 && file.getTrack (0)->getNumEvents() > 1;
     }
@@ -185,10 +190,17 @@ TEST (ModelLockStress, aPatternChangeMadeUnderTheLockIsPushedByTheThreadThatMade
             const AppSettings::ModelLock lock (model);
     });
 
+    // Half the changes are made as a change of the song is, under the song lock too: then the push
+    // waits until this thread has released both.
     constexpr int changes = 100000;
 
     for (int i = 0; i < changes; ++i)
     {
+        std::optional<AppSettings::SongLock> songLock;
+
+        if (i % 2 == 1)
+            songLock.emplace (model);
+
         const AppSettings::ModelLock lock (model);
         model.patternChanged();
     }

@@ -19,7 +19,7 @@ namespace
         rig.placeCursor (column, row);
         rig.table().copiedRange = {};
 
-        const AppSettings::ModelLock lock (rig.settings);
+        const AppSettings::SongEdit lock (rig.settings);
         rig.settings.engine.setCurrentPatternIndex (AssignRig::currentPattern, true);
     }
 }
@@ -325,7 +325,7 @@ TEST (AssignTable, thePatternCellEditorTakesNumbersOfAnyLength)
         for (int i = AssignRig::numPatterns; i < 13; ++i)
             built.emplace_back (std::make_unique<Pattern> (rig.settings.song))->reset (true);
 
-        const AppSettings::ModelLock lock (rig.settings);
+        const AppSettings::SongEdit lock (rig.settings);
 
         for (auto& p : built)
             rig.settings.song.patterns.add (std::move (p));

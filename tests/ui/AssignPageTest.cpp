@@ -369,7 +369,7 @@ namespace
 
         std::string firstTrigger()
         {
-            const AppSettings::ModelLock lock (settings());
+            const AppSettings::SongEdit lock (settings());
             const auto& trigger = *settings().song.triggers.getFirst();
             return (juce::String (trigger.note) + " " + juce::String (trigger.getPatternIndex())).toStdString();
         }
@@ -411,7 +411,7 @@ TEST (AssignPage, itsTabShowsTheTableAndTheKeysTypedThereReachOnlyTheTable)
     // (clear the held notes, select the previous pattern) are not reached from this page.
     const auto currentPattern = [&rig]
     {
-        const AppSettings::ModelLock lock (rig.settings());
+        const AppSettings::SongEdit lock (rig.settings());
         return rig.settings().engine.getCurrentPatternIndex();
     };
 
@@ -422,7 +422,7 @@ TEST (AssignPage, itsTabShowsTheTableAndTheKeysTypedThereReachOnlyTheTable)
     EXPECT_EQ (currentPattern(), patternBefore);
     EXPECT_EQ (editor.tabs.getCurrentTabIndex(), 1);
 
-    const AppSettings::ModelLock lock (rig.settings());
+    const AppSettings::SongEdit lock (rig.settings());
     EXPECT_EQ (rig.settings().engine.getHeldNoteNumbers (true), juce::Array<int> ({ 60 }));
 }
 

@@ -54,7 +54,7 @@ struct AssignRig
     /** Replaces the song's triggers, no empty one added. */
     void setTriggers (const std::vector<TriggerValues>& values)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         auto& song = settings.song;
         song.triggers.clear();
 
@@ -152,7 +152,7 @@ private:
             built.back()->name = "P" + juce::String (i);
         }
 
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
 
         for (auto& pattern : built)
             song.patterns.add (std::move (pattern));

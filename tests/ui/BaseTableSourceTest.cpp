@@ -416,7 +416,7 @@ namespace
     {
         std::vector<int> values;
 
-        for (auto* row : settings.engine.getCurrentPattern()->rows)
+        for (auto* row : currentPatternOf (settings).rows)
             values.push_back (row->getValue (column, false));
 
         return values;
@@ -427,8 +427,8 @@ TEST (BaseTableSource, adjustSelectionValuesStepsEveryRowThatShowsTheCursorCells
 {
     TableRig rig;
     {
-        const AppSettings::ModelLock lock (rig.settings);
-        auto& rows = rig.settings.engine.getCurrentPattern()->rows;
+        const AppSettings::SongEdit lock (rig.settings);
+        auto& rows = currentPatternOf (rig.settings).rows;
 
         for (int row = 0; row < rows.size(); ++row)
             rows[row]->setVelocity (row == 0 || row == 3 || row == 7 ? 100 : 50 + row);
@@ -438,8 +438,8 @@ TEST (BaseTableSource, adjustSelectionValuesStepsEveryRowThatShowsTheCursorCells
     rig.source.cursorRow = 3;
     const auto adjust = [&rig] (bool up)
     {
-        const AppSettings::ModelLock lock (rig.settings);
-        rig.source.adjustSelectionValues (*rig.settings.engine.getCurrentPattern(), up, false);
+        const AppSettings::SongEdit lock (rig.settings);
+        rig.source.adjustSelectionValues (currentPatternOf (rig.settings), up, false);
     };
 
     adjust (true);
@@ -461,8 +461,8 @@ TEST (BaseTableSource, forEachSelectedCellStepsTheCellsOfTheRange)
     rig.source.selectRange (PatternRow::gateColumn, 2, PatternRow::velocityColumn, 3);
 
     {
-        const AppSettings::ModelLock lock (rig.settings);
-        rig.source.forEachSelectedCell (*rig.settings.engine.getCurrentPattern(), rig.source.getSelectionRange(), -1,
+        const AppSettings::SongEdit lock (rig.settings);
+        rig.source.forEachSelectedCell (currentPatternOf (rig.settings), rig.source.getSelectionRange(), -1,
                                         false, false);
     }
 

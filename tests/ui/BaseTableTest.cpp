@@ -376,12 +376,12 @@ TEST (BaseTable, aDragBelowTheLastRowStepsOnlyTheRowsThatExist)
     live.mouse.release (live.table, { x, 339 });
 
     {
-        const AppSettings::ModelLock lock (live.settings);
-        live.source.forEachSelectedCell (*live.settings.engine.getCurrentPattern(), live.source.getSelectionRange(), 1,
+        const AppSettings::SongEdit lock (live.settings);
+        live.source.forEachSelectedCell (currentPatternOf (live.settings), live.source.getSelectionRange(), 1,
                                          false, false);
     }
 
-    const auto& rows = live.settings.engine.getCurrentPattern()->rows;
+    const auto& rows = currentPatternOf (live.settings).rows;
 
     for (int row = 0; row < rows.size(); ++row)
         EXPECT_EQ (rows[row]->vel, row >= 12 ? 101 : 100) << row;

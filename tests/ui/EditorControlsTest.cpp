@@ -11,7 +11,7 @@ namespace
         keys of the triggers that hold one. */
     juce::String describe (AppSettings& settings)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         juce::StringArray words;
         const auto* current = settings.engine.getCurrentPattern();
 
@@ -29,7 +29,7 @@ namespace
     void buildSong (AppSettings& settings)
     {
         settings.addNewPattern (false);
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         auto& song = settings.song;
         song.patterns[0]->name = "A";
         song.patterns[1]->name = "B";
@@ -165,13 +165,13 @@ TEST (EditorPatternBox, replacingEveryPatternAsksFirstAndOnlyOkReplaces)
         }
         else
         {
-            const AppSettings::ModelLock lock (shown.settings());
+            const AppSettings::SongEdit lock (shown.settings());
             EXPECT_EQ (shown.settings().song.patterns.size(), 18);
         }
 
         // The box shows the current pattern again, whatever the answer.
-        const AppSettings::ModelLock lock (shown.settings());
-        EXPECT_EQ (shown->patternBox.getText(), shown.settings().engine.getCurrentPattern()->getDisplayName());
+        const AppSettings::SongEdit lock (shown.settings());
+        EXPECT_EQ (shown->patternBox.getText(), currentPatternOf (shown.settings()).getDisplayName());
     }
 }
 
@@ -209,7 +209,7 @@ TEST (EditorSliders, textThatIsNoNumberLeavesTheValueAsItWas)
     const auto stepsBox = [] (Editor& e) -> juce::Slider& { return e.stepsSlider; };
     const auto gate = [] (const Pattern& p) { return p.getGateAdjust(); };
     const auto shuffle = [] (const Pattern& p) { return p.getShuffle(); };
-    const auto steps = [] (const Pattern& p) { return p.steps; };
+    const auto steps = [] (const Pattern& p) { return p.steps.load(); };
 
     const Case cases[] = {
         { "letters on GATE REDUCE",         gateReduce, 50, "abc", 50, gate },
@@ -244,7 +244,7 @@ TEST (EditorSliders, textThatIsNoNumberLeavesTheValueAsItWas)
 
         EXPECT_EQ (slider.getValue(), c.after);
         EXPECT_EQ (box->getText(), juce::String ((int) c.after));
-        const AppSettings::ModelLock lock (shown.settings());
-        EXPECT_EQ (c.stored (*shown.settings().engine.getCurrentPattern()), (int) c.after);
+        const AppSettings::SongEdit lock (shown.settings());
+        EXPECT_EQ (c.stored (currentPatternOf (shown.settings())), (int) c.after);
     }
 }

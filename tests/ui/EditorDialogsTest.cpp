@@ -503,7 +503,7 @@ namespace
     /** The song as the host would store it. */
     juce::String songDocument (AppSettings& settings)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         return settings.song.createXml()->toString();
     }
 }
@@ -545,7 +545,7 @@ TEST (EditorDialogs, everyDialogKeepsTheKeyboardWhenTheWindowGetsTheFocusBack)
 
             {
                 // A note under the grid's cursor, which the digits would replace.
-                const AppSettings::ModelLock lock (settings);
+                const AppSettings::SongEdit lock (settings);
                 settings.engine.getCurrentPattern()->rows[0]->setValue (PatternRow::firstNoteColumn, 3, false);
             }
 
@@ -586,7 +586,7 @@ TEST (EditorDialogs, aMenuOpenedBeforeADialogShowedPlaysNothingWhileItShows)
     auto& settings = d.rig.settings();
 
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         settings.engine.getCurrentPattern()->rows[0]->setValue (PatternRow::firstNoteColumn, 3, false);
     }
 

@@ -19,7 +19,7 @@ namespace
         empty entry. */
     juce::String describe (AppSettings& settings)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         juce::StringArray words;
         const auto* current = settings.engine.getCurrentPattern();
 
@@ -43,7 +43,7 @@ namespace
         for (int i = 1; i < words.size(); ++i)
             settings.addNewPattern (false);
 
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
 
         for (int i = 0; i < words.size(); ++i)
         {
@@ -151,8 +151,8 @@ TEST (EditorKeys, eachKeyThroughTheGridChangesTheSongAsItSays)
 
         // The pattern box follows at the next tick.
         shown.tick();
-        const AppSettings::ModelLock lock (shown.settings());
-        EXPECT_EQ (shown->patternBox.getText(), shown.settings().engine.getCurrentPattern()->getDisplayName());
+        const AppSettings::SongEdit lock (shown.settings());
+        EXPECT_EQ (shown->patternBox.getText(), currentPatternOf (shown.settings()).getDisplayName());
         EXPECT_EQ (shown->patternBox.getNumItems(), shown.settings().song.patterns.size() + 2);
     }
 }
@@ -181,7 +181,7 @@ TEST (EditorKeys, theHeldNoteKeys)
         buildSong (shown.settings(), "A*");
 
         {
-            const AppSettings::ModelLock lock (shown.settings());
+            const AppSettings::SongEdit lock (shown.settings());
             auto& engine = shown.settings().engine;
             engine.setHeldNotes ({ 62, -1 });
             engine.savedHeldNotes[1] = { 60, 64 };
@@ -203,7 +203,7 @@ TEST (EditorKeys, escapeKeepsTheHeldNoteListsRoomAndTheSlotsShowNothing)
     size_t capacity = 0;
 
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         engine.setHeldNotes ({ 60, 64, 67 });
         engine.latchHeldNotes();
         capacity = engine.getHeldNotes().capacity();
@@ -215,7 +215,7 @@ TEST (EditorKeys, escapeKeepsTheHeldNoteListsRoomAndTheSlotsShowNothing)
     EXPECT_TRUE (shown.type (key (juce::KeyPress::escapeKey)));
     shown.tick();
 
-    const AppSettings::ModelLock lock (shown.settings());
+    const AppSettings::SongEdit lock (shown.settings());
     EXPECT_TRUE (engine.getHeldNotes().empty());
     EXPECT_EQ (engine.getHeldNotes().capacity(), capacity);
     EXPECT_GE (capacity, ArpEngine::heldNoteCapacity);
@@ -303,7 +303,7 @@ TEST (EditorKeys, aConfirmationActsOnThePatternItAskedAbout)
         ASSERT_TRUE (shown->prompt.isVisible());
 
         {
-            const AppSettings::ModelLock lock (shown.settings());
+            const AppSettings::SongEdit lock (shown.settings());
             shown.settings().engine.advanceToNextPatternInChain();
         }
 
@@ -323,7 +323,7 @@ TEST (EditorKeys, aRenameActsOnThePatternItShowed)
     EXPECT_TRUE (shown.type (key (juce::KeyPress::F2Key, ctrl)));
 
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         shown.settings().engine.advanceToNextPatternInChain();
     }
 
@@ -361,7 +361,7 @@ TEST (EditorKeys, theParametersFollowPasteClearDeleteANewPatternAndAReset)
     buildSong (shown.settings(), "A* B C");
 
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         auto& patterns = shown.settings().song.patterns;
         patterns.getUnchecked (0)->setSteps (5);
         patterns.getUnchecked (1)->setSteps (9);
@@ -399,13 +399,13 @@ TEST (EditorKeys, keysTypedWhileAQuestionShowsChangeNoCell)
     ShownEditor shown;
     const auto cursorCell = [&]
     {
-        const AppSettings::ModelLock lock (shown.settings());
-        return shown.settings().engine.getCurrentPattern()->rows[0]->getCellText (2);
+        const AppSettings::SongEdit lock (shown.settings());
+        return currentPatternOf (shown.settings()).rows[0]->getCellText (2);
     };
 
     {
         // A note under the grid's cursor, which Delete would clear.
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         shown.settings().engine.getCurrentPattern()->rows[0]->setValue (2, 3, false);
     }
 

@@ -45,11 +45,11 @@ namespace
         /** Runs under the model lock. */
         void change (const std::function<void (AppSettings&)>& edit)
         {
-            const AppSettings::ModelLock lock (settings());
+            const AppSettings::SongEdit lock (settings());
             edit (settings());
         }
 
-        Pattern& currentPattern()    { return *settings().engine.getCurrentPattern(); }
+        Pattern& currentPattern()    { return currentPatternOf (settings()); }
 
         /** The song holds count patterns, the one at index current is selected; chained ones
             are chained after the one before them. */
@@ -387,7 +387,7 @@ namespace
         juce::String state;
 
         {
-            const AppSettings::ModelLock lock (rig.settings());
+            const AppSettings::SongEdit lock (rig.settings());
             const auto& engine = rig.settings().engine;
             state << "patterns " << rig.settings().song.patterns.size() << " current " << engine.getCurrentPatternIndex()
                   << " chained " << (int) rig.currentPattern().chainAfterPreviousPattern
@@ -800,7 +800,7 @@ INSTANTIATE_TEST_SUITE_P (EditorMenus, SettingsMenuItem, testing::Values (
     SettingsCase { "Delay4", [] (AppSettings& s) { return juce::String (s.song.offlineDelaySteps); }, "25", "400", false },
     SettingsCase { "AllNotesOff", [] (AppSettings& s) { return text (s.allNotesOffRequested) + text (s.noteOffForAll128); },
                    "00", "10", false },
-    SettingsCase { "80", [] (AppSettings& s) { return s.engine.getCurrentPattern()->name; }, "New Pattern", "New Pattern", false }),
+    SettingsCase { "80", [] (AppSettings& s) { return currentPatternOf (s).name; }, "New Pattern", "New Pattern", false }),
     [] (const testing::TestParamInfo<SettingsCase>& param) { return testName (param.param.key, param.index); });
 
 TEST (EditorMenus, sendAllNotesOffWithCtrlAlsoSendsTheNoteOffsOfEveryNote)
@@ -903,7 +903,7 @@ namespace
         const auto& p = *rig.processor;
 
         {
-            const AppSettings::ModelLock lock (rig.settings());
+            const AppSettings::SongEdit lock (rig.settings());
             const auto& pattern = rig.currentPattern();
             const auto& song = rig.settings().song;
             values.pattern << "hold " << (int) song.holdMode.load() << " left " << (int) pattern.getMoveLeftWhenNoteReleased()
@@ -1045,7 +1045,7 @@ TEST (EditorControls, aNewNotePriorityReordersTheHeldNotes)
 
     clickRow (mouse, rig.editor->notePriorityList, 1);
 
-    const AppSettings::ModelLock lock (rig.settings());
+    const AppSettings::SongEdit lock (rig.settings());
     EXPECT_EQ (rig.settings().engine.getHeldNoteNumbers (true), juce::Array<int> ({ 67, 64, 60 }));
 }
 
@@ -1057,7 +1057,7 @@ TEST (EditorControls, patternButtonsAndTheBoxSelectChainAndReplacePatterns)
     auto& editor = *rig.editor;
     const auto currentIndex = [&rig]
     {
-        const AppSettings::ModelLock lock (rig.settings());
+        const AppSettings::SongEdit lock (rig.settings());
         return rig.settings().engine.getCurrentPatternIndex();
     };
 
@@ -1144,7 +1144,7 @@ TEST (EditorControls, theHoldButtonLatchesReleasesAndRestoresTheHeldNotes)
 
         rig.editor->buttonClicked (rig.editor->holdButton.get());
 
-        const AppSettings::ModelLock lock (rig.settings());
+        const AppSettings::SongEdit lock (rig.settings());
         const auto& engine = rig.settings().engine;
         EXPECT_EQ (engine.getHeldNoteNumbers (true), c.notesAfter);
         EXPECT_EQ (engine.areAllHeldNotesLatched(), c.latchedAfter);

@@ -18,7 +18,7 @@ namespace
         /** The held-note list as note numbers, -1 for an empty entry, and their latches. */
         std::vector<std::pair<int, bool>> heldNotes()
         {
-            const AppSettings::ModelLock lock (rig.settings());
+            const AppSettings::SongEdit lock (rig.settings());
             std::vector<std::pair<int, bool>> notes;
 
             for (const auto& held : rig.settings().engine.getHeldNotes())
@@ -29,7 +29,7 @@ namespace
 
         int pressedSlot()
         {
-            const AppSettings::ModelLock lock (rig.settings());
+            const AppSettings::SongEdit lock (rig.settings());
             return rig.settings().engine.getNextNoteSlot();
         }
 
@@ -135,7 +135,7 @@ TEST (EditorMouse, aNoteIsLatchedByPressAndReleaseOnItsSlot)
         MouseRig m;
 
         {
-            const AppSettings::ModelLock lock (m.rig.settings());
+            const AppSettings::SongEdit lock (m.rig.settings());
             auto& engine = m.rig.settings().engine;
 
             for (const auto note : { 64, 60, 67, 62 })
@@ -186,7 +186,7 @@ TEST (EditorMouse, eachDragGestureExportsAndDragsTheFileOnce)
     settings.midiExportSource = 3;
 
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         settings.engine.savedHeldNotes[0] = { 60, 64, 67 };
     }
 

@@ -52,7 +52,7 @@ namespace
         nothing. Middle C is C3. */
     void holdTheChord (AppSettings& settings)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         auto& engine = settings.engine;
         engine.setHeldNotes ({ 60, -1, 64, 65, 67 });
 
@@ -112,7 +112,7 @@ TEST (EditorRefresh, slotLabelsShowTheHeldNotesAndTheirIndicators)
         shown.settings().runSwitch = c.runSwitch;
 
         {
-            const AppSettings::ModelLock lock (shown.settings());
+            const AppSettings::SongEdit lock (shown.settings());
             shown.settings().engine.setNextNoteSlot (c.pressedSlot);
         }
 
@@ -198,7 +198,7 @@ TEST (EditorRefresh, theControlsCheckSettles)
 
         {
             // Changed where nobody raises a flag: only the check can find it.
-            const AppSettings::ModelLock lock (shown.settings());
+            const AppSettings::SongEdit lock (shown.settings());
             c.change (shown.settings());
         }
 
@@ -215,7 +215,7 @@ TEST (EditorRefresh, theControlsShowWhatTheyCanOfTheModel)
     ShownEditor shown;
 
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         shown.settings().song.bpm = 120.456;
         auto& pattern = *shown.settings().engine.getCurrentPattern();
         pattern.setGateAdjust (80);
@@ -276,7 +276,7 @@ TEST (EditorRefresh, thePatternBoxListsTheSongsPatternsAndTheTwoCommands)
     shown.settings().addNewPattern (false);
 
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         auto& song = shown.settings().song;
         song.patterns.getUnchecked (0)->name = "Intro";
         song.patterns.getUnchecked (1)->name = "Verse";
@@ -303,7 +303,7 @@ TEST (EditorRefresh, aChainStepAfterARefillIsNotUndoneByAQueuedBoxNotification)
     shown.settings().loadDemoSong();
 
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         shown.settings().song.patterns.getUnchecked (1)->setChainAfterPrevious (true);
     }
 
@@ -317,7 +317,7 @@ TEST (EditorRefresh, aChainStepAfterARefillIsNotUndoneByAQueuedBoxNotification)
     int next = -1;
 
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongEdit lock (shown.settings());
         auto& engine = shown.settings().engine;
         engine.advanceToNextPatternInChain();
         next = engine.getCurrentPatternIndex();

@@ -28,7 +28,7 @@ namespace
 
     void holdNotes (AppSettings& settings, const std::vector<int>& notes)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         settings.engine.setHeldNotes (notes);
     }
 }
@@ -81,7 +81,7 @@ TEST (EditorRefreshWork, slotLabelsRepaintOnlyWhenWhatTheyShowChanges)
         { "a third note", [&] { holdNotes (shown.settings(), { 60, 64, 67 }); }, { false, false, true } },
         { "the second slot pressed", [&]
           {
-              const AppSettings::ModelLock lock (shown.settings());
+              const AppSettings::SongEdit lock (shown.settings());
               shown.settings().engine.setNextNoteSlot (1);
           }, { false, true } },
         { "the second note lit", [&] { shown.sync().setSlotIndicator (1, 100, false); }, { false, true } },

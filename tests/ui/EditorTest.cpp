@@ -72,7 +72,7 @@ TEST (EditorSize, opensAtTheStoredSizeWithinTheLimits)
         EditorRig rig (false, [&] (AppSettings& file) { file.setWindowSize (c.settingsWidth, c.settingsHeight); });
 
         {
-            const AppSettings::ModelLock lock (rig.settings());
+            const AppSettings::SongEdit lock (rig.settings());
             rig.settings().song.windowWidth = c.songWidth;
             rig.settings().song.windowHeight = c.songHeight;
         }
@@ -322,8 +322,8 @@ TEST (Editor, theRefreshShowsTheModelInTheControls)
     int steps = 0, priority = 0;
 
     {
-        const AppSettings::ModelLock lock (rig.settings());
-        const auto* pattern = rig.settings().engine.getCurrentPattern();
+        const AppSettings::SongEdit lock (rig.settings());
+        const auto* pattern = &currentPatternOf (rig.settings());
         name = pattern->getDisplayName();
         steps = pattern->steps;
         priority = pattern->getNotePriority();
@@ -336,7 +336,7 @@ TEST (Editor, theRefreshShowsTheModelInTheControls)
 
     // A change nobody flagged reaches the controls at the next tick.
     {
-        const AppSettings::ModelLock lock (rig.settings());
+        const AppSettings::SongEdit lock (rig.settings());
         rig.settings().engine.getCurrentPattern()->steps = steps == 5 ? 6 : 5;
     }
 

@@ -72,7 +72,7 @@ namespace
             processor->setStateInformation (freshState.getData(), (int) freshState.getSize());
 
             {
-                const AppSettings::ModelLock lock (settings());
+                const AppSettings::SongEdit lock (settings());
                 auto& song = settings().song;
                 song.undoHistory.clear();
                 song.undoIndex = -1;
@@ -92,7 +92,7 @@ namespace
         PatternComponent& page()       { return editor->patternComponent; }
         PatternTable& table()          { return editor->patternComponent.table; }
         PatternSource& source()        { return editor->patternComponent.source; }
-        Pattern& pattern()             { return *settings().engine.getCurrentPattern(); }
+        Pattern& pattern()             { return currentPatternOf (settings()); }
         PatternRow& row (int index)    { return *pattern().rows[index]; }
         int history()                  { return settings().song.undoHistory.size(); }
         juce::String document()        { return settings().song.createXml()->toString(); }
@@ -117,7 +117,7 @@ namespace
 
         void edit (const std::function<void (Pattern&)>& change)
         {
-            const AppSettings::ModelLock lock (settings());
+            const AppSettings::SongEdit lock (settings());
             change (pattern());
         }
 
@@ -179,7 +179,7 @@ namespace
 
         void setLastChord (std::vector<int> notes)
         {
-            const AppSettings::ModelLock lock (settings());
+            const AppSettings::SongEdit lock (settings());
             settings().engine.savedHeldNotes[0] = std::move (notes);
         }
 
@@ -705,7 +705,7 @@ TEST (GridUndo, nestedUndoGuardsRecordOnceAndGiveTheSwitchBackOnEveryWayOut)
     ScopedTemporaryHome home;
     AppSettings settings;
     auto& song = settings.song;
-    const AppSettings::ModelLock lock (settings);
+    const AppSettings::SongEdit lock (settings);
 
     for (const bool switchOnBefore : { true, false })
     {
@@ -715,11 +715,11 @@ TEST (GridUndo, nestedUndoGuardsRecordOnceAndGiveTheSwitchBackOnEveryWayOut)
 
         try
         {
-            const ScopedUndoSnapshot outer (song);
+            const ScopedUndoSnapshot outer (song, *settings.engine.getCurrentPattern());
             EXPECT_FALSE (song.undoEnabled);
 
             {
-                const ScopedUndoSnapshot inner (song);
+                const ScopedUndoSnapshot inner (song, *settings.engine.getCurrentPattern());
                 settings.engine.getCurrentPattern()->rows[0]->setVelocity (7);
             }
 

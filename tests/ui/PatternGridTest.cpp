@@ -36,13 +36,13 @@ namespace
         /** Runs the change on the current pattern under the model lock. */
         void edit (const std::function<void (Pattern&)>& change)
         {
-            const AppSettings::ModelLock lock (settings);
+            const AppSettings::SongEdit lock (settings);
             change (*settings.engine.getCurrentPattern());
         }
 
         PatternRow& row (int index)
         {
-            return *settings.engine.getCurrentPattern()->rows[index];
+            return *currentPatternOf (settings).rows[index];
         }
 
         ScopedTemporaryHome home;
@@ -193,7 +193,7 @@ TEST (PatternSource, wrappingPastTheLastRowMovesToTheNextPatternOfTheChainOnlyWh
         rig.settings.addNewPattern (true);
 
         {
-            const AppSettings::ModelLock lock (rig.settings);
+            const AppSettings::SongEdit lock (rig.settings);
             rig.settings.engine.getCurrentPattern()->setChainAfterPrevious (true);
             rig.settings.engine.setCurrentPatternIndex (0, true);
         }

@@ -42,7 +42,7 @@ namespace
 
             {
                 // As the processor holds it around the engine's block.
-                const AppSettings::ModelLock lock (settings);
+                const AppSettings::SongEdit lock (settings);
                 engine().processBlock (position, 48000, numSamples, events);
             }
 
@@ -189,7 +189,7 @@ TEST_F (BlockEntryTest, noteOffsForAllNotesGoOutOnlyWithAnAllNotesOff)
 TEST_F (BlockEntryTest, queuedOutgoingMessagesGoOutAtTheirTimeStamps)
 {
     {
-        const EngineLock::ScopedLockType lock (engine().engineLock);
+        const CheckedLock::ScopedLockType lock (engine().engineLock);
         settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 7, 64));
         settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 10, 1).withTimeStamp (3));
     }
@@ -204,7 +204,7 @@ TEST_F (BlockEntryTest, aLongQueueGoesOutOverSeveralBlocksInItsOrder)
     constexpr int queued = 2500;
 
     {
-        const EngineLock::ScopedLockType lock (engine().engineLock);
+        const CheckedLock::ScopedLockType lock (engine().engineLock);
 
         for (int i = 0; i < queued; ++i)
             settings.pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 1 + i / 128, i % 128));
@@ -292,7 +292,7 @@ TEST_F (BlockEntryTest, runArpPedalStartsTheArpeggiatorAndIsConsumed)
 TEST_F (BlockEntryTest, newChordInHoldModeReplacesTheLatchedOne)
 {
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         settings.song.setHoldMode (true);
     }
 

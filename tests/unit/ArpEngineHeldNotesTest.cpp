@@ -141,7 +141,7 @@ namespace
         ScopedTemporaryHome home;
         AppSettings settings;
         /** Held, as the editor and the audio thread hold it while they change the list. */
-        const AppSettings::ModelLock lock { settings };
+        const AppSettings::SongEdit lock { settings };
     };
 
     struct Step

@@ -188,7 +188,7 @@ namespace
 
         void addTrigger (const TriggerSetup& setup)
         {
-            const AppSettings::ModelLock lock (*settings);
+            const AppSettings::SongEdit lock (*settings);
             auto* trigger = song.triggers.add (new Trigger (song));
             trigger->note = setup.note;
             trigger->heldNotes.addArray (setup.chord.data(), (int) setup.chord.size());
@@ -279,12 +279,14 @@ TEST_F (Ticks, whileTheAssignTableCapturesATriggerKeySwitchesNothing)
     makePatterns ({ false, false });
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
         auto* trigger = song.triggers.getFirst();
         trigger->note = 36;
         trigger->setPatternByIndex (1);
     }
 
+    // The driver plays the live song on this thread, which holds the song lock for it.
+    const AppSettings::SongLock songLock (*settings);
     TickDriver driver (*settings, song);
     driver.quantisedNotes.emplace_back (8, MidiMessageEx (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100)));
     EventList events;
@@ -358,7 +360,7 @@ TEST_P (Selection, previousAndNextPickTheirTargetAndTellWhetherTheySelected)
     bool result = false;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
         result = c.next ? engine.selectNextPattern (c.chainAware) : engine.selectPreviousPattern (c.chainAware);
     }
 
@@ -409,7 +411,7 @@ TEST_P (Moves, theMovedPatternStaysCurrentAndTheFirstIsNeverChained)
     patternChangedCalls = 0;
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
 
         if (c.down)
             settings->engine.moveCurrentPatternDown();

@@ -286,7 +286,7 @@ namespace
         auto& model = processor.getAppSettings();
 
         {
-            const AppSettings::ModelLock lock (model);
+            const AppSettings::SongEdit lock (model);
             scenario.shape (model);
         }
 
@@ -492,7 +492,7 @@ TEST (EngineOutputExport, theChainsExportPlaysWhatTheRecordHolds)
     AppSettings model;
 
     {
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongEdit lock (model);
         shapeChain (model);
         model.engine.savedHeldNotes[0] = { 60, 64, 67 };
     }

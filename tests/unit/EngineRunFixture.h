@@ -41,7 +41,7 @@ protected:
     /** The held notes, latched, set under the engine lock as the editor sets them. */
     void setHeldNotes (const std::vector<int>& notes)
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
         engine().setHeldNotes (notes);
     }
 
@@ -74,7 +74,7 @@ protected:
 
             {
                 // As the processor holds it around the engine's block.
-                const AppSettings::ModelLock lock (*settings);
+                const AppSettings::SongEdit lock (*settings);
                 engine().processBlock (hostPosition(), sampleRate, length, events);
             }
 

@@ -88,7 +88,7 @@ namespace
 
     void selectPattern (AppSettings& settings, int index)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         settings.engine.setCurrentPatternIndex (index, true);
     }
 
@@ -96,7 +96,7 @@ namespace
     {
         auto pattern = std::make_unique<Pattern> (settings.song);
         pattern->reset (true);
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         return *settings.song.patterns.add (std::move (pattern));
     }
 
@@ -134,7 +134,7 @@ namespace
 
         AppSettings& model()       { return processor.getAppSettings(); }
         Song& song()               { return model().song; }
-        Pattern& current()         { return *model().engine.getCurrentPattern(); }
+        Pattern& current()         { const AppSettings::SongLock lock (model()); return *model().engine.getCurrentPattern(); }
         ArpEngine& engine()        { return model().engine; }
 
         int valueOf (const juce::String& id)
@@ -202,8 +202,8 @@ namespace
         const char* id;
         int index;
         int code;
-        int Pattern::* own;
-        int Song::* shared;
+        std::atomic<int> Pattern::* own;
+        std::atomic<int> Song::* shared;
         int otherCode;   // a valid code of another index
     };
 
@@ -290,15 +290,15 @@ TEST_P (SharedAndOwnValues, aHostChangeWritesThePatternAndWhileSharedTheSong)
 INSTANTIATE_TEST_SUITE_P (Table, SharedAndOwnValues, testing::Combine (testing::Values (
     WriteCase { "moveNotesLeft", 0.0f, [] (const Pattern& p) { return (int) p.moveLeftWhenNoteReleased; },
                 [] (const Song& s) { return (int) s.globalMoveLeft; } },
-    WriteCase { "notePriority", 1.0f, [] (const Pattern& p) { return p.notePriority - 1; },
-                [] (const Song& s) { return s.globalNotePriority - 1; } },
-    WriteCase { "notFound", 3.0f, [] (const Pattern& p) { return p.noteNotFound; },
-                [] (const Song& s) { return s.globalNoteNotFound; } },
-    WriteCase { "gateAdjust", -40.0f, [] (const Pattern& p) { return p.gateAdjust; },
-                [] (const Song& s) { return s.globalGateAdjust; } },
-    WriteCase { "shuffle", 55.0f, [] (const Pattern& p) { return p.shuffle; },
-                [] (const Song& s) { return s.globalShuffle; } },
-    WriteCase { "steps", 7.0f, [] (const Pattern& p) { return p.steps; }, nullptr }),
+    WriteCase { "notePriority", 1.0f, [] (const Pattern& p) { return p.notePriority.load() - 1; },
+                [] (const Song& s) { return s.globalNotePriority.load() - 1; } },
+    WriteCase { "notFound", 3.0f, [] (const Pattern& p) { return p.noteNotFound.load(); },
+                [] (const Song& s) { return s.globalNoteNotFound.load(); } },
+    WriteCase { "gateAdjust", -40.0f, [] (const Pattern& p) { return p.gateAdjust.load(); },
+                [] (const Song& s) { return s.globalGateAdjust.load(); } },
+    WriteCase { "shuffle", 55.0f, [] (const Pattern& p) { return p.shuffle.load(); },
+                [] (const Song& s) { return s.globalShuffle.load(); } },
+    WriteCase { "steps", 7.0f, [] (const Pattern& p) { return p.steps.load(); }, nullptr }),
     testing::Bool()));
 
 namespace
@@ -360,33 +360,33 @@ TEST_P (OutOfRangeValues, areClampedByTheParameterAndWrittenBack)
 
 INSTANTIATE_TEST_SUITE_P (Table, OutOfRangeValues, testing::Values (
     ClampCase { "steps 0", [] (AppSettings& s) { firstPattern (s).steps = 0; },
-                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).steps; }, 1 },
+                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 1 },
     // The parameter already shows 16: the host is told again and the model still corrected.
     ClampCase { "steps 40", [] (AppSettings& s) { firstPattern (s).steps = 40; },
-                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).steps; }, 16 },
+                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 16 },
     ClampCase { "gate adjust 150", [] (AppSettings& s) { firstPattern (s).gateAdjust = 150; },
-                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust; }, 100 },
+                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, 100 },
     ClampCase { "gate adjust -300", [] (AppSettings& s) { firstPattern (s).gateAdjust = -300; },
-                "gateAdjust", -100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust; }, -100 },
+                "gateAdjust", -100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, -100 },
     ClampCase { "shuffle -5", [] (AppSettings& s) { firstPattern (s).shuffle = -5; },
-                "shuffle", 0, [] (const AppSettings& s) { return firstPattern (s).shuffle; }, 0 },
+                "shuffle", 0, [] (const AppSettings& s) { return firstPattern (s).shuffle.load(); }, 0 },
     ClampCase { "shared gate adjust 150, song's value",
                 [] (AppSettings& s) { s.song.globalPatternSettings = true; s.song.globalGateAdjust = 150; },
-                "gateAdjust", 100, [] (const AppSettings& s) { return s.song.globalGateAdjust; }, 100 },
+                "gateAdjust", 100, [] (const AppSettings& s) { return s.song.globalGateAdjust.load(); }, 100 },
     ClampCase { "shared gate adjust 150, pattern's own value overwritten",
                 [] (AppSettings& s) { s.song.globalPatternSettings = true; s.song.globalGateAdjust = 150; },
-                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust; }, 100 },
+                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, 100 },
     ClampCase { "shared shuffle 101", [] (AppSettings& s) { s.song.globalPatternSettings = true; s.song.globalShuffle = 101; },
-                "shuffle", 100, [] (const AppSettings& s) { return s.song.globalShuffle; }, 100 },
+                "shuffle", 100, [] (const AppSettings& s) { return s.song.globalShuffle.load(); }, 100 },
     ClampCase { "steps 0 from a document",
                 [] (AppSettings& s) { readSong (s, "<zelk-song><pattern steps=\"0\"/></zelk-song>"); },
-                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).steps; }, 1 },
+                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 1 },
     ClampCase { "steps 40 from a document",
                 [] (AppSettings& s) { readSong (s, "<zelk-song><pattern steps=\"40\"/></zelk-song>"); },
-                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).steps; }, 16 },
+                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 16 },
     ClampCase { "gate adjust 150 from a document",
                 [] (AppSettings& s) { readSong (s, "<zelk-song><pattern gateAdjust=\"150\"/></zelk-song>"); },
-                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust; }, 100 }),
+                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, 100 }),
     [] (const testing::TestParamInfo<ClampCase>& testCase)
     {
         return juce::String (testCase.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
@@ -598,7 +598,11 @@ namespace
     class CurrentPatternValuesChange : public HostParametersTest, public testing::WithParamInterface<StaleCase> {};
 
     AppSettings& settingsOf (ZelkAudioProcessor& p)    { return p.getAppSettings(); }
-    Pattern& currentOf (ZelkAudioProcessor& p)         { return *p.getAppSettings().engine.getCurrentPattern(); }
+    Pattern& currentOf (ZelkAudioProcessor& p)
+    {
+        const AppSettings::SongLock lock (p.getAppSettings());
+        return *p.getAppSettings().engine.getCurrentPattern();
+    }
 }
 
 TEST_P (CurrentPatternValuesChange, pushesTheParametersOnceTheLockIsReleased)
@@ -612,7 +616,7 @@ TEST_P (CurrentPatternValuesChange, pushesTheParametersOnceTheLockIsReleased)
     notifications.reset();
 
     {
-        const AppSettings::ModelLock lock (model());
+        const AppSettings::SongEdit lock (model());
         c.act (processor);
         EXPECT_EQ (notifications.total(), 0);
     }
@@ -645,16 +649,16 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
     StaleCase { "undo",
                 [] (ZelkAudioProcessor& p)
                 {
-                    const AppSettings::ModelLock lock (settingsOf (p));
-                    settingsOf (p).song.pushUndoSnapshot (true);
+                    const AppSettings::SongEdit lock (settingsOf (p));
+                    settingsOf (p).song.pushUndoSnapshot (currentOf (p), true);
                     currentOf (p).setSteps (5);
                 },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).song.undo(); }, 4 },
     StaleCase { "redo",
                 [] (ZelkAudioProcessor& p)
                 {
-                    const AppSettings::ModelLock lock (settingsOf (p));
-                    settingsOf (p).song.pushUndoSnapshot (true);
+                    const AppSettings::SongEdit lock (settingsOf (p));
+                    settingsOf (p).song.pushUndoSnapshot (currentOf (p), true);
                     currentOf (p).setSteps (5);
                     settingsOf (p).song.undo();
                 },
@@ -860,7 +864,7 @@ TEST_F (HostParametersTest, hostAudioAndMessageThreadsTogetherNeverDeadlockAndLe
         for (int i = 0; i < rounds; ++i)
         {
             processor.setCurrentProgram ((i + 1) % 3);
-            const AppSettings::ModelLock lock (model());
+            const AppSettings::SongLock lock (model());
             model().song.syncGlobalPatternSettings (i % 2 == 0);
         }
 

@@ -79,13 +79,13 @@ namespace
 
         void setChord (const std::vector<int>& chord)
         {
-            const AppSettings::ModelLock lock (*settings);
+            const AppSettings::SongEdit lock (*settings);
             settings->engine.savedHeldNotes[0] = chord;
         }
 
         void setNotePriority (int priority)
         {
-            const AppSettings::ModelLock lock (*settings);
+            const AppSettings::SongEdit lock (*settings);
             current().setNotePriority (priority);
         }
 
@@ -93,7 +93,7 @@ namespace
         void makeChain (const std::vector<bool>& chained, const std::vector<int>& steps)
         {
             makePatterns (chained);
-            const AppSettings::ModelLock lock (*settings);
+            const AppSettings::SongEdit lock (*settings);
 
             for (size_t i = 0; i < steps.size(); ++i)
                 pattern ((int) i).steps = steps[i];
@@ -106,7 +106,7 @@ namespace
             event.hundredth = hundredth;
             event.tickTime = tickTime;
 
-            const AppSettings::ModelLock lock (*settings);
+            const AppSettings::SongEdit lock (*settings);
             settings->engine.recordedMessages.add (PlayedMessage (event));
         }
 
@@ -554,7 +554,7 @@ namespace
         /** Row r plays the given held note with velocity 10 + r, a step long. */
         void fillRows (int patternIndex, int noteIndex)
         {
-            const AppSettings::ModelLock lock (*settings);
+            const AppSettings::SongEdit lock (*settings);
 
             for (auto* row : pattern (patternIndex).rows)
             {
@@ -571,7 +571,7 @@ TEST_P (PatternExportTest, everyRowPlaysAndEveryNoteEnds)
     const auto& c = GetParam();
     fillRows (0, 1);
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
         pattern (0).rows[15]->gate = c.lastRowGate;
     }
     song.offlineDelaySteps = c.offlineDelay;
@@ -653,7 +653,7 @@ TEST_F (PatternExportTest, chainPlaysFromItsStartAndTheLiveEngineIsLeftAlone)
     auto& uiSync = settings->uiSync;
     record (juce::MidiMessage (0x90, 50, 100), 0, 0, 0.0);
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
         settings->pendingOutput.push_back (juce::MidiMessage::controllerEvent (1, 7, 100));
     }
     uiSync.playingStep = 3;

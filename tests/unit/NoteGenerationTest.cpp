@@ -75,7 +75,7 @@ TEST_P (Generation, aRowSendsItsNotesAtTheirSamples)
     const auto& c = GetParam();
 
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
         current().setNotePriority (c.priority);
         current().setNoteNotFound (c.notFound);
         current().setGateAdjust (c.gateAdjust);
@@ -321,6 +321,7 @@ TEST_F (NoteGeneration, tickTimesAreSinglePrecisionMidiTicksOfTheSongsSpeed)
         engine().scheduledMessages = { noteOn, noteOff };
 
         EventList events;
+        const AppSettings::ModelLock lock (*settings);
         engine().generateNotes (0, c.step, c.hundredth, false, 17, events);
 
         ASSERT_EQ (events.size(), 1u);
@@ -340,6 +341,7 @@ TEST_F (NoteGeneration, aRowIndexOutsideThePatternPlaysNothing)
     for (const auto localStep : { -1, Pattern::numRows, 1000 })
     {
         EventList events;
+        const AppSettings::ModelLock lock (*settings);
         engine().generateNotes (localStep, 0, 0, true, 0, events);
         EXPECT_TRUE (events.empty()) << localStep;
     }
@@ -412,6 +414,7 @@ TEST_P (PassedOverTicks, aNoteOffGoesOutOnTheFirstTickAtOrPastItsOwnAndAPassedOv
     for (const auto h : c.ticks)
     {
         EventList events;
+        const AppSettings::ModelLock lock (*settings);
         engine().generateNotes (0, 0, h, h == 0, h, events);
 
         for (const auto& e : events)
@@ -457,7 +460,7 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
         EventList events;
 
         {
-            const AppSettings::ModelLock lock (*settings);
+            const AppSettings::SongEdit lock (*settings);
             engine().processBlock (position, sampleRate, blockSize, events);
         }
 

@@ -17,7 +17,7 @@ namespace
 
         PatternRow& row (int index = 0) const    { return *current().rows[index]; }
 
-        const AppSettings::ModelLock lock { *settings };
+        const AppSettings::SongEdit lock { *settings };
     };
 
     //==========================================================================
@@ -435,7 +435,7 @@ TEST (PatternRowWhileRunning, nothingIsQueuedWhileTheArpeggiatorRuns)
     settings.pendingOutput.clear();
 
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
         settings.engine.getCurrentPattern()->rows[0]->setCcValue (7, 64);
     }
 

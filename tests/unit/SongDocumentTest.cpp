@@ -31,7 +31,7 @@ namespace
     {
         auto& song = settings.song;
         settings.addNewPattern (true);
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongEdit lock (settings);
 
         song.name = "Round trip";
         song.bpm = 133.0;
@@ -339,6 +339,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
     ReadCase { "current pattern beyond", "<zelk-song currentPattern=\"5\"><pattern/><pattern/></zelk-song>",
                [] (const AppSettings& s)
                {
+                   const CheckedLock::ScopedLockType lock (s.songLock);
                    EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0);
                    EXPECT_EQ (s.engine.getCurrentPattern(), s.song.patterns[0]);
                } },
@@ -596,29 +597,4 @@ TEST_F (ProcessorStateTest, theSavedStateIsTheLiveSongsDocumentThoughItIsBuiltFr
     settings.song.createXml()->writeTo (live);
 
     EXPECT_EQ (state().toString(), live.toString());
-}
-
-// The copy measures the song under the lock, makes its storage outside it and copies under it
-// again; a song that changed shape in between is copied whole all the same.
-TEST_F (ProcessorStateTest, aCopyPreparedForAnotherShapeStillCopiesTheWholeSong)
-{
-    fillSong (settings);
-    const auto live = settings.song.createXml()->toString();
-
-    SongCopy::Shape larger;
-    larger.patterns = 5;
-    larger.triggers = 4;
-
-    for (const auto& shape : { larger, SongCopy::Shape() })
-    {
-        SongCopy copy (settings, SongCopy::Extent::wholeSong);
-        copy.prepare (shape);
-
-        {
-            const AppSettings::ModelLock lock (settings);
-            copy.copyLiveSong();
-        }
-
-        EXPECT_EQ (copy.song.createXml (copy.getCurrentPattern())->toString(), live);
-    }
 }

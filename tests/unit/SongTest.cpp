@@ -97,7 +97,7 @@ TEST_P (SongRemovePattern, keepsChainsAndTriggersConsistent)
     });
     const auto removedName = pattern (c.removed).name;
 
-    auto removed = underLock ([&] { return song.removePattern (c.removed); });
+    auto removed = removePattern (c.removed);
     ASSERT_NE (removed, nullptr);
     EXPECT_EQ (removed->name, removedName);
 
@@ -134,8 +134,8 @@ TEST_F (SongModelTest, removingAnIndexOutsideTheListChangesNothing)
 {
     makePatterns ({ false, false });
 
-    EXPECT_EQ (underLock ([this] { return song.removePattern (2); }), nullptr);
-    EXPECT_EQ (underLock ([this] { return song.removePattern (-1); }), nullptr);
+    EXPECT_EQ (removePattern (2), nullptr);
+    EXPECT_EQ (removePattern (-1), nullptr);
     EXPECT_EQ (song.patterns.size(), 2);
 }
 
@@ -143,6 +143,7 @@ TEST_F (SongModelTest, removingAnIndexOutsideTheListChangesNothing)
 TEST_F (SongModelTest, patternsAreFoundByIdIgnoringCaseAndTheFirstStandsInForAnUnknownId)
 {
     makePatterns ({ false, false, false });
+    const AppSettings::SongLock lock (*settings);
 
     EXPECT_EQ (song.findPatternById (pattern (1).id.toUpperCase()), &pattern (1));
     EXPECT_EQ (song.findPatternById ("no such id"), &pattern (0));
@@ -471,7 +472,7 @@ TEST_F (SongModelTest, sharedSettingsAreTakenFromAndHandedToThePatterns)
 
 TEST_F (SongModelTest, patternSettersWriteTheSharedValueWhileShared)
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongEdit lock (*settings);
     auto& p = current();
     settings->uiSync.clear (UiSync::gridChanged);
     settings->uiSync.clear (UiSync::offsetColumnChanged);
@@ -542,7 +543,7 @@ TEST_F (SongModelTest, aCopyTakesTheEffectiveSettingsAndIsNeverChained)
 // The editor edits, undoes and redoes under the engine lock.
 TEST_F (SongModelTest, oneEditIsUndoneAndRedone)
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongEdit lock (*settings);
     auto row = [this] { return current().rows[0]; };
     row()->setVelocity (50);
     ASSERT_EQ (song.undoHistory.size(), 1);
@@ -566,7 +567,7 @@ TEST_F (SongModelTest, oneEditIsUndoneAndRedone)
 // so an edit of one cell of a shortened, shuffled pattern redraws that cell, not the whole grid.
 TEST_F (SongModelTest, theSnapshotBeforeAnEditRaisesNoChangeFlags)
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongEdit lock (*settings);
     current().setSteps (8);
     current().setShuffle (30);
 
@@ -582,7 +583,7 @@ TEST_F (SongModelTest, theSnapshotBeforeAnEditRaisesNoChangeFlags)
 
 TEST_F (SongModelTest, everyUndoAndRedoMovesOneStep)
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongEdit lock (*settings);
     auto velocity = [this] { return current().rows[0]->vel; };
 
     for (const auto v : { 10, 20, 30 })
@@ -601,7 +602,7 @@ TEST_F (SongModelTest, everyUndoAndRedoMovesOneStep)
 
 TEST_F (SongModelTest, theHistoryKeepsTheLatestHundredSnapshots)
 {
-    const AppSettings::ModelLock lock (*settings);
+    const AppSettings::SongEdit lock (*settings);
     for (int v = 0; v <= 100; ++v)
         current().rows[0]->setVelocity (v);
 
@@ -618,8 +619,8 @@ TEST_F (SongModelTest, theHistoryKeepsTheLatestHundredSnapshots)
 
 TEST_F (SongModelTest, aCommandOnManyCellsWithUndoOffRecordsOneSnapshot)
 {
-    const AppSettings::ModelLock lock (*settings);
-    song.pushUndoSnapshot (true);
+    const AppSettings::SongEdit lock (*settings);
+    song.pushUndoSnapshot (current(), true);
     song.undoEnabled = false;
 
     for (auto* row : current().rows)
@@ -704,7 +705,7 @@ TEST_F (SongModelTest, theAudioThreadCanWalkTheSongWhileTheMessageThreadReplaces
     {
         while (! done)
         {
-            const EngineLock::ScopedLockType lock (settings->engine.engineLock);
+            const CheckedLock::ScopedLockType lock (settings->engine.engineLock);
             auto* p = settings->engine.getCurrentPattern();
             auto total = p->getLengthWithTails() + song.getChainSteps (settings->engine.getCurrentPatternIndex());
 

@@ -20,14 +20,15 @@ protected:
         };
     }
 
-    Pattern& current() const              { return *settings->engine.getCurrentPattern(); }
-    int currentIndex() const              { return settings->engine.getCurrentPatternIndex(); }
+    // Reads of the song hold the song lock, as every reader away from the audio thread does.
+    Pattern& current() const              { const AppSettings::SongLock lock (*settings); return *settings->engine.getCurrentPattern(); }
+    int currentIndex() const              { const AppSettings::SongLock lock (*settings); return settings->engine.getCurrentPatternIndex(); }
     Pattern& pattern (int index) const    { return *song.patterns[index]; }
 
     /** Patterns named "A", "B", ... with the given chain flags; the first becomes current. */
     void makePatterns (const std::vector<bool>& chained)
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit edit (*settings);
         song.patterns.clear();
         char letter = 'A';
 
@@ -42,18 +43,28 @@ protected:
         select (0);
     }
 
-    /** Makes a change of the model under the engine lock, as the editor and the host do; a
-        changed current pattern reaches the host parameters once it returns. */
+    /** Makes a change of the model under the song lock and the engine lock, as the editor and
+        the host do; a changed current pattern reaches the host parameters once it returns. */
     template <typename Change>
     decltype (auto) underLock (Change&& change)
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit edit (*settings);
         return change();
+    }
+
+    /** Removes the pattern at the index as the song's commands do: the new list made under the
+        song lock, swapped in under the engine lock. */
+    std::unique_ptr<Pattern> removePattern (int index)
+    {
+        const AppSettings::SongLock songLock (*settings);
+        auto change = song.prepareRemoval (index);
+        const AppSettings::SongEdit lock (*settings);
+        return song.applyChange (change);
     }
 
     void select (int index)
     {
-        const AppSettings::ModelLock lock (*settings);
+        const AppSettings::SongEdit lock (*settings);
         settings->engine.setCurrentPatternIndex (index, true);
     }
 

@@ -23,6 +23,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedTemporaryHome)
 };
 
+/** The current pattern, looked up under the song lock as every reader away from the audio thread
+    looks it up. The test's thread is the song's only writer, so the pattern stays valid until the
+    test itself changes the song. */
+inline Pattern& currentPatternOf (AppSettings& settings)
+{
+    const AppSettings::SongLock lock (settings);
+    return *settings.engine.getCurrentPattern();
+}
+
 /** What a host reports while its transport plays at the tempo from the musical position. */
 inline juce::AudioPlayHead::PositionInfo playingAt (double ppq, double bpm)
 {

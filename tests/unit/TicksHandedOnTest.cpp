@@ -46,6 +46,9 @@ TEST_P (TicksHandedOn, aSubclassSeesTheFirstTickOfEveryStepTheClockReaches)
     AppSettings model;
     shapeCurrentPattern (model, Workloads::chord);
 
+    // The watching engine plays the live song on this thread, which holds the song lock for it.
+    const AppSettings::SongLock songLock (model);
+
     // Notes that end inside their step, so that none waits for a tick beyond a block's end.
     for (auto* row : model.engine.getCurrentPattern()->rows)
         row->gate = 50;

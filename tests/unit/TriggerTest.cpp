@@ -2,7 +2,8 @@
 
 namespace
 {
-    /** Triggers of a fresh model, edited under the engine lock as the assign table edits them. */
+    /** Triggers of a fresh model, edited under the song lock and the engine lock as the assign
+        table edits them. */
     class TriggerTest : public SongModelTest
     {
     protected:
@@ -11,7 +12,7 @@ namespace
             return *song.triggers.add (new Trigger (song));
         }
 
-        const AppSettings::ModelLock lock { *settings };
+        const AppSettings::SongEdit edit { *settings };
     };
 
     struct EmptyCase
@@ -84,7 +85,7 @@ TEST_F (TriggerTest, aTriggerSelectsItsPatternById)
     EXPECT_FALSE (trigger.setPatternByIndex (-1));
     EXPECT_EQ (trigger.getPatternIndex(), 2);
 
-    song.removePattern (2);
+    removePattern (2);
     EXPECT_FALSE (trigger.hasPattern());
     EXPECT_EQ (trigger.getPatternIndex(), -1);
 
@@ -156,3 +157,89 @@ TEST_F (TriggerTest, removingATriggerOutsideTheListChangesNothing)
     ASSERT_EQ (song.triggers.size(), 1);
     EXPECT_EQ (song.triggers[0]->note, 5);
 }
+
+//==============================================================================
+// The audio thread finds a trigger's pattern at the position the song keeps for it, without a
+// search of the pattern list: every command that changes the list keeps that position on the
+// pattern the trigger's id names.
+namespace
+{
+    struct ListChange
+    {
+        const char* name;
+        std::function<void (AppSettings&)> change;
+    };
+
+    void PrintTo (const ListChange& c, std::ostream* os)    { *os << c.name; }
+
+    class TriggerPositions : public SongModelTest, public testing::WithParamInterface<ListChange>
+    {
+    protected:
+        /** Five patterns, the middle one current; a trigger for each, one naming no pattern and
+            one whose id differs from its pattern's in case only. */
+        TriggerPositions()
+        {
+            makePatterns ({ false, true, false, false, true });
+            select (2);
+
+            const AppSettings::SongEdit edit (*settings);
+            song.triggers.clear();
+
+            for (int i = 0; i < song.patterns.size(); ++i)
+            {
+                auto* trigger = song.triggers.add (new Trigger (song));
+                trigger->note = 60 + i;
+                trigger->setPatternByIndex (i);
+            }
+
+            song.triggers.add (new Trigger (song))->patternId = "names no pattern";
+        }
+
+        void expectEveryPositionOnItsPattern()
+        {
+            const AppSettings::SongLock lock (*settings);
+
+            for (const auto* trigger : song.triggers)
+            {
+                const auto found = song.indexOfPatternWithId (trigger->patternId);
+                const auto expected = trigger->patternId.isEmpty() ? -1 : juce::jmax (0, found);
+                EXPECT_EQ (trigger->getPatternIndex(), expected) << trigger->note;
+            }
+        }
+    };
+}
+
+TEST_P (TriggerPositions, followEveryChangeOfThePatternList)
+{
+    GetParam().change (*settings);
+    expectEveryPositionOnItsPattern();
+
+    // And once more, from wherever the first change left the current pattern.
+    GetParam().change (*settings);
+    expectEveryPositionOnItsPattern();
+}
+
+INSTANTIATE_TEST_SUITE_P (Commands, TriggerPositions, testing::Values (
+    ListChange { "addAfterTheCurrent", [] (AppSettings& s) { s.addNewPattern (true); } },
+    ListChange { "addAtTheEnd", [] (AppSettings& s) { s.addNewPattern (false); } },
+    ListChange { "duplicate", [] (AppSettings& s) { s.duplicateCurrentPattern (false); } },
+    ListChange { "duplicateAndChain", [] (AppSettings& s) { s.duplicateCurrentPattern (true); } },
+    ListChange { "deleteTheCurrent", [] (AppSettings& s) { s.deleteCurrentPattern(); } },
+    ListChange { "deleteTheFirst", [] (AppSettings& s) { const AppSettings::SongLock lock (s); s.deletePattern (s.song.patterns[0]->id); } },
+    ListChange { "deleteTheLast", [] (AppSettings& s) { const AppSettings::SongLock lock (s); s.deletePattern (s.song.patterns.getLast()->id); } },
+    ListChange { "moveUp", [] (AppSettings& s) { const AppSettings::SongEdit edit (s); s.engine.moveCurrentPatternUp(); } },
+    ListChange { "moveDown", [] (AppSettings& s) { const AppSettings::SongEdit edit (s); s.engine.moveCurrentPatternDown(); } },
+    ListChange { "paste", [] (AppSettings& s) { s.copyCurrentPattern(); s.pastePattern(); } },
+    ListChange { "clear", [] (AppSettings& s) { s.clearCurrentPattern(); } },
+    ListChange { "restoreTheDocument", [] (AppSettings& s)
+                 {
+                     juce::String document;
+
+                     {
+                         const AppSettings::SongLock lock (s);
+                         document = s.song.createXml()->toString();
+                     }
+
+                     s.song.readFromXml (juce::parseXML (document).get());
+                 } }),
+    [] (const testing::TestParamInfo<ListChange>& testCase) { return std::string (testCase.param.name); });

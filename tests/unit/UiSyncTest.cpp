@@ -317,7 +317,7 @@ TEST (UiSyncStepStart, isDueWhenItsSampleInsideTheBlockIsHeard)
     sync.displayShowing = true;
 
     {
-        const AppSettings::ModelLock lock (model);
+        const AppSettings::SongEdit lock (model);
         model.engine.setHeldNotes ({ 60 });
     }
 

@@ -59,6 +59,7 @@ namespace Workloads
 inline void shapeCurrentPattern (AppSettings& model, const Workload& w)
 {
     auto& song = model.song;
+    const AppSettings::SongEdit edit (model);
     song.speed = w.speed;
     song.globalShuffle = w.shuffle;
     auto& pattern = *model.engine.getCurrentPattern();
@@ -107,7 +108,7 @@ inline void addHeldNoteOffs (juce::MidiBuffer& midi, const Workload& w)
 inline void makeFullSong (AppSettings& model, int count)
 {
     auto& song = model.song;
-    const AppSettings::ModelLock lock (model);
+    const AppSettings::SongEdit lock (model);
 
     while (song.patterns.size() < count)
         song.patterns.add (new Pattern (song))->reset (true);

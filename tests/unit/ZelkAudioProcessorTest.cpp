@@ -28,7 +28,7 @@ namespace
             auto pattern = std::make_unique<Pattern> (song);
             pattern->reset (true);
             pattern->name = name;
-            const AppSettings::ModelLock lock (model());
+            const AppSettings::SongEdit lock (model());
             return *song.patterns.add (std::move (pattern));
         }
 

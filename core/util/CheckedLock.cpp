@@ -1,8 +1,8 @@
-#include "core/util/EngineLock.h"
+#include "core/util/CheckedLock.h"
 #include <cstdio>
 #include <cstdlib>
 
-void EngineLock::enter() const noexcept
+void CheckedLock::enter() const noexcept
 {
     lock.enter();
 
@@ -10,7 +10,7 @@ void EngineLock::enter() const noexcept
         owner = juce::Thread::getCurrentThreadId();
 }
 
-void EngineLock::exit() const noexcept
+void CheckedLock::exit() const noexcept
 {
     if (--depth == 0)
         owner = nullptr;
@@ -18,21 +18,21 @@ void EngineLock::exit() const noexcept
     lock.exit();
 }
 
-bool EngineLock::isHeldByCurrentThread() const noexcept
+bool CheckedLock::isHeldByCurrentThread() const noexcept
 {
     return owner.load() == juce::Thread::getCurrentThreadId();
 }
 
-bool EngineLock::isHeldOnceByCurrentThread() const noexcept
+bool CheckedLock::isHeldOnceByCurrentThread() const noexcept
 {
     // depth only changes under the lock, so its holder may read it.
     return isHeldByCurrentThread() && depth == 1;
 }
 
 #if JUCE_DEBUG
-void EngineLock::failUnlockedChange (const char* change) noexcept
+void CheckedLock::stop (const char* what, const char* fault, const char* lockName) noexcept
 {
-    std::fprintf (stderr, "Zelk: %s changed the live model without holding the engine lock\n", change);
+    std::fprintf (stderr, "Zelk: %s %s %s\n", what, fault, lockName);
     std::abort();
 }
 #endif
