@@ -1,4 +1,8 @@
 #include "ZelkPluginTest.h"
+#include "zelk-host/EventFormatter.h"
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 // The command-line host, run as a user runs it: exit status and what it prints.
 
@@ -91,6 +95,134 @@ TEST (CliFiles, renderWritesAMidiFileThatReadsBack)
     EXPECT_EQ (file.getNumTracks(), 2);
     EXPECT_EQ (file.getTimeFormat(), 480);
 }
+
+namespace
+{
+    struct DemoCase
+    {
+        double bpm;
+        int blockSize;
+    };
+
+    void PrintTo (const DemoCase& c, std::ostream* os)    { *os << c.bpm << " bpm, blocks of " << c.blockSize; }
+
+    class DemoMidiFile : public testing::TestWithParam<DemoCase> {};
+
+    struct PrintedEvent
+    {
+        juce::int64 sample;
+        juce::String message;   // its words, one space apart
+    };
+
+    juce::StringArray wordsIn (const juce::String& text)
+    {
+        auto words = juce::StringArray::fromTokens (text, false);
+        words.removeEmptyStrings();
+        return words;
+    }
+
+    juce::String wordsOf (const juce::String& text)
+    {
+        return wordsIn (text).joinIntoString (" ");
+    }
+
+    /** The event lines of a render: sample, seconds, "s", position, then the message. */
+    std::vector<PrintedEvent> printedEvents (const juce::String& output)
+    {
+        std::vector<PrintedEvent> events;
+
+        for (const auto& line : juce::StringArray::fromLines (output))
+        {
+            auto words = wordsIn (line);
+
+            if (words.size() > 4 && words[2] == "s" && words[0].containsOnly ("0123456789"))
+            {
+                const auto sample = words[0].getLargeIntValue();
+                words.removeRange (0, 4);
+                events.push_back ({ sample, words.joinIntoString (" ") });
+            }
+        }
+
+        return events;
+    }
+
+    /** The first note-off that comes before a note-on of its note, or the first note left
+        sounding at the end; empty when every note-on has its note-off after it. */
+    juce::String firstUnpairedNote (const std::vector<const juce::MidiMessage*>& messages)
+    {
+        std::array<int, 128> sounding {};
+
+        for (const auto* m : messages)
+        {
+            if (! m->isNoteOnOrOff())
+                continue;
+
+            auto& count = sounding[(size_t) m->getNoteNumber()];
+
+            if (m->isNoteOn())
+                ++count;
+            else if (--count < 0)
+                return "note-off before its note-on: " + m->getDescription() + " at tick " + juce::String (m->getTimeStamp());
+        }
+
+        for (size_t note = 0; note < sounding.size(); ++note)
+            if (sounding[note] != 0)
+                return "note " + juce::String ((int) note) + " still sounds at the end";
+
+        return {};
+    }
+}
+
+// The main command's render, as the README gives it, at two tempos and two block sizes: the file
+// holds what the render printed, each event on the tick of its sample.
+TEST_P (DemoMidiFile, holdsThePrintedEventsOnTheTicksOfTheirSamples)
+{
+    const auto& c = GetParam();
+    const juce::TemporaryFile midi (".mid");
+    const auto result = runHost ({ "render", bundlePath, "--song", ZELK_DEMO_SONG, "--bpm", juce::String (c.bpm),
+                                   "--rate", "48000", "--block", juce::String (c.blockSize), "--bars", "2.25",
+                                   "--hold-bars", "2", "--notes", "60,64,67", "--midi", midi.getFile().getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // Every event line, as many as the summary counts, and notes among them.
+    const auto printed = printedEvents (result.output);
+    ASSERT_TRUE (result.output.contains ("\n" + juce::String (printed.size()) + " events: ")) << result.output;
+    ASSERT_GT (std::count_if (printed.begin(), printed.end(), [] (const auto& e) { return e.message.startsWith ("Note on"); }), 8)
+        << result.output;
+
+    // Read as written: JUCE would otherwise end a note left sounding at the end of the file.
+    juce::FileInputStream in (midi.getFile());
+    juce::MidiFile file;
+    ASSERT_TRUE (file.readFrom (in, false));
+    ASSERT_EQ (file.getNumTracks(), 2);
+
+    std::vector<const juce::MidiMessage*> written;
+
+    for (const auto* holder : *file.getTrack (1))
+        if (! holder->message.isMetaEvent())
+            written.push_back (&holder->message);
+
+    ASSERT_EQ (written.size(), printed.size());
+    juce::StringArray mismatches;
+
+    for (size_t i = 0; i < printed.size(); ++i)
+    {
+        const auto tick = std::round ((double) printed[i].sample / 48000.0 * c.bpm / 60.0 * 480.0);
+        const auto message = wordsOf (EventFormatter::describeMessage (*written[i]));
+
+        if (written[i]->getTimeStamp() != tick || message != printed[i].message)
+            mismatches.add ("event " + juce::String ((int) i) + ": printed " + printed[i].message + " at sample "
+                            + juce::String (printed[i].sample) + " (tick " + juce::String (tick) + "), written "
+                            + message + " at tick " + juce::String (written[i]->getTimeStamp()));
+    }
+
+    EXPECT_TRUE (mismatches.isEmpty()) << mismatches.size() << " of " << printed.size() << " events differ, the first:\n"
+                                       << mismatches.joinIntoString ("\n", 0, 3);
+    EXPECT_EQ (firstUnpairedNote (written), juce::String());
+}
+
+INSTANTIATE_TEST_SUITE_P (TemposAndBlocks, DemoMidiFile, testing::Values (
+    DemoCase { 120.0, 512 }, DemoCase { 120.0, 64 }, DemoCase { 137.0, 512 }, DemoCase { 137.0, 64 }));
 
 TEST (CliFiles, aSongThatIsNotXmlIsRefused)
 {

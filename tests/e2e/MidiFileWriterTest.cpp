@@ -79,6 +79,87 @@ INSTANTIATE_TEST_SUITE_P (TemposAndRates, MidiFileRoundTrip, testing::Values (
     FileCase { 44100.0, 137.0, 437956, { 0, 19, 307, 1193, 2485 } },
     FileCase { 96000.0, 60.0, 1000000, { 0, 4, 62, 240, 500 } }));
 
+namespace
+{
+    struct RenderedCase
+    {
+        double bpm;
+        int blockSize;
+        /** Where the six notes below land at 48000 Hz, whatever the block size: at 120 bpm a tick
+            lasts 50 samples, at 137 bpm 6000 / 137 samples. */
+        std::vector<juce::int64> ticks;
+    };
+
+    void PrintTo (const RenderedCase& c, std::ostream* os)    { *os << c.bpm << " bpm, blocks of " << c.blockSize; }
+
+    class RenderedEvents : public testing::TestWithParam<RenderedCase> {};
+
+    const std::vector<TimedMidiMessage> notes {
+        { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
+        { juce::MidiMessage::noteOff (1, 60), 4500 },
+        { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 6000 },
+        { juce::MidiMessage::noteOff (1, 64), 10499 },
+        { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 12000 },
+        { juce::MidiMessage::noteOff (1, 67), 23999 }
+    };
+
+    /** The events as the renderer collects them from each block's MIDI buffer: a message read
+        from a buffer carries its offset inside the block as its time stamp. */
+    std::vector<TimedMidiMessage> asRendered (const std::vector<TimedMidiMessage>& played, int blockSize)
+    {
+        std::vector<TimedMidiMessage> rendered;
+
+        for (const auto& event : played)
+        {
+            const auto blockStart = event.samplePosition - event.samplePosition % blockSize;
+            juce::MidiBuffer block;
+            block.addEvent (event.message, (int) (event.samplePosition - blockStart));
+
+            for (const auto metadata : block)
+                rendered.push_back ({ metadata.getMessage(), blockStart + metadata.samplePosition });
+        }
+
+        return rendered;
+    }
+}
+
+TEST_P (RenderedEvents, landOnTheTickOfTheirSampleWhateverTheirStamp)
+{
+    const auto& c = GetParam();
+    const auto rendered = asRendered (notes, c.blockSize);
+    ASSERT_GT (rendered[1].message.getTimeStamp(), 0.0);   // the note-off lies inside its block
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (MidiFileWriter::createMidiFile (rendered, c.bpm, 48000.0).writeTo (out, 1));
+    const auto file = readBack (out.getMemoryBlock());
+    ASSERT_EQ (file.getNumTracks(), 2);
+
+    std::vector<const juce::MidiMessage*> written;
+
+    for (const auto* holder : *file.getTrack (1))
+        if (! holder->message.isMetaEvent())
+            written.push_back (&holder->message);
+
+    ASSERT_EQ (written.size(), notes.size());
+    ASSERT_EQ (c.ticks.size(), notes.size());
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        EXPECT_EQ (written[i]->getTimeStamp(), (double) c.ticks[i]) << i;
+        EXPECT_TRUE (written[i]->getDescription() == notes[i].message.getDescription()) << i;
+    }
+}
+
+// Samples 0, 4500, 6000, 10499, 12000 and 23999 in ticks:
+// at 120 bpm: 0, 90, 120, 209.98, 240, 479.98
+// at 137 bpm: 0, 102.75, 137, 239.73, 274, 547.98
+// With blocks of 512 the note-off at 4500 sits 404 samples into its block, with blocks of 64 20.
+INSTANTIATE_TEST_SUITE_P (TemposAndBlocks, RenderedEvents, testing::Values (
+    RenderedCase { 120.0, 512, { 0, 90, 120, 210, 240, 480 } },
+    RenderedCase { 120.0, 64, { 0, 90, 120, 210, 240, 480 } },
+    RenderedCase { 137.0, 512, { 0, 103, 137, 240, 274, 548 } },
+    RenderedCase { 137.0, 64, { 0, 103, 137, 240, 274, 548 } }));
+
 TEST (MidiFileWriterTicks, oneQuarterNoteIs480Ticks)
 {
     EXPECT_EQ (MidiFileWriter::ticksForSample (24000, 120.0, 48000.0), 480.0);

@@ -14,8 +14,11 @@ juce::MidiFile MidiFileWriter::createMidiFile (const std::vector<TimedMidiMessag
 
     juce::MidiMessageSequence eventTrack;
 
+    // An event's place is its sample position alone. The message keeps whatever stamp its source
+    // gave it (one read from a block's buffer has its offset in that block), and the sequence adds
+    // its time argument to that stamp, so the sequence gets the message stamped with its tick.
     for (const auto& event : events)
-        eventTrack.addEvent (event.message, ticksForSample (event.samplePosition, bpm, sampleRate));
+        eventTrack.addEvent (juce::MidiMessage (event.message, ticksForSample (event.samplePosition, bpm, sampleRate)));
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);
