@@ -5,6 +5,7 @@
  #include <csignal>
  #include <string>
  #include <sys/stat.h>
+ #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -33,6 +34,39 @@ namespace
         return {};
     }
 
+    /** Closes every descriptor from 3 up, so the browser holds none of the host's files,
+        sockets or devices: at once where the kernel has close_range (Linux 5.9 on), asked
+        directly so that a C library without it does not matter, else one by one below the
+        limit, which was read before the fork. Nothing but the two system calls: this runs
+        between fork and exec. */
+    void closeHostDescriptors (long limit)
+    {
+       #ifdef SYS_close_range
+        if (syscall (SYS_close_range, 3U, ~0U, 0U) == 0)
+            return;
+       #endif
+
+        for (long descriptor = 3; descriptor < limit; ++descriptor)
+            close ((int) descriptor);
+    }
+
+    /** Every signal back to its default action and none blocked: a signal the host ignores
+        (SIGPIPE, as many hosts do) would stay ignored through the exec. Only calls that are safe
+        in a signal handler: this runs between fork and exec. */
+    void restoreDefaultSignals()
+    {
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+
+        // SIGKILL, SIGSTOP and the C library's own signals refuse; they are never ignored.
+        for (int number = 1; number < NSIG; ++number)
+            sigaction (number, &defaultAction, nullptr);
+
+        sigset_t none;
+        sigemptyset (&none);
+        sigprocmask (SIG_SETMASK, &none, nullptr);
+    }
+
     /** Starts the program with the one argument in a grandchild, so that neither a running
         browser nor an ended one is ever a child of the host. */
     bool startDetached (const std::string& program, const std::string& argument)
@@ -40,6 +74,7 @@ namespace
         // Made before the fork: the child of a process with threads may only make calls that
         // are safe in a signal handler.
         char* const arguments[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
+        const auto descriptorLimit = sysconf (_SC_OPEN_MAX);
 
         const auto child = fork();
 
@@ -53,12 +88,8 @@ namespace
 
             if (grandchild == 0)
             {
-                // The browser holds none of the host's files, sockets or devices, and takes no
-                // signal mask of the host's thread with it.
-                close_range (3, ~0U, 0);
-                sigset_t none;
-                sigemptyset (&none);
-                sigprocmask (SIG_SETMASK, &none, nullptr);
+                closeHostDescriptors (descriptorLimit);
+                restoreDefaultSignals();
                 execve (arguments[0], arguments, environ);
                 _exit (127);
             }

@@ -1,5 +1,6 @@
 #include "EditorRig.h"
 #include "unit/LoopbackServer.h"
+#include "unit/StubBrowser.h"
 #include <unistd.h>
 
 // The About box, the window-size dialog and the update check of a real editor, answered with the
@@ -147,38 +148,6 @@ namespace
         /** What the editor opens pages with when no test stands in for the browser. */
         std::function<bool (const juce::URL&)> systemBrowser;
         juce::StringArray pages;
-    };
-
-    /** A browser starter in place of the desktop's: an "xdg-open" first on PATH, which writes
-        the arguments it was given, one a line, into a file beside it. PATH is given back at the
-        end. */
-    struct StubBrowser
-    {
-        StubBrowser()
-        {
-            folder.createDirectory();
-            const auto script = folder.getChildFile ("xdg-open");
-            script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \""
-                                    + opened.getFullPathName() + "\"\n", false, false, "\n");
-            script.setExecutePermission (true);
-            setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-        }
-
-        ~StubBrowser()
-        {
-            setenv ("PATH", previousPath.toRawUTF8(), 1);
-            folder.deleteRecursively();
-        }
-
-        /** The arguments of the start, none until it has written them. */
-        juce::StringArray arguments() const
-        {
-            return opened.existsAsFile() ? juce::StringArray::fromLines (opened.loadFileAsString().trimEnd()) : juce::StringArray();
-        }
-
-        const juce::String previousPath { juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin") };
-        const juce::File folder { juce::File::createTempFile ("zelk-browser") };
-        const juce::File opened { folder.getChildFile ("opened") };
     };
 
     /** This process's children, running or ended but not waited for, as "pid state". */

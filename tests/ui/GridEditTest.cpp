@@ -482,6 +482,11 @@ TEST (GridKeys, inTheNarrowLayoutNoCommandTouchesAHiddenNoteColumn)
           { { 2, 0, "-" }, { 2, 5, "11" }, { 5, 5, "41" } } },
         { "copy, then paste on an empty row", then (fromGate, then (typing ({ ctrlLetter ('c') }), then (downFive, typing ({ ctrlLetter ('v') })))),
           { { 2, 0, "11" }, { 2, 5, "11" }, { 5, 5, "41" } } },
+        // Pasted from note column 1 on, a hidden note would land in a shown cell, not past the
+        // note columns as it does when the paste starts where the copy did.
+        { "copy from the last shown note column across the hidden ones, then paste further left",
+          then (then (at (gate, 0), typing ({ named (juce::KeyPress::leftKey, shift), ctrlLetter ('c') })), then (at (2, 5), typing ({ ctrlLetter ('v') }))),
+          { { 2, 5, "41" }, { 3, 5, "-" }, { 4, 5, "-" }, { 5, 5, "-" } } },
         { "+", then (fromGate, typing ({ plusKey() })), { { 2, 0, "12" }, { 5, 0, "42" } } },
         { "-", then (fromGate, typing ({ typed ('-') })), { { 2, 0, "10" }, { 5, 0, "40" } } },
         { "ctrl + +", then (fromGate, typing ({ plusKey (ctrl) })), { { 2, 0, "11+1" }, { 5, 0, "41+1" } } },
