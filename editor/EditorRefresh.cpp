@@ -152,10 +152,16 @@ void ZelkAudioProcessorEditor::timerCallback (int timerId)
 
         // Asked once a tick: each answer is a round trip to the window system.
         const auto showing = isShowing();
-        keepFocusOnVisiblePage (showing, showing && ! wasShowing);
+        const auto justShown = showing && ! wasShowing;
+        keepFocusOnVisiblePage (showing, justShown);
 
         // The engine posts display events only while an editor shows them.
         settings->uiSync.displayShowing = showing;
+
+        // Hosts build editors they never show (JUCE's VST3 host does, to learn whether there is
+        // one): the check at start-up is left to the first editor that the user sees.
+        if (justShown && UpdateCheck::claimStartUpCheck (*settings))
+            checkForUpdates (false);
 
         if (showing)
             refreshShown();

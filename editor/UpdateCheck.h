@@ -63,7 +63,7 @@ public:
     static Prompt promptFor (const Reply& reply, bool manual);
 
     /** True once per model when the settings ask for a check at start-up: the first editor of a
-        processor runs it, the editors opened after it do not. */
+        processor to show runs it, when it first shows; the editors after it do not. */
     static bool claimStartUpCheck (AppSettings& settings);
 
 private:

@@ -119,9 +119,6 @@ ZelkAudioProcessorEditor::ZelkAudioProcessorEditor (ZelkAudioProcessor& owner)
 
     startTimer (refreshTimer, 25);
     startTimer (settingsWatchTimer, 2000);
-
-    if (UpdateCheck::claimStartUpCheck (*settings))
-        checkForUpdates (false);
 }
 
 ZelkAudioProcessorEditor::~ZelkAudioProcessorEditor()

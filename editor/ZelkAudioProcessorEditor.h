@@ -92,6 +92,9 @@ public:
     static constexpr int refreshTimer = 1;
     static constexpr int settingsWatchTimer = 4;
 
+    /** The refresh timer keeps the focus and consumes UiSync while the editor shows; its first
+        tick that finds the editor showing also starts the update check at start-up when that is
+        due. The settings watch reloads the settings file after a save in this process. */
     void timerCallback (int timerId) override;
     /** Consumes what the engine, the tables, the menus and the host left in UiSync. Call it
         after a change made from the editor, so the change shows at once. */

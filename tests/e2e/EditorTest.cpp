@@ -1,7 +1,7 @@
 #include "ZelkPluginTest.h"
 #include "zelk-host/EditorWindow.h"
 #include "zelk-host/LivePlayer.h"
-#include "unit/MessageLoopWaits.h"
+#include "unit/LoopbackServer.h"
 
 // The plug-in's own editor, opened through the real VST3 interface in a window on the display
 // (Xvfb in CI) and read back from the screen: what a user of a host sees.
@@ -11,16 +11,19 @@ namespace
     constexpr juce::uint32 darkGridBg = 0xFF111111;
     constexpr juce::uint32 darkGridHighlightRow = 0xFF202020;
 
-    /** The plug-in's settings file in this process's HOME, with the OpenGL setting given and no
-        update check. Every instance reads it when it is built and when its editor opens. */
-    void writeSettings (bool openGL)
+    /** The plug-in's settings file in this process's HOME, with the OpenGL setting given, and an
+        update check at start-up only when a service address is given. Every instance reads it
+        when it is built and when its editor opens. */
+    void writeSettings (bool openGL, const juce::String& updateService = {})
     {
         const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Zelk").getChildFile ("Zelk.");
         file.getParentDirectory().createDirectory();
+        const auto check = updateService.isEmpty() ? juce::String ("  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n")
+                                                   : "  <VALUE name=\"checkForUpdates\" val=\"1\"/>\n"
+                                                     "  <VALUE name=\"serviceBaseUrl\" val=\"" + updateService + "\"/>\n";
         file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                              "  <VALUE name=\"openGL\" val=\"" + juce::String (openGL ? 1 : 0) + "\"/>\n"
-                              "  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n"
-                              "  <VALUE name=\"themeName\" val=\"Dark\"/>\n</PROPERTIES>\n");
+                              "  <VALUE name=\"openGL\" val=\"" + juce::String (openGL ? 1 : 0) + "\"/>\n" + check
+                              + "  <VALUE name=\"themeName\" val=\"Dark\"/>\n</PROPERTIES>\n");
     }
 
     /** The demo song with the editor's size stored in it. */
@@ -311,4 +314,134 @@ TEST_P (EditorThroughTheHost, closingOneOfTwoEditorsLeavesTheOtherDrawing)
 
     two.left.reset();
     EXPECT_TRUE (showsPatternGrid (redrawnAfterCover (*two.right, grid), grid)) << "the other closed";
+}
+
+//==============================================================================
+// The update check at start-up, asked of a service on the loopback interface. Hosts build an
+// editor that they never show, to learn whether the plug-in has one (JUCE's VST3 host does so
+// in hasEditor): the check belongs to the first editor that shows.
+namespace
+{
+    const juce::String updateReply ("<Reply Success=\"1\" Version=\"1.2.0\"><Message>Faster exports.</Message></Reply>");
+
+    /** The prompt as it shows over an editor of the design size in the Dark theme: its title bar
+        and its panel undimmed, the grid around them dimmed. */
+    testing::AssertionResult showsPrompt (const juce::Image& screen)
+    {
+        if (! screen.isValid())
+            return testing::AssertionFailure() << "the screen cannot be read";
+
+        const auto titleBar = screen.getPixelAt (156, 116);
+        const auto panel = screen.getPixelAt (158, 160);
+        const auto gridRow = GridGeometry (730, 530).inRow (12);
+        const auto dimmed = juce::Colour (darkGridHighlightRow).overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0xCC));
+        // The panel runs from the theme's lighter sunken colour at its top to the darker one.
+        const auto inPanelRange = [] (juce::Colour c)
+        {
+            const auto within = [] (int value, int low, int high) { return value >= low - 3 && value <= high + 3; };
+            return within (c.getRed(), 0x37, 0x48) && within (c.getGreen(), 0x3D, 0x4E) && within (c.getBlue(), 0x40, 0x50);
+        };
+
+        juce::StringArray wrong;
+
+        if (const auto result = near (titleBar, juce::Colour (0xFF222323)); ! result)
+            wrong.add ("title bar: " + juce::String (result.message()));
+
+        if (! inPanelRange (panel))
+            wrong.add ("panel: #" + panel.toDisplayString (false));
+
+        if (const auto result = near (screen.getPixelAt (gridRow.x, gridRow.y), dimmed); ! result)
+            wrong.add ("grid: " + juce::String (result.message()));
+
+        if (wrong.isEmpty())
+            return testing::AssertionSuccess();
+
+        return testing::AssertionFailure() << wrong.joinIntoString ("; ");
+    }
+
+    class EditorThroughTheHostUpdateCheck : public ZelkPluginTest
+    {
+    protected:
+        void SetUp() override
+        {
+            writeSettings (false);
+            ZelkPluginTest::SetUp();
+            plugin().setPluginState (demoSongAtSize (730, 530));
+        }
+
+        /** Starts the service and lets the settings ask it at start-up; the editors read the
+            settings file when they open. */
+        void serve (LoopbackServer::Handler handler)
+        {
+            server = std::make_unique<LoopbackServer> (std::move (handler));
+            ASSERT_TRUE (server->isListening());
+            writeSettings (false, server->getBaseAddress());
+        }
+
+        /** The instance's editor as a host opens it: built once unseen to learn that there is
+            one, then again in a window. */
+        static std::unique_ptr<EditorWindow> openAsAHostDoes (juce::AudioPluginInstance& pluginInstance, juce::Point<int> topLeft)
+        {
+            EXPECT_TRUE (pluginInstance.hasEditor());
+            return EditorWindow::open (pluginInstance, topLeft);
+        }
+
+        std::unique_ptr<LoopbackServer> server;
+    };
+}
+
+TEST_F (EditorThroughTheHostUpdateCheck, theFirstEditorShownChecksAndShowsTheAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE (serve (answer (200, updateReply)));
+
+    const auto window = openAsAHostDoes (instance(), {});
+    ASSERT_NE (window, nullptr);
+
+    EXPECT_TRUE (showsPrompt (captureWhen (*window, [] (const juce::Image& screen) { return showsPrompt (screen); })));
+    EXPECT_EQ (server->getRequestLines().size(), 1);
+}
+
+TEST_F (EditorThroughTheHostUpdateCheck, anotherEditorOfTheSameInstanceDoesNotCheckAgain)
+{
+    ASSERT_NO_FATAL_FAILURE (serve (answer (200, updateReply)));
+    const auto showsAPrompt = [] (const juce::Image& screen) { return showsPrompt (screen); };
+    const GridGeometry grid (730, 530);
+
+    {
+        const auto first = openAsAHostDoes (instance(), {});
+        ASSERT_NE (first, nullptr);
+        ASSERT_TRUE (showsPrompt (captureWhen (*first, showsAPrompt)));
+    }
+
+    const auto reopened = openAsAHostDoes (instance(), {});
+    ASSERT_NE (reopened, nullptr);
+    ASSERT_TRUE (showsPatternGrid (captureWhen (*reopened, [&] (const juce::Image& screen) { return showsPatternGrid (screen, grid); }), grid));
+
+    // Another instance checks for itself. Its answer comes after any the reopened editor would
+    // have asked for: that one showed long before the other instance's editor was built.
+    juce::String error;
+    auto other = HostedPlugin::load (bundle(), error);
+    ASSERT_NE (other, nullptr) << error;
+    other->setPluginState (demoSongAtSize (730, 530));
+    auto otherWindow = openAsAHostDoes (other->getInstance(), { 760, 0 });
+    ASSERT_NE (otherWindow, nullptr);
+    EXPECT_TRUE (showsPrompt (captureWhen (*otherWindow, showsAPrompt)));
+    ASSERT_TRUE (pumpPostedMessages());
+
+    EXPECT_EQ (server->getRequestLines().size(), 2);
+    EXPECT_TRUE (showsPatternGrid (reopened->capture(), grid));
+}
+
+TEST_F (EditorThroughTheHostUpdateCheck, theWindowDrawsAndClosesWhileTheServiceKeepsTheCheckWaiting)
+{
+    ASSERT_NO_FATAL_FAILURE (serve (neverAnswer));
+    const GridGeometry grid (730, 530);
+
+    auto window = openAsAHostDoes (instance(), {});
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (pumpUntil ([this] { return server->getRequestLines().size() == 1; }));
+
+    // The request hangs; the message thread still runs the editor, which draws and closes.
+    EXPECT_TRUE (showsPatternGrid (captureWhen (*window, [&] (const juce::Image& screen) { return showsPatternGrid (screen, grid); }), grid));
+    window.reset();
 }

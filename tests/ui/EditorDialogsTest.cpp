@@ -70,9 +70,9 @@ namespace
     /** An editor in a window of the display, whose pages go to a list instead of a browser. */
     struct DialogRig
     {
-        explicit DialogRig (std::function<void (AppSettings&)> prepareSettings = {})
+        explicit DialogRig (std::function<void (AppSettings&)> prepareSettings = {}, bool afterAnUnseenEditor = false)
             : rig (false, std::move (prepareSettings)),
-              editor (rig.open (730, 530)),
+              editor (open (rig, afterAnUnseenEditor)),
               desktop (editor),
               mouse (desktop, editor),
               systemBrowser (editor.openInBrowser)
@@ -82,6 +82,19 @@ namespace
                 pages.add (page.toString (true));
                 return true;
             };
+        }
+
+        /** The editor at the design size; when asked, after one built and destroyed unseen, as
+            hosts build one to learn whether the plug-in has an editor. */
+        static ZelkAudioProcessorEditor& open (EditorRig& rigToOpen, bool afterAnUnseenEditor)
+        {
+            if (afterAnUnseenEditor)
+            {
+                rigToOpen.open();
+                rigToOpen.editor.reset();
+            }
+
+            return rigToOpen.open (730, 530);
         }
 
         /** Clicks the prompt's button with the caption. */
@@ -129,11 +142,17 @@ namespace
                     child->grabKeyboardFocus();
         }
 
-        /** Lets the reply of the running check arrive; false when it never does. */
+        /** Lets the reply of the running check arrive, and first the start-up check begin when
+            the settings ask for one; false when it never does. */
         bool awaitUpdateCheck()
         {
+            const auto& settings = rig.settings();
+
             // Far beyond the check's own deadline.
-            return pumpUntil ([this] { return ! editor.isUpdateCheckRunning(); }, 20000);
+            return pumpUntil ([this, &settings]
+            {
+                return (settings.updateChecked || ! settings.checkForUpdates) && ! editor.isUpdateCheckRunning();
+            }, 20000);
         }
 
         std::string shown() const
@@ -178,6 +197,13 @@ namespace
             file.checkForUpdates = true;
             file.serviceBaseUrl = serviceAddress;
         };
+    }
+
+    /** Lets the message loop run until a refresh tick has found the editor showing: the tick
+        that starts the update check at start-up when it is due. */
+    bool awaitFirstShownTick (const ZelkAudioProcessorEditor& editor)
+    {
+        return pumpUntil ([&editor] { return editor.wasShowing; });
     }
 
     /** The address of a port on which nothing listens any more. */
@@ -311,11 +337,12 @@ TEST (EditorWindowSize, emptyFieldsGiveTheMinimumAndCancelKeepsTheSize)
 }
 
 //==============================================================================
-TEST (EditorUpdateCheck, runsAtStartUpOncePerProcessorEvenWhenTheEditorIsReopened)
+TEST (EditorUpdateCheck, runsWhenTheFirstEditorShowsOncePerProcessorEvenWhenTheEditorIsReopened)
 {
     LoopbackServer server (answer (200, updateReply));
     ASSERT_TRUE (server.isListening());
-    DialogRig d (checkingWith (server.getBaseAddress()));
+    // The editor built unseen claims nothing: the check is left to the one that shows.
+    DialogRig d (checkingWith (server.getBaseAddress()), true);
 
     ASSERT_TRUE (d.awaitUpdateCheck());
     EXPECT_EQ (server.getRequestLines(),
@@ -327,14 +354,17 @@ TEST (EditorUpdateCheck, runsAtStartUpOncePerProcessorEvenWhenTheEditorIsReopene
         SCOPED_TRACE (reopened);
         d.rig.editor.reset();
         auto& editor = d.rig.open();
+        const OnDesktop shown (editor);
+        ASSERT_TRUE (awaitFirstShownTick (editor));
         EXPECT_FALSE (editor.isUpdateCheckRunning());
         EXPECT_FALSE (editor.prompt.isVisible());
     }
 
     // Another processor checks once for itself.
     ZelkAudioProcessor second;
-    std::unique_ptr<juce::AudioProcessorEditor> secondEditor (second.createEditor());
-    ASSERT_TRUE (pumpUntil ([&] { return ! static_cast<ZelkAudioProcessorEditor&> (*secondEditor).isUpdateCheckRunning(); }, 20000));
+    std::unique_ptr<ZelkAudioProcessorEditor> secondEditor (static_cast<ZelkAudioProcessorEditor*> (second.createEditor()));
+    const OnDesktop shown (*secondEditor);
+    ASSERT_TRUE (pumpUntil ([&] { return second.getAppSettings().updateChecked && ! secondEditor->isUpdateCheckRunning(); }, 20000));
     EXPECT_EQ (server.getRequestLines().size(), 2);
 }
 
@@ -417,11 +447,18 @@ TEST (EditorUpdateCheck, whatTheAnswerShowsAndWhichPageItsFirstButtonOpens)
 
 TEST (EditorUpdateCheck, theAnswerAtStartUpNeverReplacesAnOpenDialog)
 {
-    LoopbackServer server (answer (200, updateReply));
-    DialogRig d (checkingWith (server.getBaseAddress()));
+    // The service answers once the user has opened a dialog.
+    juce::WaitableEvent dialogOpen;
+    LoopbackServer server ([&dialogOpen] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
+    {
+        dialogOpen.wait (waitDeadlineMs);
+        answer (200, updateReply) (client, head, stopping);
+    });
 
-    // The reply arrives on the message thread, which the test has not run yet.
+    DialogRig d (checkingWith (server.getBaseAddress()));
+    ASSERT_TRUE (pumpUntil ([&server] { return server.getRequestLines().size() == 1; }));
     d.editor.showWindowSizePrompt();
+    dialogOpen.signal();
     ASSERT_TRUE (d.awaitUpdateCheck());
 
     EXPECT_EQ (PromptView (d.editor.prompt).title, "Window Size");
@@ -439,7 +476,7 @@ TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
     });
 
     DialogRig d (checkingWith (server.getBaseAddress()));
-    ASSERT_TRUE (waitForRequests (server, 1));
+    ASSERT_TRUE (pumpUntil ([&server] { return server.getRequestLines().size() == 1; }));
     d.rig.editor.reset();
 
     ASSERT_TRUE (pumpUntil ([&answered] { return answered.load(); }));
@@ -447,6 +484,8 @@ TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
 
     // The processor still counts its start-up check as done.
     auto& editor = d.rig.open();
+    const OnDesktop shown (editor);
+    ASSERT_TRUE (awaitFirstShownTick (editor));
     EXPECT_FALSE (editor.isUpdateCheckRunning());
     EXPECT_FALSE (editor.prompt.isVisible());
     EXPECT_EQ (server.getRequestLines().size(), 1);
