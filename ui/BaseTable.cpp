@@ -92,8 +92,6 @@ void BaseTable::showCellEditor (juce::juce_wchar firstCharacter)
 
     colourCellEditor (cellEditor);
     placeCellEditor();
-    // The face comes from this table's own look-and-feel, so two instances never mix fonts.
-    cellEditor.setFont (sourceModel.getLookAndFeel().boldFont.withHeight (0.9f * (float) cellEditor.getHeight()));
     cellEditor.setText (getCellEditText(), false);
     cellEditor.setVisible (true);
 
@@ -147,6 +145,44 @@ bool BaseTable::hideCellEditor (bool apply)
 void BaseTable::placeCellEditor()
 {
     cellEditor.setBounds (getCellPosition (sourceModel.getCurrentColumn(), sourceModel.getCurrentRow(), true));
+    // The face comes from this table's own look-and-feel, so two instances never mix fonts.
+    cellEditor.applyFontToAllText (sourceModel.getLookAndFeel().boldFont.withHeight (0.9f * (float) cellEditor.getHeight()));
+}
+
+void BaseTable::followCellEditor()
+{
+    if (! cellEditor.isVisible())
+        return;
+
+    if (isCursorCellShown())
+        placeCellEditor();
+    else
+        hideCellEditor (false);
+}
+
+bool BaseTable::isCursorCellShown() const
+{
+    if (getWidth() < 1 || ! getHeader().isColumnVisible (sourceModel.getCurrentColumn()))
+        return false;
+
+    // Only rows leave the view: the shown columns always fill the table's width. The rows' area
+    // comes from the table's own bounds, not from the list's viewport, and no column width is
+    // read: a derived table sets its row height in its resize before the viewport and the
+    // columns are laid out anew, and the list tells of the changed rows in between.
+    const auto row = getRowPosition (sourceModel.getCurrentRow(), true);
+    const auto rows = getLocalBounds().withTrimmedTop (getHeaderHeight());
+    return row.getY() >= rows.getY() && row.getBottom() <= rows.getBottom();
+}
+
+void BaseTable::setColumnShown (int columnId, bool shown)
+{
+    if (getHeader().isColumnVisible (columnId) == shown)
+        return;
+
+    if (! shown && cellEditor.isVisible() && sourceModel.getCurrentColumn() == columnId)
+        hideCellEditor (false);
+
+    getHeader().setColumnVisible (columnId, shown);
 }
 
 //==============================================================================
@@ -513,7 +549,30 @@ void BaseTable::paintOverChildren (juce::Graphics& g)
 void BaseTable::resized()
 {
     juce::TableListBox::resized();
+    layOutColumns();
+    followCellEditor();
+}
 
+void BaseTable::tableColumnsChanged (juce::TableHeaderComponent* changedHeader)
+{
+    juce::TableListBox::tableColumnsChanged (changedHeader);
+    followCellEditor();
+}
+
+void BaseTable::tableColumnsResized (juce::TableHeaderComponent* changedHeader)
+{
+    juce::TableListBox::tableColumnsResized (changedHeader);
+    followCellEditor();
+}
+
+void BaseTable::listWasScrolled()
+{
+    juce::TableListBox::listWasScrolled();
+    followCellEditor();
+}
+
+void BaseTable::layOutColumns()
+{
     auto& columns = getHeader();
 
     if (columns.getNumColumns (true) == 0 || getWidth() < 1)

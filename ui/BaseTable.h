@@ -68,10 +68,14 @@ public:
         refuses keeps it open when keepsRefusedEditOpen); false when no editor was open. */
     bool hideCellEditor (bool apply);
     bool isCellEditorVisible() const noexcept    { return cellEditor.isVisible(); }
-    /** Puts the editor over the cursor cell. */
+    /** Puts the editor over the cursor cell, its text 0.9 of the cell's height. */
     void placeCellEditor();
 
     // Columns ----------------------------------------------------------------------------------
+    /** Shows or hides a column. An open editor on a column that goes closes first, as Escape
+        closes it, so that the caller may move the cursor off the column. */
+    void setColumnShown (int columnId, bool shown);
+
     void repaintCell (int visibleColumnIndex, int row);
     void repaintColumn (int visibleColumnIndex);
     /** The first visible column id at or after columnId; columnId when there is none. */
@@ -99,7 +103,14 @@ public:
     /** The table or its cell editor gained or lost the focus: while a dialog shows over the
         table, the dialog takes the focus. */
     void focusOfChildComponentChanged (FocusChangeType cause) override;
+    /** Lays the columns out to the new width; an open cell editor follows its cell. */
     void resized() override;
+
+    // juce::TableListBox: the layout changed without a resize ---------------------------------
+    /** The header tells of shown, hidden and resized columns with a posted message. */
+    void tableColumnsChanged (juce::TableHeaderComponent* changedHeader) override;
+    void tableColumnsResized (juce::TableHeaderComponent* changedHeader) override;
+    void listWasScrolled() override;
 
     // juce::KeyListener: the keys typed into the cell editor ---------------------------------
     /** Escape closes the editor, Return and Tab close it with its text applied; the cursor keys
@@ -131,6 +142,13 @@ private:
     bool handleSharedKey (const juce::String& description, const juce::ModifierKeys& modifiers,
                           bool& extendSelection);
     bool isRefusedCharacter (const juce::KeyPress& key);
+    /** Sets the column widths for the table's width. */
+    void layOutColumns();
+    /** After the layout changed, an open editor moves over its cell, or closes as Escape closes
+        it when the table no longer shows the whole cell: keys never reach an editor that the
+        user cannot see. */
+    void followCellEditor();
+    bool isCursorCellShown() const;
     /** While a dialog shows over the table, hands it the focus; true when one shows. */
     bool passFocusToDialog();
     void repaintCursorRow();

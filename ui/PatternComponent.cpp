@@ -54,15 +54,11 @@ void PatternComponent::resized()
 
     const auto width = getWidth();
     const auto height = getHeight();
-    const auto rowHeight = height / 17;
+    const auto rowHeight = height / PatternTable::rowsPerHeight;
 
-    table.setBounds (0, 0, width, height);
-    table.setRowHeight (juce::jmax (1, rowHeight));
-    table.getViewport()->setSingleStepSizes (20, juce::jmax (1, rowHeight));
-    table.updateContent();
-
-    // The 16 rows end at the bottom of the page; the band above them holds the labels.
-    const auto band = height - 16 * rowHeight;
+    // The grid is as high as the page, so its rows are as high as rowHeight; the 16 rows end at
+    // the bottom of the page, and the band above them holds the labels.
+    const auto band = height - Pattern::numRows * rowHeight;
     table.setBounds (0, band, width, height);
 
     constexpr float labelFont = 0.4f;
@@ -79,11 +75,8 @@ void PatternComponent::resized()
 
 void PatternComponent::applyColumnVisibility (bool wide)
 {
-    auto& header = table.getHeader();
-
     for (int id = firstWideColumn; id <= lastWideColumn; ++id)
-        if (header.isColumnVisible (id) != wide)
-            header.setColumnVisible (id, wide);
+        table.setColumnShown (id, wide);
 
     if (wide)
         return;

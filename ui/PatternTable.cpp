@@ -170,6 +170,13 @@ bool PatternTable::keepsRefusedEditOpen()
     return true;
 }
 
+void PatternTable::resized()
+{
+    // The rows first: the base's layout places an open cell editor on the rows as they will be.
+    setRowHeight (juce::jmax (1, getHeight() / rowsPerHeight));
+    BaseTable::resized();
+}
+
 //==============================================================================
 int PatternTable::getDigit (const juce::KeyPress& key)
 {

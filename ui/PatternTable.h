@@ -69,6 +69,9 @@ public:
     /** Text the row refuses keeps the editor open, for the user to mend or to escape. */
     bool keepsRefusedEditOpen() override;
 
+    /** Rows a 17th of the grid's height high, then the base's layout. */
+    void resized() override;
+
     // Commands on the current pattern; a selection is (first column, first row, column span,
     // row span) as BaseTableSource::getSelectionRange gives it. They work on the columns that
     // the grid shows: note columns hidden in the narrow layout still play, and no command
@@ -117,6 +120,9 @@ public:
     // Keys -------------------------------------------------------------------------------------
     /** The digit a key names, or -1. X11 hands ctrl + 8 over as key code 127. */
     static int getDigit (const juce::KeyPress& key);
+
+    /** The grid's height in rows: its 16 rows and the band of lane labels above them. */
+    static constexpr int rowsPerHeight = 17;
 
     /** The largest line move increment, which ctrl and a digit set. */
     static constexpr int maxLineMoveIncrement = 8;

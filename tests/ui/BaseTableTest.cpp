@@ -248,6 +248,78 @@ TEST (BaseTable, theCharacterRuleLeavesOtherCharactersToTheirExpression)
     EXPECT_EQ (live.table.cellEditor.getText(), "1-+3");
 }
 
+TEST (BaseTable, anOpenCellEditorFollowsItsCellOrClosesAsEscapeDoesWhenTheCellGoesOutOfSight)
+{
+    struct Case
+    {
+        const char* name;
+        int row;
+        std::function<void (LiveTable&)> change;
+        bool cellShown;
+    };
+
+    const auto resize = [] (int width, int height) { return [=] (LiveTable& live) { live.table.setSize (width, height); }; };
+    const auto hideColumn = [] (int id) { return [=] (LiveTable& live) { live.table.getHeader().setColumnVisible (id, false); }; };
+
+    // The editor opens on column 4. Rows are 20 pixels high: 200 pixels show rows 0 to 9.
+    const Case cases[] = {
+        { "narrower",                          5,  resize (500, 340), true },
+        { "wider and taller",                  15, resize (900, 400), true },
+        { "shorter, the row still shown",      9,  resize (730, 200), true },
+        { "shorter, the row cut off",          12, resize (730, 200), false },
+        { "shorter, the row half cut off",     9,  resize (730, 190), false },
+        { "a column on its left hidden",       5,  hideColumn (3),    true },
+        { "its own column hidden",             5,  hideColumn (4),    false },
+        { "its row scrolled out",              2,  [] (LiveTable& live)
+                                                   {
+                                                       live.table.setSize (730, 200);
+                                                       live.table.scrollToEnsureRowIsOnscreen (15);
+                                                       ASSERT_GT (live.table.getViewport()->getViewPositionY(), 0);
+                                                   }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LiveTable live;
+        auto& editor = live.table.cellEditor;
+        live.source.cursorRow = c.row;
+        live.type (plainKey (juce::KeyPress::F2Key));
+        ASSERT_TRUE (editor.hasKeyboardFocus (false));
+        live.table.tableKeys.clear();
+
+        c.change (live);
+        // The header tells the table of changed columns with a posted message.
+        ASSERT_TRUE (pumpPostedMessages());
+
+        live.type (plainKey ('7', '7'));
+
+        if (c.cellShown)
+        {
+            ASSERT_TRUE (live.table.isCellEditorVisible());
+            EXPECT_EQ (editor.getBounds(), live.table.getCellPosition (4, c.row, true));
+            EXPECT_FLOAT_EQ (editor.getFont().getHeight(), 0.9f * (float) editor.getHeight());
+            EXPECT_EQ (editor.getText(), "7");
+            EXPECT_TRUE (live.table.tableKeys.isEmpty());
+
+            live.type (plainKey (juce::KeyPress::returnKey));
+            ASSERT_EQ (live.table.edits.size(), 1u);
+            EXPECT_EQ (live.table.edits[0].text, "7");
+            EXPECT_EQ (live.table.edits[0].column, 4);
+            EXPECT_EQ (live.table.edits[0].row, c.row);
+        }
+        else
+        {
+            // Closed as Escape closes it: nothing applied, the table has the keys again.
+            EXPECT_FALSE (live.table.isCellEditorVisible());
+            EXPECT_TRUE (editor.isEmpty());
+            EXPECT_TRUE (live.table.edits.empty());
+            EXPECT_TRUE (live.table.hasKeyboardFocus (false));
+            EXPECT_EQ (live.table.tableKeys, juce::StringArray ("7"));
+        }
+    }
+}
+
 //==============================================================================
 TEST (BaseTable, aClickMovesTheCursorAndTakesTheFocus)
 {
