@@ -4,8 +4,11 @@
 
 #include "core/plugin/AppSettings.h"
 #include "core/util/TextToInt.h"
+#include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -69,6 +72,76 @@ namespace
     {
         if (child != nullptr)
             parent.addChildElement (child.release());
+    }
+
+    /** The patterns being read by id, as Song::indexOfPatternWithId finds them: the first
+        pattern with the exact text, else the first whose id equals it ignoring case. */
+    struct FirstPatternWithId
+    {
+        /** Letter by letter in upper case, as juce::String::equalsIgnoreCase compares. */
+        static juce::String fold (const juce::String& id)    { return id.toUpperCase(); }
+
+        /** Notes the pattern's id; false when the id is empty or an earlier pattern has it,
+            also in other letter case. */
+        bool add (const juce::String& id, int index)
+        {
+            exact.emplace (id, index);
+            return id.isNotEmpty() && folded.emplace (fold (id), index).second;
+        }
+
+        /** The index of the pattern found, -1 when none has the id. */
+        int find (const juce::String& id) const
+        {
+            if (const auto exactMatch = exact.find (id); exactMatch != exact.end())
+                return exactMatch->second;
+
+            const auto foldedMatch = folded.find (fold (id));
+            return foldedMatch != folded.end() ? foldedMatch->second : -1;
+        }
+
+        std::unordered_map<juce::String, int> exact, folded;
+    };
+
+    /** Gives every pattern an id of its own, and every trigger the position of its pattern. A
+        document written by hand or by another program may give patterns no id, or the id of an
+        earlier pattern, and every command that acts on a pattern by id would then reach the
+        first pattern with it. The first pattern with an id keeps it; a later one with the same
+        id, also in other letter case (the lookups fold case, so such ids would name one
+        pattern), and one without an id get new ids. Each trigger keeps the pattern that its id
+        found in the document, takes that pattern's id text (a new one, or the same text, which
+        the two then share) and the pattern's position, which the song's list changes keep from
+        then on. Linear in the number of patterns, for songs of thousands. */
+    void identifyPatterns (const juce::OwnedArray<Pattern>& patterns, const juce::OwnedArray<Trigger>& triggers)
+    {
+        FirstPatternWithId first;
+        std::vector<int> renewed;
+
+        for (int i = 0; i < patterns.size(); ++i)
+            if (! first.add (patterns.getUnchecked (i)->id, i))
+                renewed.push_back (i);
+
+        std::vector<int> found;
+
+        for (const auto* trigger : triggers)
+            found.push_back (trigger->patternId.isNotEmpty() ? first.find (trigger->patternId) : -1);
+
+        for (const auto index : renewed)
+        {
+            auto& pattern = *patterns.getUnchecked (index);
+
+            do
+                pattern.assignNewId();
+            while (! first.add (pattern.id, index));
+        }
+
+        for (int t = 0; t < triggers.size(); ++t)
+        {
+            auto& trigger = *triggers.getUnchecked (t);
+            trigger.patternIndex = found[(size_t) t];
+
+            if (trigger.patternIndex >= 0)
+                trigger.patternId = patterns.getUnchecked (trigger.patternIndex)->id;
+        }
     }
 }
 
@@ -160,9 +233,7 @@ void Song::readContent (const juce::XmlElement& element, Content& content)
     if (content.patterns.isEmpty())
         content.patterns.add (new Pattern (*this))->reset (true);
 
-    for (auto* trigger : content.triggers)
-        trigger->resolvePattern (content.patterns);
-
+    identifyPatterns (content.patterns, content.triggers);
     content.patterns.getFirst()->chainAfterPreviousPattern = false;
 
     // The assign table always offers an empty row to fill, up to its 16 rows.

@@ -90,14 +90,6 @@ int Trigger::getPatternIndex() const noexcept
     return juce::jmax (0, patternIndex);
 }
 
-void Trigger::resolvePattern (const juce::OwnedArray<Pattern>& list)
-{
-    patternIndex = patternId.isEmpty() ? -1 : Song::findPatternWithId (list, patternId);
-
-    if (patternIndex >= 0)
-        patternId = list.getUnchecked (patternIndex)->id;
-}
-
 void Trigger::followListChange (int index, bool removed) noexcept
 {
     if (patternIndex < index)

@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-class Pattern;
-
 class Song;
 
 /** One row of the assign table: a key that selects a pattern and stands for a chord.
@@ -48,9 +46,6 @@ public:
         up: the song's list changes keep the position (see followListChange). */
     int getPatternIndex() const noexcept;
 
-    /** Finds the pattern that the id names in the list this trigger's song will hold, and takes
-        that pattern's id text, so that the two share it. For triggers not yet in a live song. */
-    void resolvePattern (const juce::OwnedArray<Pattern>& list);
     /** The pattern at the index was inserted, or removed (then a trigger selecting it selects
         none). Under the engine lock: nothing here allocates or frees. */
     void followListChange (int index, bool removed) noexcept;

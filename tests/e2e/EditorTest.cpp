@@ -262,11 +262,15 @@ TEST_P (EditorThroughTheHost, closesAndReopensFiftyTimesWhileAnotherThreadPlays)
     LivePlayer player (instance(), Timeline(), 512, { 60, 64, 67 });
     player.start();
 
+    // Each editor shows while the player renders a block, however the scheduler shares out the
+    // cores.
     for (int round = 0; round < 50; ++round)
     {
         auto window = EditorWindow::open (instance(), {});
         ASSERT_NE (window, nullptr) << "round " << round;
+        const auto blocks = player.getRenderedBlocks();
         EditorWindow::pump (20);
+        ASSERT_TRUE (pumpUntil ([&] { return player.getRenderedBlocks() > blocks; })) << "no block rendered in round " << round;
     }
 
     // Still playing, and the last editor opens as the first did.
@@ -280,9 +284,11 @@ TEST_P (EditorThroughTheHost, closesAndReopensFiftyTimesWhileAnotherThreadPlays)
         return ! playing.empty() && showsPatternGrid (screen, grid, playing);
     };
     const auto screen = captureWhen (*window, shows);
+    const auto rendered = pumpUntilRead ([&] { return player.getRenderedBlocks(); },
+                                         [&] (juce::int64 count) { return count > blocks; });
     player.stop();
 
-    EXPECT_GT (player.getRenderedBlocks(), blocks);
+    EXPECT_GT (rendered, blocks);
     const auto playing = findPlayingRows (screen, grid);
     EXPECT_FALSE (playing.empty());
     EXPECT_TRUE (showsPatternGrid (screen, grid, playing));

@@ -5,6 +5,7 @@
 // pressed chord in place: the progression must take one whole chord, copied under the lock.
 
 #include "unit/TestSupport.h"
+#include "unit/ThreadWaits.h"
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include "ui/PatternComponent.h"
@@ -56,26 +57,26 @@ namespace
         }
     }
 
-    /** Plays blocks holding a chord from the first block on, until the editing is done. */
-    int play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<bool>& editingDone)
+    /** Plays blocks holding a chord from the first block on, counting them in blocksPlayed,
+        until the editing is done. */
+    void play (ZelkAudioProcessor& processor, PlayingHost& host, std::atomic<int>& blocksPlayed,
+               const std::atomic<bool>& editingDone)
     {
         juce::AudioBuffer<float> audio (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (65536);
-        int blocks = 0;
 
-        for (; ! editingDone.load(); ++blocks)
+        for (int block = 0; ! editingDone.load(); ++block)
         {
             midi.clear();
 
-            if (blocks == 0)
+            if (block == 0)
                 addHeldNoteOns (midi, Workloads::chord);
 
             processor.processBlock (audio, midi);
             host.samplesPlayed += blockSize;
+            blocksPlayed = block + 1;
         }
-
-        return blocks;
     }
 
     /** The keys of every grid command, undo and redo among them. */
@@ -140,13 +141,21 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
     processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
 
     std::atomic<bool> editingDone { false };
-    int blocks = 0;
-    std::thread audioThread ([&] { blocks = play (processor, host, editingDone); });
+    std::atomic<int> blocksPlayed { 0 };
+    std::thread audioThread ([&] { play (processor, host, blocksPlayed, editingDone); });
 
     int snapshots = 0;
 
     for (int round = 0; round < rounds; ++round)
     {
+        // A whole block between two commands, however the scheduler shares out the cores: over
+        // the rounds the chain moves on many times (a pattern of two steps lasts under 40 blocks).
+        const auto played = waitForAWholeRound (blocksPlayed);
+        EXPECT_TRUE (played) << "no block was played before round " << round;
+
+        if (! played)
+            break;
+
         const auto& key = commandKeys[(size_t) round % std::size (commandKeys)];
 
         // Digits go to note cells: in a value cell they would open the cell editor, which cannot
@@ -186,7 +195,6 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
     processor.setPlayHead (nullptr);
 
     EXPECT_GT (snapshots, rounds / 2);
-    EXPECT_GT (blocks, 0);
 }
 
 //==============================================================================
@@ -198,16 +206,23 @@ namespace
     constexpr int blocksPerChord = 48;
 
     /** Plays the chord, with the passing note added and released every blocksPerChord blocks,
-        counting the blocks played, until the editing is done. */
+        counting the blocks played, until the editing is done. It plays no further than the
+        message thread lets it, so that which chord was pressed last is known at every press. */
     void playChangingChords (ZelkAudioProcessor& processor, PlayingHost& host, std::atomic<int>& blocks,
-                             const std::atomic<bool>& editingDone)
+                             const std::atomic<int>& blocksLetPlay, const std::atomic<bool>& editingDone)
     {
         juce::AudioBuffer<float> audio (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (65536);
 
-        for (int block = 0; ! editingDone.load(); ++block)
+        for (int block = 0;; ++block)
         {
+            while (block >= blocksLetPlay.load() && ! editingDone.load())
+                giveWayBriefly();
+
+            if (editingDone.load())
+                return;
+
             midi.clear();
 
             if (block == 0)
@@ -257,8 +272,8 @@ TEST (GridEditStress, theTransposeProgressionTakesAWholeChordWhileTheAudioThread
     processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
 
     std::atomic<bool> editingDone { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audioThread ([&] { playChangingChords (processor, host, blocks, editingDone); });
+    std::atomic<int> blocks { 0 }, blocksLetPlay { 0 };
+    std::thread audioThread ([&] { playChangingChords (processor, host, blocks, blocksLetPlay, editingDone); });
 
     // Intervals from the chord's first note: the chord, and the chord with the passing note.
     std::vector<int> chord;
@@ -273,12 +288,11 @@ TEST (GridEditStress, theTransposeProgressionTakesAWholeChordWhileTheAudioThread
     constexpr int cycles = 16;
     const juce::KeyPress t { 't', {}, 't' };
 
-    // One "t" a block, so that the reads meet the refills.
+    // One "t" a block, each while the audio thread plays the next block, so that the reads meet
+    // the refills: the last pressed chord is the one of the block before or of this one.
     for (int press = 0; press < cycles * 2 * blocksPerChord; ++press)
     {
-        for (const auto played = blocks.load(); blocks.load() == played;)
-            std::this_thread::yield();
-
+        blocksLetPlay = press + 1;
         emptyFirstRow (model);
         page.source.selectRange (PatternRow::firstNoteColumn, 0, PatternRow::firstNoteColumn, 0);
         page.table.keyPressed (t);
@@ -290,13 +304,20 @@ TEST (GridEditStress, theTransposeProgressionTakesAWholeChordWhileTheAudioThread
         {
             EXPECT_TRUE (transposes == chord || transposes == withPassingNote) << "press " << press;
         }
+
+        const auto played = waitUntil ([&] { return blocks.load() > press; });
+        EXPECT_TRUE (played) << "block " << press << " was never played";
+
+        if (! played)
+            break;
     }
 
     editingDone = true;
     audioThread.join();
     processor.setPlayHead (nullptr);
 
-    // Both chords were the last one in turn, so the refills happened while "t" ran.
+    // Both chords were the last one in turn, so the refills happened while "t" ran: the chord
+    // changes at every blocksPerChord-th block.
     EXPECT_GT (progressionsBySize[chord.size()], 0);
     EXPECT_GT (progressionsBySize[withPassingNote.size()], 0);
 }

@@ -4,6 +4,7 @@
 // fails it.
 
 #include "unit/TestSupport.h"
+#include "unit/ThreadWaits.h"
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
@@ -19,53 +20,41 @@ namespace
     constexpr int chordCycle = 64;
     constexpr int chordReleaseBlock = 48;
 
-    enum class Editing { notStarted, inProgress, done };
-
-    struct AudioThreadReport
+    /** Plays blocks until the editing is done, counting them in blocksPlayed, pressing and
+        releasing the workload's chord as it goes, and automating a parameter from the audio
+        thread as hosts do, which writes into the current pattern there. Returns the number of
+        events that came out of a block at a position outside it. */
+    int play (ZelkAudioProcessor& processor, PlayingHost& host, std::atomic<int>& blocksPlayed,
+              const std::atomic<bool>& editingDone)
     {
-        int blocks = 0;
-        /** Blocks begun after the editing had started and ended before it was done: the ones
-            that met the edits. */
-        int blocksWhileEditing = 0;
         int eventsOutsideTheirBlock = 0;
-    };
-
-    /** Plays blocks until the editing is done, pressing and releasing the workload's chord as it
-        goes, and automating a parameter from the audio thread as hosts do, which writes into the
-        current pattern there. */
-    AudioThreadReport play (ZelkAudioProcessor& processor, PlayingHost& host, const std::atomic<Editing>& editing)
-    {
-        AudioThreadReport report;
         juce::AudioBuffer<float> audio (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (65536);
 
-        for (; editing.load() != Editing::done; ++report.blocks)
+        for (int block = 0; ! editingDone.load(); ++block)
         {
-            const auto begunWhileEditing = editing.load() == Editing::inProgress;
             midi.clear();
 
-            if (report.blocks % chordCycle == 0)
+            if (block % chordCycle == 0)
                 addHeldNoteOns (midi, Workloads::heavy);
-            else if (report.blocks % chordCycle == chordReleaseBlock)
+            else if (block % chordCycle == chordReleaseBlock)
                 addHeldNoteOffs (midi, Workloads::heavy);
 
-            if (report.blocks % 16 == 0)
-                processor.gateAdjust->setValueNotifyingHost ((float) (report.blocks % 160) / 160.0f);
+            if (block % 16 == 0)
+                processor.gateAdjust->setValueNotifyingHost ((float) (block % 160) / 160.0f);
 
             processor.processBlock (audio, midi);
 
             for (const auto metadata : midi)
                 if (! juce::isPositiveAndBelow (metadata.samplePosition, blockSize))
-                    ++report.eventsOutsideTheirBlock;
+                    ++eventsOutsideTheirBlock;
 
             host.samplesPlayed += blockSize;
-
-            if (begunWhileEditing && editing.load() == Editing::inProgress)
-                ++report.blocksWhileEditing;
+            blocksPlayed = block + 1;
         }
 
-        return report;
+        return eventsOutsideTheirBlock;
     }
 
     /** Typed cell texts, valid and invalid ones. */
@@ -138,14 +127,22 @@ TEST_F (Stress, editingRestoringSwitchingPatternsAndExportingWhileTheHostPlaysIs
     processor.setPlayHead (&host);
     processor.setRateAndBufferSizeDetails (host.sampleRate, blockSize);
 
-    std::atomic<Editing> editing { Editing::notStarted };
-    AudioThreadReport report;
+    std::atomic<bool> editingDone { false };
+    std::atomic<int> blocksPlayed { 0 };
+    int eventsOutsideTheirBlock = 0;
     int soundingPatternExports = 0;
-    std::thread audioThread ([&] { report = play (processor, host, editing); });
-    editing = Editing::inProgress;
+    std::thread audioThread ([&] { eventsOutsideTheirBlock = play (processor, host, blocksPlayed, editingDone); });
 
     for (int round = 0; round < editRounds; ++round)
     {
+        // Every round meets a song that the audio thread plays: a whole block is played between
+        // two rounds, however the scheduler shares out the cores.
+        const auto played = waitForAWholeRound (blocksPlayed);
+        EXPECT_TRUE (played) << "no block was played before edit round " << round;
+
+        if (! played)
+            break;
+
         if (round % 10 == 0)
             processor.setStateInformation (demoState.getData(), (int) demoState.getSize());
         else if (round % 10 == 5)
@@ -163,13 +160,11 @@ TEST_F (Stress, editingRestoringSwitchingPatternsAndExportingWhileTheHostPlaysIs
         soundingPatternExports += readLikeTheEditor (processor, round) ? 1 : 0;
     }
 
-    editing = Editing::done;
+    editingDone = true;
     audioThread.join();
     processor.setPlayHead (nullptr);
 
-    // The audio thread played on while the edits ran, at least a block an edit round.
-    EXPECT_GE (report.blocksWhileEditing, editRounds) << "of " << report.blocks << " blocks";
-    EXPECT_EQ (report.eventsOutsideTheirBlock, 0);
+    EXPECT_EQ (eventsOutsideTheirBlock, 0);
     EXPECT_GT (soundingPatternExports, 0);
 }
 

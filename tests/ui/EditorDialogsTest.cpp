@@ -466,11 +466,13 @@ TEST (EditorUpdateCheck, theAnswerAtStartUpNeverReplacesAnOpenDialog)
 
 TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
 {
-    // The server answers a little after the editor has closed.
+    // The server answers once the editor has closed, however late the test gets to close it.
     std::atomic<bool> answered { false };
-    LoopbackServer server ([&answered] (juce::StreamingSocket& client, const juce::String& head, const juce::WaitableEvent& stopping)
+    juce::WaitableEvent editorClosed;
+    LoopbackServer server ([&answered, &editorClosed] (juce::StreamingSocket& client, const juce::String& head,
+                                                      const juce::WaitableEvent& stopping)
     {
-        stopping.wait (300);
+        editorClosed.wait (waitDeadlineMs);
         answer (200, updateReply) (client, head, stopping);
         answered = true;
     });
@@ -478,6 +480,7 @@ TEST (EditorUpdateCheck, anAnswerAfterTheEditorClosedTouchesNothing)
     DialogRig d (checkingWith (server.getBaseAddress()));
     ASSERT_TRUE (pumpUntil ([&server] { return server.getRequestLines().size() == 1; }));
     d.rig.editor.reset();
+    editorClosed.signal();
 
     ASSERT_TRUE (pumpUntil ([&answered] { return answered.load(); }));
     ASSERT_TRUE (pumpPostedMessages());

@@ -34,6 +34,20 @@ namespace
         return words.joinIntoString (" ") + (held.isEmpty() ? juce::String() : " [" + held.joinIntoString (" ") + "]");
     }
 
+    /** The patterns as one line: each one's name and the text of its first note cell, "*" after
+        the current one. */
+    juce::String describeFirstNotes (AppSettings& settings)
+    {
+        const AppSettings::ModelLock lock (settings);
+        juce::StringArray words;
+        const auto* current = settings.engine.getCurrentPattern();
+
+        for (const auto* pattern : settings.song.patterns)
+            words.add (pattern->name + ":" + pattern->rows[0]->getCellText (PatternRow::firstNoteColumn) + (pattern == current ? "*" : ""));
+
+        return words.joinIntoString (" ");
+    }
+
     /** Builds the song from a line as describe writes it, without held notes; every pattern is
         new and named by its word. */
     void buildSong (AppSettings& settings, const juce::String& line)
@@ -310,6 +324,63 @@ TEST (EditorKeys, aConfirmationActsOnThePatternItAskedAbout)
         shown.tick();
         EXPECT_TRUE (shown.clickPromptButton ("OK"));
         EXPECT_EQ (describe (shown.settings()), c.expected);
+    }
+}
+
+TEST (EditorKeys, aConfirmationActsOnThePatternItAskedAboutThoughTheStoredPatternsShareAnId)
+{
+    // Stored by another program: both patterns have one id, "Second" is current and the grid's
+    // cursor is on its first note.
+    const juce::String state = "<zelk-song currentPattern=\"1\">"
+                               "<pattern id=\"shared\" name=\"First\"><row no=\"0\"><col no=\"0\" note=\"1\"/></row></pattern>"
+                               "<pattern id=\"shared\" name=\"Second\"><row no=\"0\"><col no=\"0\" note=\"2\"/></row></pattern>"
+                               "</zelk-song>";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::KeyPress> keysBefore;
+        juce::KeyPress command;
+        std::vector<juce::KeyPress> keysAfter;
+        const char* expected;
+    };
+
+    const auto undo = juce::KeyPress ('z', ctrl, 0x1a);
+
+    const Case cases[] = {
+        { "delete", {}, key (juce::KeyPress::deleteKey, ctrl), {}, "First:1*" },
+        { "clear", {}, key (juce::KeyPress::F3Key, ctrl), {}, "First:1 New Pattern:-*" },
+        // Delete empties the note under the cursor, an edit that undo takes back to the stored note.
+        { "an edit, a clear and undo", { key (juce::KeyPress::deleteKey) }, key (juce::KeyPress::F3Key, ctrl), { undo },
+          "First:1 Second:2*" },
+    };
+
+    EditorSettingsFile file;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ShownEditor shown;
+        shown.processor->setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
+        shown.tick();
+        auto& source = shown->patternComponent.table.getSource();
+        source.setCursorColumn (PatternRow::firstNoteColumn);
+        source.setCursorRow (0);
+
+        ASSERT_EQ (describeFirstNotes (shown.settings()), "First:1 Second:2*");
+
+        for (const auto& k : c.keysBefore)
+            EXPECT_TRUE (shown.type (k)) << k.getTextDescription();
+
+        EXPECT_TRUE (shown.type (c.command));
+        shown.tick();
+        EXPECT_TRUE (shown.clickPromptButton ("OK"));
+        shown.tick();
+
+        for (const auto& k : c.keysAfter)
+            EXPECT_TRUE (shown.type (k)) << k.getTextDescription();
+
+        EXPECT_EQ (describeFirstNotes (shown.settings()), juce::String (c.expected));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/model/SongCopy.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
                [] (const AppSettings& s)
                {
                    const auto& p = patternOf (s, 0);
-                   EXPECT_EQ (p.id, "");
+                   EXPECT_EQ (p.id.length(), 36) << "an id of its own";
                    EXPECT_EQ (p.name, "Unknown");
                    EXPECT_EQ (p.steps, 16);
                    EXPECT_TRUE (p.moveLeftWhenNoteReleased);
@@ -352,6 +353,100 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
                    EXPECT_TRUE (s.uiSync.isRaised (UiSync::patternListChanged));
                } }),
     [] (const testing::TestParamInfo<ReadCase>& paramInfo)
+    {
+        return juce::String (paramInfo.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+    });
+
+//==============================================================================
+// Patterns that share an id, or have none, come only from documents written elsewhere: every
+// command that acts on a pattern by id would reach the first of them.
+namespace
+{
+    struct IdCase
+    {
+        const char* what;
+        std::vector<const char*> patternIds;   // null: no "id" attribute
+        std::vector<const char*> triggerIds;
+        /** Each pattern's id as read: the document's, or "new" for a fresh one. */
+        const char* patterns;
+        /** Each trigger's pattern index, and its id: the "same" as in the document, or the "new"
+            one of that pattern. */
+        const char* triggers;
+    };
+
+    class SongDocumentIds : public SongDocumentTest, public testing::WithParamInterface<IdCase> {};
+
+    void PrintTo (const IdCase& c, std::ostream* os)    { *os << c.what; }
+
+    /** Patterns with the ids, and triggers on the keys from 60 up naming the ids. */
+    juce::String songWithIds (const IdCase& c)
+    {
+        juce::XmlElement root ("zelk-song");
+
+        for (const auto* id : c.patternIds)
+        {
+            auto* pattern = root.createNewChildElement ("pattern");
+
+            if (id != nullptr)
+                pattern->setAttribute ("id", id);
+        }
+
+        auto key = 60;
+
+        for (const auto* id : c.triggerIds)
+        {
+            auto* trigger = root.createNewChildElement ("trigger");
+            trigger->setAttribute ("note", key++);
+            trigger->setAttribute ("patternId", id);
+        }
+
+        return root.toString();
+    }
+}
+
+TEST_P (SongDocumentIds, everyPatternHasAnIdOfItsOwnAndEveryTriggerKeepsItsPattern)
+{
+    const auto& c = GetParam();
+    read (songWithIds (c));
+    ASSERT_EQ (song.patterns.size(), (int) c.patternIds.size());
+
+    juce::StringArray documentIds, patterns, triggers;
+    std::set<juce::String> foldedIds;
+
+    for (const auto* id : c.patternIds)
+        documentIds.add (id != nullptr ? id : "");
+
+    for (int i = 0; i < song.patterns.size(); ++i)
+    {
+        const auto& id = song.patterns[i]->id;
+        EXPECT_TRUE (foldedIds.insert (id.toUpperCase()).second) << "pattern " << i << " shares its id " << id;
+        const auto fresh = id.length() == 36 && ! documentIds.contains (id, true);
+        patterns.add (id.isNotEmpty() && id == documentIds[i] ? id : fresh ? juce::String ("new") : "unexpected " + id);
+    }
+
+    for (int t = 0; t < (int) c.triggerIds.size(); ++t)
+    {
+        const auto& trigger = *song.triggers[t];
+        const auto index = trigger.getPatternIndex();
+        const auto& id = trigger.patternId;
+        triggers.add (juce::String (index) + ":" + (id == c.triggerIds[(size_t) t] ? juce::String ("same")
+                                                   : id == song.patterns[index]->id ? juce::String ("new") : "unexpected " + id));
+    }
+
+    EXPECT_EQ (patterns.joinIntoString (" "), juce::String (c.patterns));
+    EXPECT_EQ (triggers.joinIntoString (" "), juce::String (c.triggers));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SongDocumentIds, testing::Values (
+    IdCase { "ids of their own", { "a", "b" }, { "b", "A" }, "a b", "1:same 0:same" },
+    IdCase { "a shared id", { "x", "y", "x", "x" }, { "x" }, "x y new new", "0:same" },
+    IdCase { "no id and an empty id", { nullptr, "", "y" }, {}, "new new y" , "" },
+    // The lookups find an id in other letter case when the exact text matches nothing, so such
+    // ids count as shared; a trigger that found a later pattern by the exact text follows it.
+    IdCase { "ids that differ in letter case", { "abc", "ABC", "aBc" }, { "ABC", "abc", "Abc" },
+             "abc new new", "1:new 0:same 0:same" },
+    IdCase { "a trigger naming no pattern", { "x", "x" }, { "z" }, "x new", "0:same" }),
+    [] (const testing::TestParamInfo<IdCase>& paramInfo)
     {
         return juce::String (paramInfo.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
     });

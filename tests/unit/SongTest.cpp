@@ -1,5 +1,6 @@
 #include "SongTestFixture.h"
-#include <chrono>
+#include "ThreadWaits.h"
+#include <functional>
 #include <thread>
 
 namespace
@@ -698,51 +699,59 @@ TEST_F (SongModelTest, theAudioThreadCanWalkTheSongWhileTheMessageThreadReplaces
     settings->copyCurrentPattern();
     const auto document = song.createXml();
     std::atomic<bool> done { false };
-    std::atomic<int> walks { 0 };
+    std::atomic<int> walks { 0 }, lastWalkTotal { 0 };
 
-    // Walks the song under the lock the way the engine's block does.
+    // Walks the song under the lock the way the engine's block does, again and again; the total
+    // it keeps makes the walk something the compiler cannot leave out.
     std::thread audio ([&]
     {
         while (! done)
         {
-            const CheckedLock::ScopedLockType lock (settings->engine.engineLock);
-            auto* p = settings->engine.getCurrentPattern();
-            auto total = p->getLengthWithTails() + song.getChainSteps (settings->engine.getCurrentPatternIndex());
+            {
+                const CheckedLock::ScopedLockType lock (settings->engine.engineLock);
+                auto* p = settings->engine.getCurrentPattern();
+                auto total = p->getLengthWithTails() + song.getChainSteps (settings->engine.getCurrentPatternIndex());
 
-            for (auto* row : p->rows)
-                total += row->getAdjustedGate() + row->getEffectiveStartOffset() + row->columns[7].note;
+                for (auto* row : p->rows)
+                    total += row->getAdjustedGate() + row->getEffectiveStartOffset() + row->columns[7].note;
 
-            if (song.findTriggerByNote (total) == nullptr)
-                walks.fetch_add (1);
+                lastWalkTotal = song.findTriggerByNote (total) == nullptr ? total : -total;
+            }
+
+            ++walks;
         }
     });
 
-    // The audio thread walks before the replacements start, so they meet its walks.
-    const auto firstWalkDeadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    int round = 0;
+    const std::pair<const char*, std::function<void()>> replacements[] = {
+        { "a restore",                [&] { song.readFromXml (document.get()); } },
+        { "a new pattern",            [&] { settings->addNewPattern (true); } },
+        { "a duplicate",              [&] { settings->duplicateCurrentPattern (true); } },
+        { "a paste",                  [&] { settings->pastePattern(); } },
+        { "a clear",                  [&] { settings->clearCurrentPattern(); } },
+        { "a delete",                 [&] { settings->deleteCurrentPattern(); } },
+        { "a reset, one round in 50", [&] { if (round % 50 == 0) settings->resetSong(); } },
+    };
 
-    while (walks.load() == 0 && std::chrono::steady_clock::now() < firstWalkDeadline)
-        std::this_thread::yield();
+    // The audio thread walks the song before the first replacement and wholly after every one,
+    // however the scheduler shares out the cores; with a core of its own it also meets the
+    // replacements, waiting for the lock between their steps.
+    auto walking = waitForAWholeRound (walks);
+    EXPECT_TRUE (walking) << "the audio thread never walked";
 
-    const auto walksBefore = walks.load();
-
-    for (int i = 0; i < 200 && walksBefore > 0; ++i)
+    for (; round < 200 && walking; ++round)
     {
-        song.readFromXml (document.get());
-        settings->addNewPattern (true);
-        settings->duplicateCurrentPattern (true);
-        settings->pastePattern();
-        settings->clearCurrentPattern();
-        settings->deleteCurrentPattern();
+        for (const auto& [what, replace] : replacements)
+        {
+            replace();
+            walking = waitForAWholeRound (walks);
+            EXPECT_TRUE (walking) << "no walk after " << what << " in round " << round;
 
-        if (i % 50 == 0)
-            settings->resetSong();
+            if (! walking)
+                break;
+        }
     }
 
-    const auto walksDuring = walks.load() - walksBefore;
     done = true;
     audio.join();
-
-    // The replacements met its walks, at least one a round.
-    ASSERT_GT (walksBefore, 0) << "the audio thread never walked";
-    EXPECT_GE (walksDuring, 200);
 }
