@@ -11,9 +11,9 @@
 
     The capture sets AppSettings::midiCaptureActive, which stops the arpeggiator and lets the
     engine keep filling its held-note list; a timer reads that list every 30 ms. The engine
-    clears the flag when a held key is released, and the next timer tick ends the capture. A
-    running capture also ends on every cursor move, when the table loses the keyboard focus,
-    and when this model goes.
+    clears the flag when a key is let go of at the input, and the next timer tick ends the
+    capture. A running capture also ends on every cursor move, when the table loses the
+    keyboard focus, and when this model goes.
 
     Every change of a trigger holds AppSettings::ModelLock, since the audio thread looks triggers
     up by key. The cursor row may lie beyond the triggers after the song was replaced: every

@@ -4,6 +4,7 @@
 #include "core/engine/ArpEngine.h"
 #include "core/plugin/AppSettings.h"
 #include "core/util/PositiveFinite.h"
+#include <bitset>
 
 namespace
 {
@@ -109,12 +110,18 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
     auto& settings = *appSettings;
     auto& song = getSong();
     const bool runSwitch = settings.runSwitch && ! hostBypassed;
+    // Read once: the editor raises and lowers the flag at any moment, and the whole block must
+    // agree on whether a capture holds the arpeggiator.
+    const bool capturing = settings.midiCaptureActive;
 
-    handleRunSwitchEdges (runSwitch, events);
+    const auto inputEnd = handleRunSwitchEdges (runSwitch, events);
     toggleHoldByPedal (events);
     processPendingMessages (events);
 
-    const bool runs = decideWhetherToRun (runSwitch, events);
+    if (wasCapturing && ! capturing && runSwitch && wasRunSwitchOn)
+        endKeysHeardDuringCapture (events);
+
+    const bool runs = decideWhetherToRun (runSwitch, capturing, events);
 
     offlineDelay = (double) song.offlineDelaySteps;
     startPos = song.startPos;
@@ -134,10 +141,19 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
         if (wasRunning)
         {
             resetClock();
+
+            // The input still waiting for its step was played before the capture began: the
+            // capture must find its keys held, and none that were let go of.
+            if (capturing)
+                applyWaitingInput();
+
             stopSoundingNotes (events);
         }
 
-        holdInputNotes (events);
+        holdInputNotes (events, inputEnd, capturing);
+
+        if (capturing && runSwitch)
+            keepKeysDownWaiting();
 
         if (live && settings.uiSync.playingStep >= 0)
             settings.uiSync.playingStep = -1;
@@ -145,6 +161,7 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
 
     wasRunSwitchOn = runSwitch;
     wasRunning = runs;
+    wasCapturing = capturing;
 }
 
 void ArpEngine::holdBackEmptyBlock (EventList& events)
@@ -179,8 +196,10 @@ void ArpEngine::takeHeldBackEvents (EventList& events)
     heldBackEvents.clear();
 }
 
-void ArpEngine::handleRunSwitchEdges (bool runSwitch, EventList& events)
+size_t ArpEngine::handleRunSwitchEdges (bool runSwitch, EventList& events)
 {
+    const auto inputEnd = events.size();
+
     if (wasRunSwitchOn && ! runSwitch)
     {
         resetClock();
@@ -201,6 +220,44 @@ void ArpEngine::handleRunSwitchEdges (bool runSwitch, EventList& events)
             events.push_back (passThrough (juce::MidiMessage (0x80, note, 0, 0.0)));
             events.push_back (makeEvent (0x90, note, 127));
         }
+
+        return events.size();
+    }
+
+    return inputEnd;
+}
+
+void ArpEngine::keepKeysDownWaiting()
+{
+    // While a capture holds the arpeggiator, the input waiting for it is the keys down at the
+    // input, each once: hold mode, the slot labels and the run decision after the capture ask
+    // the waiting input which keys are down. Each waits for step 0 of the restart; its exact
+    // position stays unset, before any input, so the key's next release ends it.
+    quantisedNotes.clear();
+    std::bitset<128> waiting;
+
+    for (const auto& key : pressedKeys)
+    {
+        const auto note = (size_t) (key.getRawData()[1] & 0x7f);
+
+        if (waiting[note] || quantisedNotes.size() >= quantisedNotes.capacity())
+            continue;
+
+        waiting.set (note);
+        quantisedNotes.emplace_back (0, MidiMessageEx (key.withTimeStamp (0.0)));
+    }
+}
+
+void ArpEngine::endKeysHeardDuringCapture (EventList& events)
+{
+    // The host heard the keys pressed during the capture; the arpeggiator takes them over now,
+    // and their releases will not pass.
+    for (const auto& key : pressedKeys)
+    {
+        if (! hasRoom (events))
+            break;
+
+        events.push_back (passThrough (juce::MidiMessage (0x80, key.getRawData()[1] & 0x7f, 0, 0.0)));
     }
 }
 
@@ -225,7 +282,7 @@ void ArpEngine::toggleHoldByPedal (const EventList& events)
         appSettings->patternChanged();
 }
 
-bool ArpEngine::decideWhetherToRun (bool runSwitch, const EventList& events)
+bool ArpEngine::decideWhetherToRun (bool runSwitch, bool capturing, const EventList& events)
 {
     const auto sustainRunsArp = appSettings->sustainPedal == 1;
 
@@ -243,20 +300,36 @@ bool ArpEngine::decideWhetherToRun (bool runSwitch, const EventList& events)
 
     const bool runs = (anyOf (events, startsArpInput) || anyOf (quantisedNotes, isPending) || anyOf (heldNotes, isHeldAndLatched))
                    && runSwitch
-                   && ! appSettings->midiCaptureActive;
+                   && ! capturing;
 
     arpRunning = runs;
     return runs;
 }
 
-void ArpEngine::holdInputNotes (const EventList& events)
+void ArpEngine::holdInputNotes (const EventList& events, size_t inputEnd, bool capturing)
 {
-    for (const auto& event : events)
+    // Only the input reaches the held notes. What the engine put after it is output: the note-offs
+    // of the arpeggio it stopped are not keys let go of, nor are the run switch's note-offs,
+    // which are for the host alone.
+    for (size_t i = 0; i < std::min (inputEnd, events.size()); ++i)
     {
+        const auto& event = events[i];
+
+        if (event.passThrough)
+            continue;
+
         if (MidiMessageEx::isNoteOn (event.message))
+        {
             holdNote (event.message.getNoteNumber(), nextNoteSlot);
+        }
         else if (MidiMessageEx::isRelease (event.message))
+        {
             releaseHeldNote (event.message.getNoteNumber());
+
+            // A key let go of at the input ends the assign table's capture, held note or not.
+            if (capturing && live)
+                appSettings->midiCaptureActive = false;
+        }
     }
 }
 

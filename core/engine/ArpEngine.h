@@ -156,6 +156,9 @@ private:
     /** Swaps the current pattern with the one offset places away, when there is one there. */
     void moveCurrentPatternBy (int offset);
     void applyQuantisedInput (int step);
+    /** Applies every entry of the waiting input, whatever its step, as its row start would. */
+    void applyWaitingInput();
+    void applyQuantisedEntry (const QuantisedNote& entry);
     void applyToChord (int key, bool isNoteOn);
     void applyToChordNote (int note, bool isNoteOn);
     void updateLastPressedNotes();
@@ -245,10 +248,14 @@ private:
 
     void holdBackEmptyBlock (EventList& events);
     void takeHeldBackEvents (EventList& events);
-    void handleRunSwitchEdges (bool runSwitch, EventList& events);
+    /** Returns where the arpeggiator's input ends in the list: the block's own, and the keys that
+        the switch sends again. */
+    size_t handleRunSwitchEdges (bool runSwitch, EventList& events);
     void toggleHoldByPedal (const EventList& events);
-    bool decideWhetherToRun (bool runSwitch, const EventList& events);
-    void holdInputNotes (const EventList& events);
+    bool decideWhetherToRun (bool runSwitch, bool capturing, const EventList& events);
+    void holdInputNotes (const EventList& events, size_t inputEnd, bool capturing);
+    void keepKeysDownWaiting();
+    void endKeysHeardDuringCapture (EventList& events);
 
     std::vector<ArpHeldNote> heldNotes;
     int nextNoteSlot = -1;
@@ -260,6 +267,8 @@ private:
     bool wasRunSwitchOn = true;
     std::atomic<bool> arpRunning { false };
     bool wasRunning = false;
+    /** The assign table's capture held the arpeggiator in the previous block. */
+    bool wasCapturing = false;
     const bool live;
 
     JUCE_DECLARE_NON_COPYABLE (ArpEngine)

@@ -243,8 +243,6 @@ void ArpEngine::releaseHeldNote (int note)
 {
     beginHeldNoteChange ("ArpEngine::releaseHeldNote");
 
-    appSettings->midiCaptureActive = false;
-
     if (getSong().holdMode && areAllHeldNotesLatched())
         return;
 

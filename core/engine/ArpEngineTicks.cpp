@@ -164,17 +164,24 @@ void ArpEngine::applyQuantisedInput (int step)
 {
     // Holding and releasing notes leaves the quantised list as it is, so it can be walked here.
     for (const auto& entry : quantisedNotes)
-    {
-        const auto& message = entry.message.message;
+        if (entry.step == step)
+            applyQuantisedEntry (entry);
+}
 
-        if (entry.step != step)
-            continue;
+void ArpEngine::applyWaitingInput()
+{
+    for (const auto& entry : quantisedNotes)
+        applyQuantisedEntry (entry);
+}
 
-        if (MidiMessageEx::isNoteOn (message))
-            applyToChord (getFirstDataByte (message), true);
-        else if (MidiMessageEx::isRelease (message))
-            applyToChord (getFirstDataByte (message), false);
-    }
+void ArpEngine::applyQuantisedEntry (const QuantisedNote& entry)
+{
+    const auto& message = entry.message.message;
+
+    if (MidiMessageEx::isNoteOn (message))
+        applyToChord (getFirstDataByte (message), true);
+    else if (MidiMessageEx::isRelease (message))
+        applyToChord (getFirstDataByte (message), false);
 }
 
 void ArpEngine::applyToChord (int key, bool isNoteOn)
@@ -189,6 +196,11 @@ void ArpEngine::applyToChord (int key, bool isNoteOn)
 
     for (const auto note : trigger->heldNotes)
         applyToChordNote (note, isNoteOn);
+
+    // A key that became a trigger key while it was down (a capture into the Key column takes a
+    // held key) is still held as a note of its own: letting go of the key lets go of it too.
+    if (! isNoteOn && ! trigger->heldNotes.contains (key) && containsHeldNote (key))
+        applyToChordNote (key, false);
 }
 
 void ArpEngine::applyToChordNote (int note, bool isNoteOn)

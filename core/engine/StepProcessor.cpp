@@ -50,6 +50,14 @@ namespace
         return MidiMessageEx::isNoteOn (m) || MidiMessageEx::isPedalDown (m);
     }
 
+    // A note message, or a pedal message while the pedal runs the arpeggiator; never one that
+    // the engine itself put into the list for the host (pass-through), which is output.
+    bool isClockInput (const MidiMessageEx& event, bool pedalRunsArp) noexcept
+    {
+        const auto& m = event.message;
+        return ! event.passThrough && (MidiMessageEx::isNoteMessage (m) || (pedalRunsArp && MidiMessageEx::isPedal (m)));
+    }
+
     bool isReleaseOrPedalUp (const juce::MidiMessage& m) noexcept
     {
         return MidiMessageEx::isRelease (m) || MidiMessageEx::isPedalUp (m);
@@ -251,7 +259,7 @@ void StepProcessor::placeBlock (int sampleRate) noexcept
 bool StepProcessor::hasClockInput (const EventList& events, bool pedalRunsArp) noexcept
 {
     for (const auto& event : events)
-        if (MidiMessageEx::isNoteMessage (event.message) || (pedalRunsArp && MidiMessageEx::isPedal (event.message)))
+        if (isClockInput (event, pedalRunsArp))
             return true;
 
     return false;
@@ -367,7 +375,7 @@ void StepProcessor::quantiseInputNotes (EventList& events)
         if (quantisedNotes.empty() && MidiMessageEx::isRelease (m))
             continue;
 
-        if (! (MidiMessageEx::isNoteMessage (m) || (sustainRunArp && MidiMessageEx::isPedal (m))))
+        if (! isClockInput (event, sustainRunArp))
             continue;
 
         const auto oldCount = (int) quantisedNotes.size();

@@ -70,8 +70,9 @@ public:
     // Input quantising and the pressed keys (the channel never matters) -------------------------
     /** Rounds the block's note messages (and, while sustainRunArp is set, its pedal messages)
         to steps and appends them to quantisedNotes; a release is skipped while nothing is
-        pending. The list stays within its reserved room: a note-on (or pedal down) replaces a
-        waiting one of its key, and a full list lets its oldest entry go. */
+        pending, and so is whatever is marked pass-through, which the engine sends the host.
+        The list stays within its reserved room: a note-on (or pedal down) replaces a waiting
+        one of its key, and a full list lets its oldest entry go. */
     void quantiseInputNotes (EventList& events);
 
     /** Removes the step's releases and pedal ups, each with the note-ons of its note (or the

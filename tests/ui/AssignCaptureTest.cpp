@@ -1,8 +1,10 @@
 #include "AssignTestSupport.h"
 
 // The capture of a trigger's key or chord from the MIDI input, driven through the processor's
-// processBlock as a host drives it. The 30 ms timer's steps are called here one by one, so that
-// no turn of the message loop can take the keyboard focus away in the middle of a case.
+// processBlock as a host drives it. Most cases call the 30 ms timer's steps one by one, so that
+// no turn of the message loop can take the keyboard focus away in the middle of a case; the
+// captures started while the arpeggio plays let the timer run between the host's blocks and
+// wait for what it brings about.
 
 namespace
 {
@@ -238,3 +240,93 @@ TEST (AssignCapture, startingOneClearsTheSelectionSoThatDeleteActsOnlyOnTheCaptu
 
     EXPECT_EQ (rig.triggers(), "62 [] 2 | 64 [] 3 | - [] 1 | - [] -");
 }
+
+//==============================================================================
+namespace
+{
+    /** A capture that the user starts with a click on a cell of row 0 and Return, while a chord
+        is held and the arpeggiator plays it; what the table stores, and whether it goes on. */
+    struct WhilePlayingCase
+    {
+        const char* name;
+        int column;
+        const char* stored;
+        bool goesOn;
+    };
+
+    void PrintTo (const WhilePlayingCase& c, std::ostream* os)    { *os << c.name; }
+
+    class CaptureWhilePlaying : public testing::TestWithParam<WhilePlayingCase> {};
+
+    /** The current pattern plays held notes 1 2 3 1 with full gates, so from its first note on a
+        held key always sounds. */
+    void playFourHeldNotes (AssignRig& rig)
+    {
+        const AppSettings::ModelLock lock (rig.settings);
+        auto& pattern = *rig.settings.engine.getCurrentPattern();
+        pattern.setSteps (4);
+        const int heldNoteIndexes[] = { 1, 2, 3, 1 };
+
+        for (int row = 0; row < 4; ++row)
+            pattern.rows[row]->columns[0].note = heldNoteIndexes[row];
+    }
+
+    std::string heldNotes (AssignRig& rig)
+    {
+        const AppSettings::ModelLock lock (rig.settings);
+        std::string text;
+
+        for (auto note : rig.settings.engine.getHeldNoteNumbers (true))
+            text += (text.empty() ? "" : " ") + std::to_string (note);
+
+        return text;
+    }
+}
+
+TEST_P (CaptureWhilePlaying, takesTheHeldKeysAndLetsGoOfNone)
+{
+    const auto& c = GetParam();
+    AssignRig rig;
+    playFourHeldNotes (rig);
+    rig.press ({ 48, 52, 55 });
+
+    auto secondKeySounds = false;
+
+    for (int block = 0; block < 100 && ! secondKeySounds; ++block)
+        secondKeySounds = holdsNoteOn (rig.play ({}), 52);
+
+    ASSERT_TRUE (secondKeySounds);
+
+    Mouse (*rig.desktop).click (rig.table(), cellCentre (rig.table(), c.column, 0));
+    ASSERT_TRUE (pumpUntil ([&rig] { return rig.table().hasKeyboardFocus (true); }));
+    EXPECT_TRUE (rig.type (enter()));
+    ASSERT_TRUE (rig.captureFlag());
+
+    // The host goes on with its blocks while the capture's timer runs on the message thread.
+    int blocks = 0;
+    pumpUntil ([&]
+    {
+        rig.play ({});
+        ++blocks;
+        return blocks >= 10 && rig.triggers() == c.stored && (c.goesOn ? isCapturing (rig) : isIdle (rig));
+    });
+
+    EXPECT_EQ (rig.triggers(), c.stored);
+    EXPECT_TRUE (c.goesOn ? isCapturing (rig) : isIdle (rig));
+    EXPECT_EQ (heldNotes (rig), "48 52 55");
+
+    if (c.goesOn)
+    {
+        EXPECT_TRUE (rig.type (escape()));
+    }
+
+    // With the capture over, the arpeggio goes on with the keys still held.
+    rig.play ({});
+    EXPECT_TRUE (rig.settings.engine.isArpRunning());
+    EXPECT_EQ (heldNotes (rig), "48 52 55");
+}
+
+INSTANTIATE_TEST_SUITE_P (AssignCapture, CaptureWhilePlaying, testing::Values (
+    WhilePlayingCase { "intoKeyTheLastHeldKeyAndItEnds", key, "55 [] - | - [] -", false },
+    WhilePlayingCase { "intoHeldKeysTheChordAndItGoesOn", heldKeys, "- [48 52 55] - | - [] -", true }),
+    [] (const testing::TestParamInfo<WhilePlayingCase>& testCase) { return std::string (testCase.param.name); });

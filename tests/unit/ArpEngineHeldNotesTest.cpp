@@ -278,13 +278,17 @@ TEST_F (HeldNotes, noteIntoSlotResetsTheNextSlotAndLatchedSetIsSaved)
     EXPECT_EQ (engine().savedHeldNotes[1], (std::vector<int> { -1, -1, 64 }));
 }
 
-TEST_F (HeldNotes, releaseClearsTheCaptureFlagEvenForAnAbsentNote)
+TEST_F (HeldNotes, releaseLeavesTheCaptureFlagToTheInput)
 {
+    // Ticks, hold mode and the slot labels release notes too; only a note-off at the input ends
+    // a capture, and the block entry sees to that.
+    applyAll ("+60 +64");
     settings.midiCaptureActive = true;
 
-    apply ("-60");
+    applyAll ("-60 -67");
 
-    EXPECT_FALSE (settings.midiCaptureActive.load());
+    EXPECT_TRUE (settings.midiCaptureActive.load());
+    EXPECT_EQ (engine().getHeldNoteNumbers (true), (juce::Array<int> { 64 }));
 }
 
 namespace

@@ -73,8 +73,18 @@ protected:
             }
 
             {
-                // As the processor holds it around the engine's block.
-                const AppSettings::SongEdit lock (*settings);
+                // As the processor holds it around the engine's block, in which it first follows
+                // the keys pressed at the input.
+                const AppSettings::ModelLock lock (*settings);
+
+                for (const auto& e : events)
+                {
+                    if (MidiMessageEx::isRelease (e.message))
+                        engine().removePressedKey (e.message);
+                    else if (MidiMessageEx::isNoteOn (e.message))
+                        engine().addPressedKey (e.message);
+                }
+
                 engine().processBlock (hostPosition(), sampleRate, length, events);
             }
 
