@@ -445,15 +445,19 @@ void Song::undo()
 {
     expectUndoChange ("Song::undo");
 
+    // The pattern current when the command began: the audio thread may select another meanwhile
+    // (a chain, a trigger), and the command acts on this one throughout.
+    auto& current = *settings->engine.getCurrentPattern();
+
     if (! redoPending && undoIndex >= 0 && undoIndex == undoHistory.size() - 1)
-        pushUndoSnapshot (*settings->engine.getCurrentPattern(), false);   // the present state, for redo
+        pushUndoSnapshot (current, false);   // the present state, for redo
 
     const auto target = redoPending ? undoIndex - 1 : undoIndex;
 
-    if (! isSnapshotOfCurrentPattern (target))
+    if (! isSnapshotOf (current, target))
         return;
 
-    restoreSnapshot (target);
+    restoreSnapshot (current, target);
     undoIndex = target;
     redoPending = true;
 }
@@ -462,30 +466,31 @@ void Song::redo()
 {
     expectUndoChange ("Song::redo");
 
+    auto& current = *settings->engine.getCurrentPattern();
     const auto target = undoIndex + 1;
 
-    if (! redoPending || ! isSnapshotOfCurrentPattern (target))
+    if (! redoPending || ! isSnapshotOf (current, target))
         return;
 
-    restoreSnapshot (target);
+    restoreSnapshot (current, target);
     undoIndex = target;
 }
 
-bool Song::isSnapshotOfCurrentPattern (int position) const
+bool Song::isSnapshotOf (const Pattern& pattern, int position) const
 {
     return juce::isPositiveAndBelow (position, undoHistory.size())
-        && undoHistory.getUnchecked (position)->id == settings->engine.getCurrentPattern()->id;
+        && undoHistory.getUnchecked (position)->id == pattern.id;
 }
 
-void Song::restoreSnapshot (int position)
+void Song::restoreSnapshot (Pattern& current, int position)
 {
     auto restored = std::make_unique<Pattern> (*undoHistory.getUnchecked (position));
-    const auto index = settings->engine.getCurrentPatternIndex();
-    std::unique_ptr<Pattern> replaced;
-    const AppSettings::ModelLock lock (*settings);
 
     // A copy is never chained; the restored pattern keeps the place it has now.
-    restored->chainAfterPreviousPattern = patterns.getUnchecked (index)->chainAfterPreviousPattern;
+    restored->chainAfterPreviousPattern = current.chainAfterPreviousPattern;
+    const auto index = patterns.indexOf (&current);
+    std::unique_ptr<Pattern> replaced;
+    const AppSettings::ModelLock lock (*settings);
     replaced = setPattern (index, std::move (restored));
 
     settings->patternChanged();

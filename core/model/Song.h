@@ -210,9 +210,10 @@ private:
     void addResetContent (Content& content);
     void swapContent (Content& content) noexcept;
     void selectFirstPattern();
-    /** True when the history has a snapshot at the position and it is of the current pattern. */
-    bool isSnapshotOfCurrentPattern (int position) const;
-    void restoreSnapshot (int position);
+    /** True when the history has a snapshot at the position and it is of the pattern. */
+    bool isSnapshotOf (const Pattern& pattern, int position) const;
+    /** Puts a copy of the snapshot in the place of the pattern. */
+    void restoreSnapshot (Pattern& current, int position);
     void expectUndoChange (const char* change) const noexcept;
 
     /** The room prepareUndoSnapshot made, or the oldest snapshot let go of, for the next one. */

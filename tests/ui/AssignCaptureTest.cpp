@@ -262,7 +262,7 @@ namespace
         held key always sounds. */
     void playFourHeldNotes (AssignRig& rig)
     {
-        const AppSettings::ModelLock lock (rig.settings);
+        const AppSettings::SongEdit lock (rig.settings);
         auto& pattern = *rig.settings.engine.getCurrentPattern();
         pattern.setSteps (4);
         const int heldNoteIndexes[] = { 1, 2, 3, 1 };

@@ -50,13 +50,13 @@ namespace
 
         void setNote (int column, int row, const char* text)
         {
-            const AppSettings::ModelLock lock (settings());
+            const AppSettings::SongEdit lock (settings());
             settings().engine.getCurrentPattern()->rows[row]->setNoteFromText (column - PatternRow::firstNoteColumn, text);
         }
 
         juce::String cell (int column, int row)
         {
-            const AppSettings::ModelLock lock (settings());
+            const AppSettings::SongLock lock (settings());
             return settings().engine.getCurrentPattern()->rows[row]->getCellText (column);
         }
 
@@ -196,7 +196,7 @@ TEST (CellEditorResize, anOpenAssignPatternEditorFollowsItsCellAndReturnWritesTh
         rig.settings().gridNumbersFromZero = true;
 
         {
-            const AppSettings::ModelLock lock (rig.settings());
+            const AppSettings::SongEdit lock (rig.settings());
             auto& song = rig.settings().song;
             song.triggers.clear();
 
@@ -225,7 +225,7 @@ TEST (CellEditorResize, anOpenAssignPatternEditorFollowsItsCellAndReturnWritesTh
         rig.shown.type (named (juce::KeyPress::returnKey));
 
         EXPECT_FALSE (rig.assign().isCellEditorVisible());
-        const AppSettings::ModelLock lock (rig.settings());
+        const AppSettings::SongLock lock (rig.settings());
 
         for (int row = 0; row < AssignSource::maxTriggers; ++row)
             EXPECT_EQ (rig.settings().song.triggers[row]->getPatternIndex(), row == r.row ? 2 : 0) << "row " << row;

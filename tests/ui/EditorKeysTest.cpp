@@ -38,7 +38,7 @@ namespace
         the current one. */
     juce::String describeFirstNotes (AppSettings& settings)
     {
-        const AppSettings::ModelLock lock (settings);
+        const AppSettings::SongLock lock (settings);
         juce::StringArray words;
         const auto* current = settings.engine.getCurrentPattern();
 

@@ -438,13 +438,14 @@ TEST_P (SongDocumentIds, everyPatternHasAnIdOfItsOwnAndEveryTriggerKeepsItsPatte
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SongDocumentIds, testing::Values (
-    IdCase { "ids of their own", { "a", "b" }, { "b", "A" }, "a b", "1:same 0:same" },
+    // A trigger that found its pattern in other letter case takes the pattern's id text.
+    IdCase { "ids of their own", { "a", "b" }, { "b", "A" }, "a b", "1:same 0:new" },
     IdCase { "a shared id", { "x", "y", "x", "x" }, { "x" }, "x y new new", "0:same" },
     IdCase { "no id and an empty id", { nullptr, "", "y" }, {}, "new new y" , "" },
     // The lookups find an id in other letter case when the exact text matches nothing, so such
     // ids count as shared; a trigger that found a later pattern by the exact text follows it.
     IdCase { "ids that differ in letter case", { "abc", "ABC", "aBc" }, { "ABC", "abc", "Abc" },
-             "abc new new", "1:new 0:same 0:same" },
+             "abc new new", "1:new 0:same 0:new" },
     IdCase { "a trigger naming no pattern", { "x", "x" }, { "z" }, "x new", "0:same" }),
     [] (const testing::TestParamInfo<IdCase>& paramInfo)
     {
