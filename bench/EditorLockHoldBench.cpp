@@ -4,109 +4,19 @@
 // window of the display, and each action runs as a user starts it (a key through the window to
 // the focused grid) followed by the refresh tick that shows its result.
 
+#include "BenchEditor.h"
 #include "LockHoldTimer.h"
-#include "unit/Workload.h"
-#include "core/plugin/ZelkAudioProcessor.h"
-#include "editor/ZelkAudioProcessorEditor.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <vector>
-#include <X11/Xlib.h>
-#undef KeyPress   // Xlib's event number, not the framework's class
 
 namespace
 {
-    /** Without a window manager, the window-manager atoms the framework asks about do not exist,
-        and Xlib's own handler would end the process on the error. */
-    int ignoreXError (Display*, XErrorEvent*)
-    {
-        return 0;
-    }
-
-    enum class SongKind { demo, full128, full2048 };
-
-    void loadSong (AppSettings& model, SongKind kind)
-    {
-        if (kind == SongKind::demo)
-            model.loadDemoSong();
-        else
-            makeFullSong (model, kind == SongKind::full128 ? 128 : 2048);
-
-        // A chord held and saved, so that the held-note keys and the menus have notes to show.
-        const AppSettings::ModelLock lock (model);
-        model.engine.setHeldNotes ({ 60, 64, 67 });
-        model.engine.latchHeldNotes();
-        model.engine.saveLatchedNotes();
-    }
-
-    /** A settings file that asks for no OpenGL and no update check. */
-    void writeSettingsFile()
-    {
-        AppSettings file;
-        file.openGL = false;
-        file.checkForUpdates = false;
-        file.save();
-    }
-
-    /** A processor with the song and its editor at the design size in a window of the display,
-        the grid holding the keyboard focus; the middle pattern is current. */
-    struct ShownEditor
-    {
-        explicit ShownEditor (SongKind kind)
-        {
-            writeSettingsFile();
-            processor = std::make_unique<ZelkAudioProcessor>();
-            loadSong (settings(), kind);
-
-            {
-                const AppSettings::ModelLock lock (settings());
-                settings().engine.setCurrentPatternIndex (settings().song.patterns.size() / 2, true);
-            }
-
-            editor.reset (static_cast<ZelkAudioProcessorEditor*> (processor->createEditor()));
-            editor->setSize (730, 530);
-            window.addAndMakeVisible (*editor);
-            window.setBounds (50, 50, 730, 530);
-            XSetErrorHandler (ignoreXError);
-            window.addToDesktop (0);
-            window.setVisible (true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-            tick();
-        }
-
-        ~ShownEditor()
-        {
-            window.removeFromDesktop();
-            window.removeAllChildren();
-            editor = nullptr;
-        }
-
-        AppSettings& settings()    { return processor->getAppSettings(); }
-        void tick()                { editor->timerCallback (ZelkAudioProcessorEditor::refreshTimer); }
-
-        void type (const juce::KeyPress& key)
-        {
-            juce::ModifierKeys::currentModifiers = key.getModifiers();
-            window.getPeer()->handleKeyPress (key);
-            juce::ModifierKeys::currentModifiers = {};
-        }
-
-        juce::String currentPatternId()
-        {
-            const AppSettings::ModelLock lock (settings());
-            return settings().engine.getCurrentPattern()->id;
-        }
-
-        std::unique_ptr<ZelkAudioProcessor> processor;
-        std::unique_ptr<ZelkAudioProcessorEditor> editor;
-        juce::Component window;
-    };
-
     /** An action of the user and what puts the song back afterwards, untimed. */
     struct Action
     {
-        std::function<void (ShownEditor&)> work;
-        std::function<void (ShownEditor&)> restore = [] (ShownEditor&) {};
+        std::function<void (BenchEditor&)> work;
+        std::function<void (BenchEditor&)> restore = [] (BenchEditor&) {};
     };
 
     juce::KeyPress key (int code, int modifiers = 0)
@@ -121,18 +31,18 @@ namespace
     int f (int n)    { return juce::KeyPress::F1Key + n - 1; }
 
     /** The key, then the refresh tick that shows what it changed. */
-    Action keyCommand (juce::KeyPress pressed, std::function<void (ShownEditor&)> restore = [] (ShownEditor&) {})
+    Action keyCommand (juce::KeyPress pressed, std::function<void (BenchEditor&)> restore = [] (BenchEditor&) {})
     {
-        return { [pressed] (ShownEditor& e) { e.type (pressed); e.tick(); }, std::move (restore) };
+        return { [pressed] (BenchEditor& e) { e.type (pressed); e.tick(); }, std::move (restore) };
     }
 
-    void removeAddedPattern (ShownEditor& e)
+    void removeAddedPattern (BenchEditor& e)
     {
         e.settings().deleteCurrentPattern();
         e.tick();
     }
 
-    void restoreRemovedPattern (ShownEditor& e)
+    void restoreRemovedPattern (BenchEditor& e)
     {
         e.settings().addNewPattern (true);
         e.tick();
@@ -140,14 +50,14 @@ namespace
 
     /** "OK" in the question that the key asked, as its prompt answers it, then the tick. */
     Action confirmed (bool (ZelkAudioProcessorEditor::*answer) (int, const juce::String&),
-                      std::function<void (ShownEditor&)> restore)
+                      std::function<void (BenchEditor&)> restore)
     {
-        return { [answer] (ShownEditor& e) { ((*e.editor).*answer) (0, e.currentPatternId()); e.tick(); }, std::move (restore) };
+        return { [answer] (BenchEditor& e) { ((*e.editor).*answer) (0, e.currentPatternId()); e.tick(); }, std::move (restore) };
     }
 
     Action renamed()
     {
-        return { [] (ShownEditor& e)
+        return { [] (BenchEditor& e)
                  {
                      juce::TextEditor field;
                      field.setText ("Renamed", false);
@@ -158,17 +68,17 @@ namespace
 
     Action menu (PopupMenuExtended (ZelkAudioProcessorEditor::*create)())
     {
-        return { [create] (ShownEditor& e) { benchmark::DoNotOptimize (((*e.editor).*create)().menu.getNumItems()); } };
+        return { [create] (BenchEditor& e) { benchmark::DoNotOptimize (((*e.editor).*create)().menu.getNumItems()); } };
     }
 
     Action patternBoxFill()
     {
-        return { [] (ShownEditor& e) { e.editor->updatePatternComboBox(); } };
+        return { [] (BenchEditor& e) { e.editor->updatePatternComboBox(); } };
     }
 
     Action currentPatternName()
     {
-        return { [] (ShownEditor& e)
+        return { [] (BenchEditor& e)
                  {
                      e.settings().uiSync.raise (UiSync::currentPatternChanged);
                      e.editor->refreshFromModel();
@@ -179,7 +89,7 @@ namespace
         painted (the window's own repaints wait for the server to take the previous image). */
     Action gridPaint()
     {
-        return { [] (ShownEditor& e)
+        return { [] (BenchEditor& e)
                  {
                      auto& table = e.editor->patternComponent.table;
                      const auto area = e.editor->getLocalArea (&table, table.getLocalBounds());
@@ -189,9 +99,9 @@ namespace
 
     /** The ASSIGN page shown with the pattern cells of all 16 triggers selected, then the key
         and the tick. */
-    Action assignKey (juce::KeyPress pressed, std::function<void (ShownEditor&)> restore = [] (ShownEditor&) {})
+    Action assignKey (juce::KeyPress pressed, std::function<void (BenchEditor&)> restore = [] (BenchEditor&) {})
     {
-        return { [pressed] (ShownEditor& e)
+        return { [pressed] (BenchEditor& e)
                  {
                      auto& source = e.editor->assignComponent.assignSource;
 
@@ -211,7 +121,7 @@ namespace
         themselves, then the tick. */
     Action assignCopyAndPaste()
     {
-        return { [] (ShownEditor& e)
+        return { [] (BenchEditor& e)
                  {
                      if (e.editor->tabs.getCurrentTabIndex() != 1)
                      {
@@ -224,14 +134,14 @@ namespace
                      e.type (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 'c'));
                      e.type (juce::KeyPress ('v', juce::ModifierKeys::ctrlModifier, 'v'));
                      e.tick();
-                 }, [] (ShownEditor&) {} };
+                 }, [] (BenchEditor&) {} };
     }
 
     /** Reports the longest hold of one action: the median over the iterations and the largest
         seen, and the most takes of the lock that one action made. */
     void editorLockHold (benchmark::State& state, SongKind kind, const Action& action)
     {
-        ShownEditor shown (kind);
+        BenchEditor shown (kind);
         const auto* lock = &shown.settings().engine.engineLock;
         std::vector<double> holds;
         auto takes = 0;
@@ -257,9 +167,9 @@ namespace
         cold. */
     void openEditorLockHold (benchmark::State& state, SongKind kind)
     {
-        writeSettingsFile();
+        BenchEditor::writeSettingsFile();
         ZelkAudioProcessor processor;
-        loadSong (processor.getAppSettings(), kind);
+        BenchEditor::loadSong (processor.getAppSettings(), kind);
         const auto* lock = &processor.getAppSettings().engine.engineLock;
         std::vector<double> holds;
         auto takes = 0;
@@ -304,18 +214,18 @@ namespace
             { "paste", keyCommand (key (f (5), ctrl)) },
             { "duplicate", keyCommand (key (f (6), ctrl), removeAddedPattern) },
             { "duplicateChained", keyCommand (key (f (7), ctrl), removeAddedPattern) },
-            { "clearConfirmed", confirmed (&ZelkAudioProcessorEditor::clearCurrentPattern, [] (ShownEditor&) {}) },
+            { "clearConfirmed", confirmed (&ZelkAudioProcessorEditor::clearCurrentPattern, [] (BenchEditor&) {}) },
             { "deleteConfirmed", confirmed (&ZelkAudioProcessorEditor::deleteCurrentPattern, restoreRemovedPattern) },
             { "chainToggle", keyCommand (key (f (10))) },
-            { "previousPattern", keyCommand (key (juce::KeyPress::upKey, ctrl), [] (ShownEditor& e) { e.type (key (juce::KeyPress::downKey, ctrl)); e.tick(); }) },
-            { "nextPattern", keyCommand (key (juce::KeyPress::downKey, ctrl), [] (ShownEditor& e) { e.type (key (juce::KeyPress::upKey, ctrl)); e.tick(); }) },
-            { "moveUp", keyCommand (key (juce::KeyPress::upKey, ctrlShiftAlt), [] (ShownEditor& e) { e.type (key (juce::KeyPress::downKey, ctrlShiftAlt)); e.tick(); }) },
-            { "moveDown", keyCommand (key (juce::KeyPress::downKey, ctrlShiftAlt), [] (ShownEditor& e) { e.type (key (juce::KeyPress::upKey, ctrlShiftAlt)); e.tick(); }) },
+            { "previousPattern", keyCommand (key (juce::KeyPress::upKey, ctrl), [] (BenchEditor& e) { e.type (key (juce::KeyPress::downKey, ctrl)); e.tick(); }) },
+            { "nextPattern", keyCommand (key (juce::KeyPress::downKey, ctrl), [] (BenchEditor& e) { e.type (key (juce::KeyPress::upKey, ctrl)); e.tick(); }) },
+            { "moveUp", keyCommand (key (juce::KeyPress::upKey, ctrlShiftAlt), [] (BenchEditor& e) { e.type (key (juce::KeyPress::downKey, ctrlShiftAlt)); e.tick(); }) },
+            { "moveDown", keyCommand (key (juce::KeyPress::downKey, ctrlShiftAlt), [] (BenchEditor& e) { e.type (key (juce::KeyPress::upKey, ctrlShiftAlt)); e.tick(); }) },
             { "clearHeldNotes", keyCommand (key (juce::KeyPress::escapeKey)) },
             { "restoreLastHeld", keyCommand (key (f (11))) },
             { "restoreLastPressed", keyCommand (key (f (12))) },
             { "assignPatternStep", assignKey (juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'),
-                                              [] (ShownEditor& e) { e.type (juce::KeyPress ('-', {}, '-')); e.tick(); }) },
+                                              [] (BenchEditor& e) { e.type (juce::KeyPress ('-', {}, '-')); e.tick(); }) },
             { "assignSelectPattern", assignKey (key (juce::KeyPress::returnKey)) },
             { "assignCopyAndPaste", assignCopyAndPaste() },
             { "patternMenu", menu (&ZelkAudioProcessorEditor::createPatternMenu) },

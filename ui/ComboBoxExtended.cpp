@@ -1,8 +1,14 @@
 #include "ui/ComboBoxExtended.h"
 
+ComboBoxExtended::~ComboBoxExtended()
+{
+    // An open list would otherwise outlive the box until its next look at it.
+    delete list.getComponent();
+}
+
 void ComboBoxExtended::showPopup()
 {
-    // The framework's own list, as it shows it: the selected item ticked, laid out by the
+    // The list as the framework's box shows it: the selected item ticked, laid out by the
     // look-and-feel around the box's text.
     juce::Label* text = nullptr;
 
@@ -24,16 +30,15 @@ void ComboBoxExtended::showPopup()
             item.isTicked = item.itemID == selectedId;
 
     auto& lf = getLookAndFeel();
-    menu.setLookAndFeel (&lf);
-    menu.showMenuAsync (lf.getOptionsForComboBoxPopupMenu (*this, *text),
-                        [box = SafePointer<ComboBoxExtended> (this)] (int result)
-                        {
-                            if (box == nullptr)
-                                return;
+    list = ComboBoxListWindow::show (menu, lf.getOptionsForComboBoxPopupMenu (*this, *text), lf,
+                                     [box = SafePointer<ComboBoxExtended> (this)] (int result)
+                                     {
+                                         if (box == nullptr)
+                                             return;
 
-                            box->hidePopup();
+                                         box->hidePopup();
 
-                            if (result != 0)
-                                box->setSelectedId (result, juce::sendNotificationSync);
-                        });
+                                         if (result != 0)
+                                             box->setSelectedId (result, juce::sendNotificationSync);
+                                     });
 }
