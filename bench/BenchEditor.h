@@ -58,7 +58,7 @@ struct BenchEditor
 
     juce::String currentPatternId()
     {
-        const AppSettings::ModelLock lock (settings());
+        const AppSettings::SongLock lock (settings());
         return settings().engine.getCurrentPattern()->id;
     }
 

@@ -33,7 +33,7 @@ namespace
             {
                 // 128 full patterns in one chain: the pattern export copies them all.
                 makeFullSong (model, 128);
-                const AppSettings::ModelLock lock (model);
+                const AppSettings::SongEdit lock (model);
 
                 for (int i = 1; i < model.song.patterns.size(); ++i)
                     model.song.patterns[i]->setChainAfterPrevious (true);

@@ -115,7 +115,7 @@ namespace
         settings.loadDemoSong();
 
         {
-            const AppSettings::ModelLock lock (settings);
+            const AppSettings::SongEdit lock (settings);
 
             for (int i = 1; i < 4; ++i)
                 settings.song.patterns[i]->setChainAfterPrevious (true);

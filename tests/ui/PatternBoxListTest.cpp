@@ -34,7 +34,7 @@ namespace
 
     int currentPatternIndex (ShownEditor& shown)
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongLock lock (shown.settings());
         return shown.settings().engine.getCurrentPatternIndex();
     }
 
@@ -109,7 +109,7 @@ namespace
 
     juce::StringArray expectedEntries (ShownEditor& shown)
     {
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongLock lock (shown.settings());
         const auto* current = shown.settings().engine.getCurrentPattern();
         juce::StringArray entries ("[Current Song Patterns]");
 
@@ -235,7 +235,7 @@ TEST (EditorPatternBox, aPatternFarDownTheListOf2048IsPickedWithTheWheelAndAClic
             << "current pattern " << currentPatternIndex (shown);
 
         shown.tick();
-        const AppSettings::ModelLock lock (shown.settings());
+        const AppSettings::SongLock lock (shown.settings());
         EXPECT_EQ (shown->patternBox.getText(), shown.settings().engine.getCurrentPattern()->getDisplayName());
         EXPECT_EQ (shown->patternBox.getSelectedId(), pattern + 1);
     }
