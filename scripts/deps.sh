@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ lld pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev
