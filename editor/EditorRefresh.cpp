@@ -85,7 +85,7 @@ namespace
         return true;
     }
 
-    /** What the debug panel shows of the live engine: the figures copied under the model lock,
+    /** What the debug panel shows of the live engine: the figures copied under the engine lock,
         the text built after the release. */
     juce::String readDebugInfo (AppSettings& settings)
     {

@@ -27,8 +27,8 @@ class ZelkAudioProcessor;
     the eight held-note slots, and the PATTERN and ASSIGN pages below them. Every child sits on
     a 730 x 530 design, scaled by the window's size.
 
-    The model belongs to the processor and outlives every editor; the editor reads it only under
-    the model lock and learns of changes through the change flags and display events of UiSync,
+    The model belongs to the processor and outlives every editor; the editor reads the song only
+    under the song lock, and the engine's lists under the engine lock, and learns of changes through the change flags and display events of UiSync,
     which its refresh timer consumes (EditorRefresh.cpp). While it shows, it raises
     UiSync::displayShowing, so the engine posts display events only then.
 
@@ -282,7 +282,7 @@ private:
     void setInitialSize();
     void keepFocusOnTheGrid();
     void layOutChildren (float sx, float sy);
-    /** Stores the window size into the song (under the model lock) and the look-and-feel. */
+    /** Stores the window size into the song (under the song's locks) and the look-and-feel. */
     void storeWindowSize (int width, int height);
 
     // Mouse and dialog steps (EditorMouse.cpp, EditorDialogs.cpp)

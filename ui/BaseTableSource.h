@@ -130,7 +130,7 @@ public:
     void selectRange (int column, int row, int anchorColumn, int anchorRow);
 
     // Pattern grid operations on the current pattern, which the caller looked up under the
-    // model lock that it holds for the whole operation -------------------------------------
+    // song lock and changes under the engine lock, both held for the whole operation --------
     /** Steps every row's cell in the cursor column that shows the same text as the cursor
         cell; in the repeat view the offset column shows the repeat count. */
     void adjustSelectionValues (Pattern& pattern, bool up, bool coarse);

@@ -12,7 +12,7 @@ class Pattern;
 
     It keeps no pattern: undo, paste, a state restore and the audio thread (chains, triggers)
     replace patterns and rows at any time, so every call looks the current pattern up under the
-    model lock, copies what it needs and lets the lock go before it draws. A paint of the grid
+    song lock, copies what it needs and lets the lock go before it draws. A paint of the grid
     copies the plain values of all its rows under one take of the lock when it begins, so every
     cell of one paint shows the same pattern, and builds the texts after the release.
 

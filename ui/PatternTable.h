@@ -15,8 +15,9 @@ class PatternRow;
     they run on the current pattern, the hooks of the in-place cell editor, and the clipboard of
     copy, cut, paste and duplicate.
 
-    Each command holds the model lock for its whole run and looks the current pattern up once
-    under it, so a chain step of the audio thread can never switch patterns halfway through. A
+    Each command holds the song lock for its whole run and looks the current pattern up once
+    under it, so it works on one pattern throughout even when a chain step of the audio thread
+    selects another meanwhile; it holds the engine lock only for its change of the cells. A
     command that changes many cells records exactly one undo snapshot (ScopedUndoSnapshot); so do
     the row insert, the row delete and the rotations, which replace and reorder the row objects.
 
@@ -137,7 +138,7 @@ public:
 
 private:
     AppSettings& getSettings() const;
-    /** The cell's text as the cell editor opens it; the caller holds the model lock. */
+    /** The cell's text as the cell editor opens it; the caller holds the song lock. */
     juce::String getEditText (const PatternRow& row, int column) const;
     bool handleDigit (int digit, const juce::ModifierKeys& modifiers);
     bool handleNamedKey (const juce::String& description);

@@ -10,7 +10,7 @@
     Commands nest (duplicate pastes, cut clears): an inner guard finds the switch off, so it
     records nothing and leaves it off for the outer command, which switches it back on at its end.
 
-    The caller holds the model lock for the guard's whole life. */
+    The caller holds the song lock for the guard's whole life. */
 class ScopedUndoSnapshot
 {
 public:

@@ -55,8 +55,7 @@ public:
     void expectParameterChange (const char* change) const noexcept;
     /** "0: Name", "2^: Name" for a chained third pattern (numbers from 1: "3^: Name"). */
     juce::String getDisplayName() const;
-    /** The display name of a pattern at index with the name and chain mark given: readers copy
-        these under the engine lock and build the text after its release. */
+    /** The display name of a pattern at index with the name and chain mark given. */
     static juce::String makeDisplayName (int index, bool numbersFromZero, bool chained, const juce::String& name);
 
     /** The distinct controller numbers that any of the 16 rows holds a value for, ascending. */

@@ -152,8 +152,8 @@ public:
     std::unique_ptr<juce::XmlElement> createXml (int currentPattern) const;
     /** Replaces the song by the document, which may be absent or of another kind (the song is
         then reset); values are coerced into the model's ranges. Of the "trigger" elements the
-        first maxTriggers in document order are read, the others ignored. Takes the engine lock
-        only to swap the new content in. */
+        first maxTriggers in document order are read, the others ignored. Reads the document
+        under the song lock and takes the engine lock only to swap the new content in. */
     void readFromXml (const juce::XmlElement* element);
 
     // Copies ----------------------------------------------------------------------------------

@@ -84,8 +84,9 @@ public:
 
     // MIDI export (defined in MidiExport.cpp) -------------------------------------------------
     /** The export as a MIDI file in memory: the current pattern's name, then what
-        midiExportSource picks. Copies what it needs of the live engine under the engine lock and
-        changes nothing of it. Runs on the message thread. */
+        midiExportSource picks. Copies what it needs of the song under the song lock and of the
+        engine's lists under the engine lock, and changes nothing of either. Runs on the message
+        thread. */
     juce::MidiFile renderMidiExport();
     /** Writes the export as "Zelk.mid" into a folder of this user's own under the temporary
         folder and returns its full path; empty when it cannot be written. */
