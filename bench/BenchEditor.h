@@ -10,7 +10,7 @@
 // An editor of a real processor shown in a window of the display (Xvfb will do), as the editor
 // benchmarks measure it.
 
-enum class SongKind { demo, full128, full2048 };
+enum class SongKind { demo, full128, full2048, full16384 };
 
 /** A processor with the song and its editor at the design size in a window of the display,
     the grid holding the keyboard focus; the middle pattern is current. */
@@ -71,7 +71,7 @@ struct BenchEditor
         if (kind == SongKind::demo)
             model.loadDemoSong();
         else
-            makeFullSong (model, kind == SongKind::full128 ? 128 : 2048);
+            makeFullSong (model, kind == SongKind::full128 ? 128 : kind == SongKind::full2048 ? 2048 : 16384);
 
         // A chord held and saved, so that the held-note keys and the menus have notes to show.
         const AppSettings::ModelLock lock (model);

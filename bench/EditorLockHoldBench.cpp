@@ -1,13 +1,16 @@
 // How long the editor's actions hold the engine lock, which the audio thread then waits for: the
-// pattern box fill, the current pattern's name, the grid paint, each pattern key command and the
-// menus built from the model, for the demo song, 128 and 2048 full patterns. The editor shows in a
-// window of the display, and each action runs as a user starts it (a key through the window to
-// the focused grid) followed by the refresh tick that shows its result.
+// pattern box fill, the refresh ticks, the grid paint, each pattern key command, edits, undo and
+// redo, page switches, a resize and the menus built from the model, for the demo song, 128, 2048
+// and 16,384 full patterns, warm (the action again and again) and cold (the process's memory
+// pushed out of the caches first, as a host's is when the user comes back to the plug-in). The
+// editor shows in a window of the display, and each action runs as a user starts it (a key
+// through the window to the focused component) followed by the refresh tick that shows its result.
 
 #include "BenchEditor.h"
-#include "LockHoldTimer.h"
+#include "ColdMemory.h"
+#include "HoldStats.h"
 #include <benchmark/benchmark.h>
-#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace
@@ -17,6 +20,8 @@ namespace
     {
         std::function<void (BenchEditor&)> work;
         std::function<void (BenchEditor&)> restore = [] (BenchEditor&) {};
+        /** What the action needs done before it, untimed. */
+        std::function<void (BenchEditor&)> prepare = [] (BenchEditor&) {};
     };
 
     juce::KeyPress key (int code, int modifiers = 0)
@@ -137,63 +142,164 @@ namespace
                  }, [] (BenchEditor&) {} };
     }
 
-    /** Reports the longest hold of one action: the median over the iterations and the largest
-        seen, and the most takes of the lock that one action made. */
-    void editorLockHold (benchmark::State& state, SongKind kind, const Action& action)
+    /** A tick after the host changed a parameter, which refreshes the controls. */
+    Action controlsRefresh()
     {
-        BenchEditor shown (kind);
+        return { [] (BenchEditor& e)
+                 {
+                     e.settings().uiSync.raise (UiSync::controlsChanged);
+                     e.tick();
+                 } };
+    }
+
+    /** A digit typed into a velocity cell of the grid, then the tick. */
+    Action typedDigit()
+    {
+        return { [] (BenchEditor& e)
+                 {
+                     e.editor->patternComponent.source.selectRange (PatternRow::velocityColumn, 2, PatternRow::velocityColumn, 2);
+                     e.type (juce::KeyPress ('7', {}, '7'));
+                     e.tick();
+                 } };
+    }
+
+    /** Eight rows of the grid copied and pasted one row down, then the tick. */
+    Action gridPasteRange()
+    {
+        return { [] (BenchEditor& e)
+                 {
+                     auto& source = e.editor->patternComponent.source;
+                     source.selectRange (PatternRow::firstNoteColumn, 0, PatternRow::ccColumn, 7);
+                     e.type (juce::KeyPress ('c', ctrl, 'c'));
+                     source.selectRange (PatternRow::firstNoteColumn, 1, PatternRow::firstNoteColumn, 1);
+                     e.type (juce::KeyPress ('v', ctrl, 'v'));
+                     e.tick();
+                 }, [] (BenchEditor& e) { e.type (juce::KeyPress ('z', ctrl, 'z')); e.tick(); } };
+    }
+
+    void editACell (BenchEditor& e)
+    {
+        e.editor->patternComponent.source.selectRange (PatternRow::velocityColumn, 3, PatternRow::velocityColumn, 3);
+        e.type (juce::KeyPress ('5', {}, '5'));
+    }
+
+    /** Ctrl + Z after a cell's edit, then the tick; the edit is made untimed. */
+    Action undo()
+    {
+        return { [] (BenchEditor& e) { e.type (juce::KeyPress ('z', ctrl, 'z')); e.tick(); },
+                 [] (BenchEditor&) {},
+                 [] (BenchEditor& e) { editACell (e); e.tick(); } };
+    }
+
+    /** Ctrl + Y after an undone edit, then the tick. */
+    Action redo()
+    {
+        return { [] (BenchEditor& e) { e.type (juce::KeyPress ('y', ctrl, 'y')); e.tick(); },
+                 [] (BenchEditor&) {},
+                 [] (BenchEditor& e)
+                 {
+                     editACell (e);
+                     e.type (juce::KeyPress ('z', ctrl, 'z'));
+                     e.tick();
+                 } };
+    }
+
+    /** The ASSIGN page shown and the PATTERN page shown again, each with its tick. */
+    Action pageSwitch()
+    {
+        return { [] (BenchEditor& e)
+                 {
+                     e.editor->tabs.setCurrentTabIndex (1);
+                     e.tick();
+                     e.editor->tabs.setCurrentTabIndex (0);
+                     e.tick();
+                 } };
+    }
+
+    /** The host makes the window twice as wide, and it repaints; put back untimed. */
+    Action resize()
+    {
+        return { [] (BenchEditor& e)
+                 {
+                     e.editor->setSize (1460, 530);
+                     e.tick();
+                     benchmark::DoNotOptimize (e.editor->createComponentSnapshot (e.editor->getLocalBounds()).getWidth());
+                 },
+                 [] (BenchEditor& e) { e.editor->setSize (730, 530); e.tick(); } };
+    }
+
+    /** The editor of one song, kept while the benchmarks of that song run: a large song takes
+        seconds to make. */
+    BenchEditor& shownEditor (SongKind kind)
+    {
+        static std::unique_ptr<BenchEditor> shown;
+        static SongKind shownKind;
+
+        if (shown == nullptr || shownKind != kind)
+        {
+            shown = nullptr;
+            shown = std::make_unique<BenchEditor> (kind);
+            shownKind = kind;
+        }
+
+        return *shown;
+    }
+
+    /** The longest hold of one action in each run, warm or with the memory made cold first. */
+    void editorLockHold (benchmark::State& state, SongKind kind, const Action& action, bool cold)
+    {
+        auto& shown = shownEditor (kind);
         const auto* lock = &shown.settings().engine.engineLock;
-        std::vector<double> holds;
-        auto takes = 0;
+        HoldStats stats;
 
         for (auto _ : state)
         {
-            const auto seen = LockHoldTimer::during (lock, [&] { action.work (shown); });
-            holds.push_back (seen.longest.count());
-            takes = std::max (takes, seen.takes);
+            state.PauseTiming();
+            action.prepare (shown);
+
+            if (cold)
+                makeMemoryCold();
+
+            state.ResumeTiming();
+
+            stats.add (LockHoldTimer::during (lock, [&] { action.work (shown); }));
 
             state.PauseTiming();
             action.restore (shown);
             state.ResumeTiming();
         }
 
-        std::sort (holds.begin(), holds.end());
-        state.counters["hold_us"] = holds[holds.size() / 2];
-        state.counters["hold_max_us"] = holds.back();
-        state.counters["takes"] = takes;
+        stats.report (state);
     }
 
-    /** An editor opening, which fills the pattern box for the first time with its storage still
-        cold. */
+    /** An editor opening, which fills the pattern box for the first time, with the process's
+        memory made cold first. */
     void openEditorLockHold (benchmark::State& state, SongKind kind)
     {
         BenchEditor::writeSettingsFile();
         ZelkAudioProcessor processor;
         BenchEditor::loadSong (processor.getAppSettings(), kind);
         const auto* lock = &processor.getAppSettings().engine.engineLock;
-        std::vector<double> holds;
-        auto takes = 0;
+        HoldStats stats;
 
         for (auto _ : state)
         {
+            state.PauseTiming();
+            makeMemoryCold();
+            state.ResumeTiming();
+
             std::unique_ptr<ZelkAudioProcessorEditor> editor;
-            const auto seen = LockHoldTimer::during (lock, [&]
+            stats.add (LockHoldTimer::during (lock, [&]
             {
                 editor.reset (static_cast<ZelkAudioProcessorEditor*> (processor.createEditor()));
-            });
-
-            holds.push_back (seen.longest.count());
-            takes = std::max (takes, seen.takes);
+            }));
 
             state.PauseTiming();
             editor = nullptr;
             state.ResumeTiming();
         }
 
-        std::sort (holds.begin(), holds.end());
-        state.counters["hold_us"] = holds[holds.size() / 2];
-        state.counters["hold_max_us"] = holds.back();
-        state.counters["takes"] = takes;
+        stats.report (state);
     }
 
     struct Named
@@ -207,6 +313,7 @@ namespace
         static const std::vector<Named> list {
             { "patternBoxFill", patternBoxFill() },
             { "currentPatternName", currentPatternName() },
+            { "controlsRefresh", controlsRefresh() },
             { "gridPaint", gridPaint() },
             { "newPattern", keyCommand (key (juce::KeyPress::insertKey, ctrl), removeAddedPattern) },
             { "rename", renamed() },
@@ -224,6 +331,12 @@ namespace
             { "clearHeldNotes", keyCommand (key (juce::KeyPress::escapeKey)) },
             { "restoreLastHeld", keyCommand (key (f (11))) },
             { "restoreLastPressed", keyCommand (key (f (12))) },
+            { "typedDigit", typedDigit() },
+            { "gridPasteRange", gridPasteRange() },
+            { "undo", undo() },
+            { "redo", redo() },
+            { "pageSwitch", pageSwitch() },
+            { "resize", resize() },
             { "assignPatternStep", assignKey (juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'),
                                               [] (BenchEditor& e) { e.type (juce::KeyPress ('-', {}, '-')); e.tick(); }) },
             { "assignSelectPattern", assignKey (key (juce::KeyPress::returnKey)) },
@@ -235,21 +348,23 @@ namespace
         return list;
     }
 
-    /** Every action for every song, registered before the benchmarks run. */
+    /** Every action for every song, warm and cold, registered before the benchmarks run. */
     const bool registered = []
     {
         const std::pair<const char*, SongKind> songs[] = {
-            { "Demo", SongKind::demo }, { "128", SongKind::full128 }, { "2048", SongKind::full2048 }
+            { "Demo", SongKind::demo }, { "128", SongKind::full128 }, { "2048", SongKind::full2048 }, { "16384", SongKind::full16384 }
         };
 
         for (const auto& [songName, kind] : songs)
         {
-            for (const auto& named : actions())
-                benchmark::RegisterBenchmark ((juce::String ("editorLockHold/") + named.name + songName).toRawUTF8(),
-                                              [kind = kind, &action = named.action] (benchmark::State& state) { editorLockHold (state, kind, action); })
-                    ->Unit (benchmark::kMicrosecond)->Iterations (20);
+            for (const auto cold : { false, true })
+                for (const auto& named : actions())
+                    benchmark::RegisterBenchmark ((juce::String ("editorLockHold/") + (cold ? "cold/" : "warm/") + named.name + songName).toRawUTF8(),
+                                                  [kind = kind, &action = named.action, cold] (benchmark::State& state)
+                                                  { editorLockHold (state, kind, action, cold); })
+                        ->Unit (benchmark::kMicrosecond)->Iterations (cold ? 10 : 20);
 
-            benchmark::RegisterBenchmark ((juce::String ("editorLockHold/openEditor") + songName).toRawUTF8(),
+            benchmark::RegisterBenchmark ((juce::String ("editorLockHold/cold/openEditor") + songName).toRawUTF8(),
                                           [kind = kind] (benchmark::State& state) { openEditorLockHold (state, kind); })
                 ->Unit (benchmark::kMicrosecond)->Iterations (10);
         }
