@@ -34,8 +34,13 @@ public:
     size_t capacity() const noexcept    { return messages.capacity(); }
     /** The message at a place counted from the oldest one kept. */
     const PlayedMessage& operator[] (size_t index) const    { return messages[index]; }
-    /** See BoundedHistory::copyTo. */
-    size_t copyTo (PlayedMessage* destination) const    { return messages.copyTo (destination); }
+    using PartCopy = BoundedHistory<PlayedMessage>::PartCopy;
+    /** See BoundedHistory::beginCopy and copyPart. */
+    PartCopy beginCopy() const noexcept    { return messages.beginCopy(); }
+    std::optional<size_t> copyPart (PartCopy& copy, PlayedMessage* destination, size_t maximumItems) const
+    {
+        return messages.copyPart (copy, destination, maximumItems);
+    }
     /** The highest step of a recorded message, 0 without any. */
     int getHighestStep() const noexcept    { return highestStep; }
 

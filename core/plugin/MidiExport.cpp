@@ -66,6 +66,52 @@ namespace
         snapshot.offlineDelay = song.offlineDelaySteps;
     }
 
+    /** Messages of the played record copied in one hold of the engine lock: 64 KB, a few
+        microseconds even from cold memory. */
+    constexpr size_t playedRecordPart = 4096;
+
+    /** Copies the engine's own lists into the snapshot's storage, written beforehand; returns how
+        many played messages it copied. The played record (up to 512 KB) is copied in parts, each
+        a hold of its own, so that the audio thread never waits for the whole of it: the copy is
+        the record as the first hold found it. Should the audio thread clear the record, or forget
+        messages not yet copied, between two holds (a take starting again, or the message thread
+        kept from running for seconds), the record is copied again in one hold. */
+    size_t takeEngineLists (AppSettings& settings, LiveSnapshot& snapshot, bool withPlayed)
+    {
+        const auto& record = settings.engine.recordedMessages;
+        auto* destination = snapshot.played.data();
+        PlayedRecord::PartCopy copy;
+        size_t total = 0;
+
+        {
+            const AppSettings::ModelLock lock (settings);
+            snapshot.chord = settings.engine.savedHeldNotes[0];
+            snapshot.liveEndStep = settings.engine.blockEndStep;
+
+            if (! withPlayed)
+                return 0;
+
+            copy = record.beginCopy();
+            total = copy.remaining();
+            record.copyPart (copy, destination, playedRecordPart);
+        }
+
+        while (copy.remaining() > 0)
+        {
+            const AppSettings::ModelLock lock (settings);
+
+            if (! record.copyPart (copy, destination + (total - copy.remaining()), playedRecordPart))
+            {
+                snapshot.liveEndStep = settings.engine.blockEndStep;
+                copy = record.beginCopy();
+                total = copy.remaining();
+                record.copyPart (copy, destination, total);
+            }
+        }
+
+        return total;
+    }
+
     LiveSnapshot takeSnapshot (AppSettings& settings, int source)
     {
         LiveSnapshot snapshot;
@@ -91,19 +137,7 @@ namespace
             readSongValues (snapshot, settings.song, settings.song.getChainStart (current), current);
         }
 
-        size_t numPlayed = 0;
-
-        {
-            // The engine's own lists, copied into storage written beforehand.
-            const AppSettings::ModelLock lock (settings);
-            snapshot.chord = engine.savedHeldNotes[0];
-            snapshot.liveEndStep = engine.blockEndStep;
-
-            if (source == playedSource)
-                numPlayed = engine.recordedMessages.copyTo (snapshot.played.data());
-        }
-
-        snapshot.played.resize (numPlayed);
+        snapshot.played.resize (takeEngineLists (settings, snapshot, source == playedSource));
 
         // Only the pattern export plays the chain, and so only it needs how far its notes ring:
         // a walk over every row of the chain, made on the copy.

@@ -453,9 +453,10 @@ namespace
     void PrintTo (const ExportHoldCase& c, std::ostream* os)    { *os << c.name; }
 
     const ExportHoldCase exportHoldCases[] = {
-        // Each holds the engine lock once, to copy the engine's own lists; the chain is copied
-        // under the song lock alone, and its engine plays the copy.
-        { "playedNotes", 1, 1 },
+        // Each holds the engine lock once, to copy the engine's own lists, and the full record
+        // of played messages in parts of 4096, eight holds in all; the chain is copied under the
+        // song lock alone, and its engine plays the copy.
+        { "playedNotes", 1, 8 },
         { "patternNotes", 2, 1 },
         { "lastChord", 3, 1 },
     };

@@ -251,8 +251,10 @@ TEST_F (NoteGeneration, aRowsRepeatsAreScheduledWithWhereAndWhatTheyAreAndRecord
     playUntil (at (3));
     EXPECT_TRUE (engine().scheduledMessages.empty());
 
-    std::vector<PlayedMessage> record (engine().recordedMessages.size());
-    engine().recordedMessages.copyTo (record.data());
+    std::vector<PlayedMessage> record;
+
+    for (size_t i = 0; i < engine().recordedMessages.size(); ++i)
+        record.push_back (engine().recordedMessages[i]);
     ASSERT_EQ (record.size(), 7u);
 
     // The controller value, then note-on, note-off and the next repeat's note-on, three times over.
