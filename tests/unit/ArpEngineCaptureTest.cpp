@@ -42,6 +42,20 @@ namespace
                 press (note, sample);
         }
 
+        /** The chord pressed at 0 and played until step 5, hundredth 50, where a capture starts
+            and runs for a block; returns the sample it reached. */
+        juce::int64 startCaptureWhileTheChordPlays (bool holdMode)
+        {
+            if (holdMode)
+                setHoldMode (true);
+
+            pressChord (0);
+            playUntil (at (5, 50));
+            setCapture (true);
+            playUntil (at (5, 50) + blockSize);
+            return at (5, 50) + blockSize;
+        }
+
         /** The held-note list as "48 52 55", empty entries left out, read as the editor reads it. */
         std::string heldNotes()
         {
@@ -147,16 +161,7 @@ namespace
 TEST_P (DuringCapture, onlyANoteOffAtTheInputEndsItByRelease)
 {
     const auto& c = GetParam();
-
-    if (c.holdMode)
-        setHoldMode (true);
-
-    pressChord (0);
-    playUntil (at (5, 50));
-    setCapture (true);
-    playUntil (at (5, 50) + blockSize);
-
-    c.during (*this, at (5, 50) + blockSize);
+    c.during (*this, startCaptureWhileTheChordPlays (c.holdMode));
 
     EXPECT_EQ (captureFlag(), c.flagStays);
     EXPECT_EQ (heldNotes(), c.held);
@@ -222,14 +227,7 @@ namespace
 TEST_P (AfterCapture, theKeysStillDownAreHeldForTheArpeggiator)
 {
     const auto& c = GetParam();
-
-    if (c.holdMode)
-        setHoldMode (true);
-
-    pressChord (0);
-    playUntil (at (5, 50));
-    setCapture (true);
-    playUntil (at (5, 50) + blockSize);
+    startCaptureWhileTheChordPlays (c.holdMode);
     underLock ([this] { song.triggers.getFirst()->setNote (g3); });
     setCapture (false);
     const auto now = at (10, 50);
