@@ -48,6 +48,16 @@ struct BenchEditor
     AppSettings& settings()    { return processor->getAppSettings(); }
     void tick()                { editor->timerCallback (ZelkAudioProcessorEditor::refreshTimer); }
 
+    /** The page of the tabs, with the tick that shows it. */
+    void showPage (int index)
+    {
+        if (editor->tabs.getCurrentTabIndex() == index)
+            return;
+
+        editor->tabs.setCurrentTabIndex (index);
+        tick();
+    }
+
     /** The key through the window to the focused component, as the window system hands it. */
     void type (const juce::KeyPress& key)
     {

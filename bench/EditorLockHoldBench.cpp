@@ -15,6 +15,8 @@
 
 namespace
 {
+    constexpr int patternPage = 0, assignPage = 1;
+
     /** An action of the user and what puts the song back afterwards, untimed. */
     struct Action
     {
@@ -22,6 +24,8 @@ namespace
         std::function<void (BenchEditor&)> restore = [] (BenchEditor&) {};
         /** What the action needs done before it, untimed. */
         std::function<void (BenchEditor&)> prepare = [] (BenchEditor&) {};
+        /** The page the action is made on, shown before it, untimed. */
+        int page = patternPage;
     };
 
     juce::KeyPress key (int code, int modifiers = 0)
@@ -108,18 +112,10 @@ namespace
     {
         return { [pressed] (BenchEditor& e)
                  {
-                     auto& source = e.editor->assignComponent.assignSource;
-
-                     if (e.editor->tabs.getCurrentTabIndex() != 1)
-                     {
-                         e.editor->tabs.setCurrentTabIndex (1);
-                         e.tick();
-                     }
-
-                     source.selectRange (AssignSource::patternColumn, AssignSource::maxTriggers - 1, AssignSource::patternColumn, 0);
+                     e.editor->assignComponent.assignSource.selectRange (AssignSource::patternColumn, AssignSource::maxTriggers - 1, AssignSource::patternColumn, 0);
                      e.type (pressed);
                      e.tick();
-                 }, std::move (restore) };
+                 }, std::move (restore), [] (BenchEditor&) {}, assignPage };
     }
 
     /** The ASSIGN page's held keys and patterns of all 16 triggers copied and pasted back over
@@ -128,18 +124,12 @@ namespace
     {
         return { [] (BenchEditor& e)
                  {
-                     if (e.editor->tabs.getCurrentTabIndex() != 1)
-                     {
-                         e.editor->tabs.setCurrentTabIndex (1);
-                         e.tick();
-                     }
-
                      e.editor->assignComponent.assignSource.selectRange (AssignSource::heldKeysColumn, 0, AssignSource::patternColumn,
                                                                          AssignSource::maxTriggers - 1);
                      e.type (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 'c'));
                      e.type (juce::KeyPress ('v', juce::ModifierKeys::ctrlModifier, 'v'));
                      e.tick();
-                 }, [] (BenchEditor&) {} };
+                 }, [] (BenchEditor&) {}, [] (BenchEditor&) {}, assignPage };
     }
 
     /** A tick after the host changed a parameter, which refreshes the controls. */
@@ -228,21 +218,26 @@ namespace
                  [] (BenchEditor& e) { e.editor->setSize (730, 530); e.tick(); } };
     }
 
-    /** The editor of one song, kept while the benchmarks of that song run: a large song takes
-        seconds to make. */
+    /** The editor of one song, kept while the benchmarks of that song run (a large song takes
+        seconds to make), and deleted while the framework shuts down, before it is gone. */
+    struct KeptEditor : private juce::DeletedAtShutdown
+    {
+        std::unique_ptr<BenchEditor> shown;
+        SongKind kind {};
+    };
+
     BenchEditor& shownEditor (SongKind kind)
     {
-        static std::unique_ptr<BenchEditor> shown;
-        static SongKind shownKind;
+        static auto* kept = new KeptEditor();
 
-        if (shown == nullptr || shownKind != kind)
+        if (kept->shown == nullptr || kept->kind != kind)
         {
-            shown = nullptr;
-            shown = std::make_unique<BenchEditor> (kind);
-            shownKind = kind;
+            kept->shown = nullptr;
+            kept->shown = std::make_unique<BenchEditor> (kind);
+            kept->kind = kind;
         }
 
-        return *shown;
+        return *kept->shown;
     }
 
     /** The longest hold of one action in each run, warm or with the memory made cold first. */
@@ -255,6 +250,7 @@ namespace
         for (auto _ : state)
         {
             state.PauseTiming();
+            shown.showPage (action.page);
             action.prepare (shown);
 
             if (cold)
