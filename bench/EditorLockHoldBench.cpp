@@ -219,22 +219,26 @@ namespace
     }
 
     /** The editor of one song, kept while the benchmarks of that song run (a large song takes
-        seconds to make), and deleted while the framework shuts down, before it is gone. */
+        seconds to make). The framework deletes it as it shuts down, in the reverse order of
+        creation: it is registered after its editor has started the framework's timer thread,
+        so that it goes first. */
     struct KeptEditor : private juce::DeletedAtShutdown
     {
+        KeptEditor (std::unique_ptr<BenchEditor> e, SongKind k) : shown (std::move (e)), kind (k) {}
+
         std::unique_ptr<BenchEditor> shown;
-        SongKind kind {};
+        SongKind kind;
     };
 
     BenchEditor& shownEditor (SongKind kind)
     {
-        static auto* kept = new KeptEditor();
+        static KeptEditor* kept = nullptr;
 
-        if (kept->shown == nullptr || kept->kind != kind)
+        if (kept == nullptr || kept->kind != kind)
         {
-            kept->shown = nullptr;
-            kept->shown = std::make_unique<BenchEditor> (kind);
-            kept->kind = kind;
+            delete kept;
+            kept = nullptr;
+            kept = new KeptEditor (std::make_unique<BenchEditor> (kind), kind);
         }
 
         return *kept->shown;
