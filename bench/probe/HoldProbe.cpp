@@ -5,9 +5,10 @@
 // onto stderr.
 //
 // The processor clock of a thread is a system call (about a microsecond here), so only holds of
-// mutexes the audio thread has taken are timed: the framework's string pool, whose lock a state
-// save takes millions of times, would otherwise run several times slower than it does in a host.
-// A hold starts being timed once the audio thread has taken its mutex for the first time.
+// mutexes the audio thread has taken are timed: with every hold timed, a state save of a large
+// song, which takes other mutexes millions of times, ran four to eight times slower than without
+// the probe. A hold starts being timed once the audio thread has taken its mutex for the first
+// time; the holds before are only counted.
 //
 // The hooks run inside every lock of the process, the audio thread's included: they take no
 // mutex and allocate nothing once a thread has its record. Each thread's record is mapped once,
