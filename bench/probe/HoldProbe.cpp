@@ -58,6 +58,7 @@ namespace
         bool timed;   // the current hold is timed
         std::uint64_t takes;
         std::int64_t longestCpu, longestWall, longestWait;
+        std::int64_t longestCpuAt, longestWaitAt;   // when they began, on the monotonic clock
         std::int64_t startCpu, startWall;
         const pthread_mutex_t* outer;   // held by the thread at its latest outermost take
         std::uint32_t cpuHistogram[numBuckets];
@@ -242,8 +243,11 @@ namespace
         record.startWall = now (CLOCK_MONOTONIC);
         record.startCpu = now (CLOCK_THREAD_CPUTIME_ID);
 
-        if (asked > 0)
-            record.longestWait = std::max (record.longestWait, record.startWall - asked);
+        if (asked > 0 && record.startWall - asked > record.longestWait)
+        {
+            record.longestWait = record.startWall - asked;
+            record.longestWaitAt = asked;
+        }
     }
 
     void endHold (ThreadRecord& thread, MutexRecord& record) noexcept
@@ -252,7 +256,12 @@ namespace
         {
             const auto cpu = now (CLOCK_THREAD_CPUTIME_ID) - record.startCpu;
             const auto wall = now (CLOCK_MONOTONIC) - record.startWall;
-            record.longestCpu = std::max (record.longestCpu, cpu);
+            if (cpu > record.longestCpu)
+            {
+                record.longestCpu = cpu;
+                record.longestCpuAt = record.startWall;
+            }
+
             record.longestWall = std::max (record.longestWall, wall);
             ++record.cpuHistogram[bucketOf (cpu)];
         }
@@ -316,6 +325,11 @@ namespace
         return (double) nanoseconds / 1000.0;
     }
 
+    double seconds (std::int64_t nanoseconds) noexcept
+    {
+        return (double) nanoseconds / 1.0e9;
+    }
+
     std::uint64_t timedHolds (const MutexRecord& record) noexcept
     {
         std::uint64_t total = 0;
@@ -355,7 +369,8 @@ namespace
                            "(by name and thread id; the main thread's id is the process id, %ld).\n"
                            "takes = outermost takes; timed = those timed, from the audio thread's first take of the mutex on.\n"
                            "Holds in microseconds: cpu = the holder's processor time, p99/p99.9 from a histogram (at most 25%% high), "
-                           "wall = wall-clock time; wait = wall time from the call to the take.\n",
+                           "wall = wall-clock time; wait = wall time from the call to the take; \"at\" = when the longest began, in seconds "
+                           "of the system's monotonic clock (zelk-host session prints its steps on it).\n",
                       audio.name, (unsigned long long) audio.takes, (long) getpid());
 
         for (const auto& mine : audio.table)
@@ -366,17 +381,18 @@ namespace
             std::fprintf (out, "\nmutex %p (%s), taken by the audio thread %llu times, last inside %p\n",
                           (const void*) mine.mutex, kindText (mine.kind), (unsigned long long) mine.takes,
                           (const void*) mine.outer);
-            std::fprintf (out, "  %-16s %8s %9s %9s %9s %9s %9s %9s %9s\n", "thread", "id", "takes", "timed", "cpu max",
-                          "cpu p99", "cpu p99.9", "wall max", "wait max");
+            std::fprintf (out, "  %-16s %8s %9s %9s %9s %12s %9s %9s %9s %9s %12s\n", "thread", "id", "takes", "timed", "cpu max",
+                          "at", "cpu p99", "cpu p99.9", "wall max", "wait max", "at");
 
             for (auto* thread = threads.load(); thread != nullptr; thread = thread->next)
             {
                 if (const auto* record = find (*thread, mine.mutex))
-                    std::fprintf (out, "  %-16s %8ld %9llu %9llu %9.1f %9.1f %9.1f %9.1f %9.1f%s\n", thread->name, thread->id,
-                                  (unsigned long long) record->takes, (unsigned long long) timedHolds (*record),
-                                  microseconds (record->longestCpu),
+                    std::fprintf (out, "  %-16s %8ld %9llu %9llu %9.1f %12.3f %9.1f %9.1f %9.1f %9.1f %12.3f%s\n", thread->name,
+                                  thread->id, (unsigned long long) record->takes, (unsigned long long) timedHolds (*record),
+                                  microseconds (record->longestCpu), seconds (record->longestCpuAt),
                                   percentile (*record, 0.99), percentile (*record, 0.999),
                                   microseconds (record->longestWall), microseconds (record->longestWait),
+                                  seconds (record->longestWaitAt),
                                   thread == &audio ? "   <- audio thread" : "");
             }
         }

@@ -31,14 +31,17 @@ namespace
     public:
         explicit Steps (const std::function<void (const juce::String&)>& printer) : print (printer) {}
 
-        /** Does one step, lets the message loop run, and prints how long the step itself took. */
+        /** Does one step, lets the message loop run, and prints when the step began, in seconds of
+            the system's monotonic clock (on which a preloaded probe reports its longest holds),
+            and how long the step itself took. */
         void operator() (const juce::String& name, const std::function<void()>& action)
         {
             const auto started = juce::Time::getMillisecondCounterHiRes();
             action();
             const auto took = juce::Time::getMillisecondCounterHiRes() - started;
             EditorWindow::pump (settleMilliseconds);
-            print (name.paddedRight (' ', 40) + juce::String (took, 1).paddedLeft (' ', 10) + " ms");
+            print (name.paddedRight (' ', 40) + juce::String (started / 1000.0, 3).paddedLeft (' ', 12)
+                   + juce::String (took, 1).paddedLeft (' ', 10) + " ms");
         }
 
     private:
@@ -103,7 +106,7 @@ void LiveSession::run (HostedPlugin& plugin, const Options& options, const std::
     Steps step (print);
     const auto idle = [&] { EditorWindow::pump ((int) (options.idleSeconds * 1000.0)); };
 
-    print ("step                                      message thread");
+    print ("step                                              at    message thread");
     step ("idle with the editor open", idle);
     workTheEditor (*window, step, print);
     step ("resize the editor to 1168 x 600", [&] { window->resize (1168, 600); });
