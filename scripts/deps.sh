@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ lld pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth libx11-dev
+    xvfb xauth libx11-dev libxtst-dev
     clang libclang-rt-14-dev
 )
 

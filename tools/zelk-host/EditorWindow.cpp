@@ -37,6 +37,12 @@ juce::Rectangle<int> EditorWindow::getScreenBounds() const
     return window.getScreenBounds().withSize (editor->getWidth(), editor->getHeight());
 }
 
+void EditorWindow::resize (int width, int height)
+{
+    editor->setSize (width, height);
+    window.setSize (editor->getWidth(), editor->getHeight());
+}
+
 void EditorWindow::pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -21,6 +21,12 @@ public:
     juce::AudioProcessorEditor& getEditor() noexcept    { return *editor; }
     /** Where the window lies on the screen. */
     juce::Rectangle<int> getScreenBounds() const;
+    /** The window system's handle of the window; the plug-in's view lies inside it. */
+    void* getNativeHandle() const    { return window.getWindowHandle(); }
+
+    /** Resizes the editor as a host does when the user drags its window's corner: the host's
+        side of the view asks the plug-in's view for the nearest size it takes, and sets it. */
+    void resize (int width, int height);
 
     /** Lets the message loop run, so that the plug-in's timers, repaints and the window
         system's events are delivered. */

@@ -2,7 +2,9 @@
 
 LivePlayer::LivePlayer (juce::AudioPluginInstance& plugin, const Timeline& timeline, int blockSize,
                         const juce::Array<int>& chord, int velocity)
-    : juce::Thread ("Zelk live player"), renderer (plugin, timeline, BlockPlan::fixed (blockSize))
+    // At most 15 characters: the system keeps a longer name from no thread, and a probe or a
+    // debugger finds the audio thread by it.
+    : juce::Thread ("Zelk audio"), renderer (plugin, timeline, BlockPlan::fixed (blockSize))
 {
     for (auto note : chord)
         renderer.addInput (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);

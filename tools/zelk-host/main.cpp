@@ -7,6 +7,7 @@
 #include "EventFormatter.h"
 #include "HostedPlugin.h"
 #include "LivePlayer.h"
+#include "LiveSession.h"
 #include "MidiFileWriter.h"
 #include "Renderer.h"
 #include "Vst3ModuleInfo.h"
@@ -24,6 +25,7 @@ namespace
   zelk-host info <bundle.vst3>
   zelk-host render <bundle.vst3> [options]
   zelk-host picture <bundle.vst3> --out <file.png> [options]
+  zelk-host session <bundle.vst3> [options]
   zelk-host --help
 
 info     prints the classes that the bundle's VST3 factory reports, the plug-in's buses and MIDI
@@ -53,6 +55,19 @@ picture  opens the plug-in's editor in a window at the top left of the screen an
   --notes <list>     holds this chord while the host plays, so the editor shows it playing
   --bpm <n>          tempo while playing (default 120)
   --wait <ms>        how long the editor shows before the picture is taken (default 1500)
+
+session  plays a held chord on an audio thread of its own, as a live host does, while the editor
+         shows in a window and is worked as a user works it, then saves the state several times
+         while playing and restores it once: idle, a click on a note cell, Ctrl+Down, Ctrl+Up,
+         F10, Ctrl+Insert, a digit, Ctrl+Z, Ctrl+Y, the ASSIGN and PATTERN tabs (keys and clicks
+         through the X server's XTest), two resizes, the saves, the restore, idle, and closing
+         the editor. It prints each step with the time it took the message thread. It needs a
+         display (Xvfb without a window manager is enough). The audio thread is "Zelk audio".
+  --song <file.xml>  loads this song document into the plug-in first
+  --notes <list>     the chord held while playing (default 60,64,67)
+  --bpm <n>          tempo while playing (default 120)
+  --seconds <n>      how long the editor idles at the start and before it closes (default 2)
+  --saves <n>        how many times the state is saved (default 4)
 
 Exit status: 0 on success, 1 when the plug-in cannot be loaded or a file cannot be read or
 written, 2 for bad arguments.)";
@@ -516,6 +531,36 @@ written, 2 for bad arguments.)";
                + juce::String (image.getHeight()) + ")");
     }
 
+    //==============================================================================
+    void runSession (const juce::StringArray& args)
+    {
+        if (args.size() < 2 || args[1].startsWith ("--"))
+            throw UsageError ("session needs the path of a .vst3 bundle");
+
+        LiveSession::Options options;
+        juce::File song;
+        const juce::StringArray optionsWithValue { "--song", "--notes", "--bpm", "--seconds", "--saves" };
+
+        for (int i = 2; i < args.size(); ++i)
+        {
+            const auto& option = args[i];
+            const auto value = takeValue (args, i, optionsWithValue);
+
+            if (option == "--song")           song = fileArgument (value);
+            else if (option == "--notes")     options.notes = noteList (value);
+            else if (option == "--bpm")       options.bpm = positiveNumber (option, value);
+            else if (option == "--seconds")   options.idleSeconds = positiveNumber (option, value);
+            else                              options.saves = integerInRange (option, value, 1, 1000);
+        }
+
+        auto plugin = loadPlugin (fileArgument (args[1]), 48000.0, 512);
+
+        if (song != juce::File())
+            loadSong (*plugin, song);
+
+        LiveSession::run (*plugin, options, print);
+    }
+
     int run (const juce::StringArray& args)
     {
         if (args.isEmpty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
@@ -530,6 +575,8 @@ written, 2 for bad arguments.)";
             runRender (args);
         else if (args[0] == "picture")
             runPicture (args);
+        else if (args[0] == "session")
+            runSession (args);
         else
             throw UsageError ("unknown command \"" + args[0].toStdString() + "\"");
 
