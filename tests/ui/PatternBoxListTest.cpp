@@ -286,6 +286,15 @@ namespace
             juce::Thread::sleep (1);
     }
 
+    /** The display's pointer at the position in the list, found there by one tick of the timer
+        with which a list looks at a pointer that sends no events twenty times a second. Both
+        lists tick every pointer's timer when input goes to a window they block. */
+    void tickWithThePointerAt (juce::Component& list, juce::Point<int> at)
+    {
+        juce::Desktop::setMousePosition (list.localPointToGlobal (at));
+        list.inputAttemptWhenModal();
+    }
+
     /** Works the open list, taking a shot after every action: the pointer onto a row, the wheel
         down to the end and up to the top over a row, over the window's edge, the heading and
         the window behind the list, the pointer resting on each scroll arrow, the cursor keys. */
@@ -331,18 +340,21 @@ namespace
         pointer.notch (shown.desktop.window, awayFromTheList(), true);
         shoot ("notch down over the editor");
 
-        // Each move goes four pixels: a pointer that went more than two pixels within the last
-        // 350 ms lights the row under it before each step only, one that has stood nearly still
-        // for longer lights it again after the step, which would make the shots depend on the
-        // machine's speed.
+        // On an arrow the list scrolls a step at each look more than 20 ms after the last step.
+        // A move's event makes each list look twice, as the window and as a desktop-wide
+        // listener, and a busy machine that lets 20 ms pass between the two adds a step; so the
+        // pointer comes to the arrows and rests there as the lists' timers find it, one look at
+        // a time. It trembles by four pixels: a pointer that went more than two pixels within
+        // the last 350 ms lights the row under it before each step only, one that has stood
+        // nearly still for longer lights it again after the step.
         for (auto bottom : { true, false })
         {
             for (int i = 0; i < 6; ++i)
             {
-                pointer.move (list, { 40 + 4 * (i % 2), bottom ? list.getHeight() - 5 : 5 });
-                const auto moved = juce::Time::getMillisecondCounter();
+                tickWithThePointerAt (list, { 40 + 4 * (i % 2), bottom ? list.getHeight() - 5 : 5 });
+                const auto looked = juce::Time::getMillisecondCounter();
                 shoot (juce::String (bottom ? "resting on the lower arrow " : "resting on the upper arrow ") + juce::String (i));
-                letAScrollStepPass (moved);
+                letAScrollStepPass (looked);
             }
         }
 
@@ -389,16 +401,14 @@ TEST (ComboBoxListWindow, looksMovesAndScrollsAsTheFrameworksOwnListOfTheBox)
         int patterns, current;
         const char* theme;
         int width, height;
+        bool scrolls;
     };
 
-    // The framework's list moves a component of every item at each step and asks the display
-    // each time, and a step that takes longer than 20 ms lets the pointer's second report of the
-    // same move scroll again: the lists stay short enough for that never to happen.
     const Case cases[] = {
-        { "80 patterns, the middle one current", 80, 40, "Dark", 730, 530 },
-        { "80 patterns, the first one current", 80, 0, "Light", 730, 530 },
-        { "50 patterns, the last one current, one and a half times the size", 50, 49, "Dark", 1095, 795 },
-        { "18 patterns, no scrolling", 18, 9, "Light", 730, 530 },
+        { "80 patterns, the middle one current", 80, 40, "Dark", 730, 530, true },
+        { "80 patterns, the first one current", 80, 0, "Light", 730, 530, true },
+        { "50 patterns, the last one current, one and a half times the size", 50, 49, "Dark", 1095, 795, true },
+        { "18 patterns, no scrolling", 18, 9, "Light", 730, 530, false },
     };
 
     EditorSettingsFile file;
@@ -431,6 +441,12 @@ TEST (ComboBoxListWindow, looksMovesAndScrollsAsTheFrameworksOwnListOfTheBox)
             SCOPED_TRACE (shotsOfOurs[i].action.toStdString());
             EXPECT_EQ (shotsOfOurs[i].bounds, shotsOfTheirs[i].bounds);
             EXPECT_TRUE (samePixels (shotsOfOurs[i].image, shotsOfTheirs[i].image));
+
+            // Lists that stood still on the arrows would look the same without proving a step.
+            if (c.scrolls && shotsOfOurs[i].action.startsWith ("resting"))
+            {
+                EXPECT_FALSE (samePixels (shotsOfOurs[i].image, shotsOfOurs[i - 1].image));
+            }
         }
     }
 }
