@@ -3,6 +3,7 @@
 #include "ui/AssignComponent.h"
 #include "ui/BaseTable.h"
 #include "ui/LookAndFeel1.h"
+#include <algorithm>
 
 namespace
 {
@@ -20,6 +21,9 @@ AssignSource::AssignSource (AppSettings* owner, BaseTable* tableToServe)
     : BaseTableSource (owner, tableToServe)
 {
     heldNoteScratch.reserve (ArpEngine::heldNoteCapacity);
+
+    for (auto& trigger : shown.triggers)
+        trigger.heldNotes.ensureStorageAllocated (Trigger::maxHeldNotes);
 }
 
 AssignSource::~AssignSource()
@@ -50,6 +54,10 @@ int AssignSource::getRowState (int row, bool)
 
 bool AssignSource::isRowDisabled (int row)
 {
+    if (painting)
+        return ! juce::isPositiveAndBelow (row, shown.numTriggers);
+
+    const AppSettings::SongLock lock (*settings);
     return ! juce::isPositiveAndBelow (row, getNumTriggers());
 }
 
@@ -82,10 +90,58 @@ void AssignSource::showPopupMenu()
 }
 
 //==============================================================================
+void AssignSource::beginPaint()
+{
+    copyPaintValues();
+    painting = true;
+}
+
+void AssignSource::endPaint()
+{
+    painting = false;
+}
+
+void AssignSource::copyPaintValues()
+{
+    const AppSettings::SongLock lock (*settings);
+    const auto& song = settings->song;
+    shown.numTriggers = getNumTriggers();
+
+    for (int row = 0; row < shown.numTriggers; ++row)
+    {
+        const auto& trigger = *song.triggers.getUnchecked (row);
+        auto& copy = shown.triggers[(size_t) row];
+        copy.note = trigger.note;
+        copy.heldNotes.clearQuick();
+        copy.heldNotes.addArray (trigger.heldNotes);
+        copy.hasPattern = trigger.hasPattern();
+
+        if (! copy.hasPattern)
+            continue;
+
+        // The pattern the trigger selects, the first one for a position outside the list.
+        const auto index = trigger.getPatternIndex();
+        const auto* pattern = song.getPattern (index);
+        copy.patternIndex = juce::isPositiveAndBelow (index, song.patterns.size()) ? index : 0;
+        copy.chained = pattern->chainAfterPreviousPattern;
+        copy.patternName = pattern->name;
+    }
+}
+
+const AssignSource::PaintValues& AssignSource::getPaintValues()
+{
+    if (! painting)
+        copyPaintValues();
+
+    return shown;
+}
+
 void AssignSource::paintCellContent (juce::Graphics& g, int row, int column, int width, int height,
                                      juce::Colour textColour, bool)
 {
-    if (! juce::isPositiveAndBelow (row, getNumTriggers()))
+    const auto& values = getPaintValues();
+
+    if (! juce::isPositiveAndBelow (row, values.numTriggers))
         return;
 
     auto& lf = getLookAndFeel();
@@ -99,7 +155,7 @@ void AssignSource::paintCellContent (juce::Graphics& g, int row, int column, int
         colour = lf.gridBg;
     }
 
-    const auto text = getCellText (row, column);
+    const auto text = getCellText (values.triggers[(size_t) row], column);
     const auto unset = text == "-";
     const auto justification = column == patternColumn && ! unset ? juce::Justification::left
                                                                   : juce::Justification::centred;
@@ -108,22 +164,21 @@ void AssignSource::paintCellContent (juce::Graphics& g, int row, int column, int
     g.drawText (text, textInset, 0, width - 2 * textInset, height, justification, true);
 }
 
-juce::String AssignSource::getCellText (int row, int column)
+juce::String AssignSource::getCellText (const ShownTrigger& trigger, int column) const
 {
-    const AppSettings::SongLock lock (*settings);
-    const auto& trigger = *settings->song.triggers.getUnchecked (row);
-
     switch (column)
     {
         case keyColumn:
             return trigger.note >= 0 ? settings->getMidiNoteName (trigger.note, "-") : juce::String ("-");
 
         case heldKeysColumn:
-            return trigger.hasHeldNotes() ? settings->getNoteListText (trigger.heldNotes) : juce::String ("-");
+            return std::any_of (trigger.heldNotes.begin(), trigger.heldNotes.end(), [] (int note) { return note >= 0; })
+                       ? settings->getNoteListText (trigger.heldNotes) : juce::String ("-");
 
         case patternColumn:
-            return trigger.hasPattern() ? settings->song.getPattern (trigger.getPatternIndex())->getDisplayName()
-                                        : juce::String ("-");
+            return trigger.hasPattern ? Pattern::makeDisplayName (trigger.patternIndex, settings->gridNumbersFromZero,
+                                                                  trigger.chained, trigger.patternName)
+                                      : juce::String ("-");
 
         default:
             return {};
@@ -151,8 +206,12 @@ void AssignSource::setMidiCapture (bool on)
     if (on)
     {
         // A song replaced by a shorter one leaves the cursor where no trigger could take a note.
-        if (getCurrentTrigger() == nullptr)
-            return;
+        {
+            const AppSettings::SongLock lock (*settings);
+
+            if (getCurrentTrigger() == nullptr)
+                return;
+        }
 
         // The capture may re-sort the triggers, so a selection would no longer hold its rows.
         clearSelection();

@@ -2,6 +2,7 @@
 
 #include "core/model/Song.h"
 #include "ui/BaseTableSource.h"
+#include <array>
 #include <vector>
 
 /** The model of the assign table: one row for each trigger of the song, at most 16, with the
@@ -15,11 +16,15 @@
     capture. A running capture also ends on every cursor move, when the table loses the
     keyboard focus, and when this model goes.
 
-    Every change of a trigger holds AppSettings::ModelLock, since the audio thread looks triggers
-    up by key. The cursor row may lie beyond the triggers after the song was replaced: every
-    use of the cursor's trigger checks that it exists.
+    The triggers are read under the song lock and changed under the song lock and the engine lock
+    (AppSettings::SongEdit), which the audio thread takes to look triggers up by key; a host
+    restores states on a thread of its own, replacing the whole list. So nothing here trusts a
+    count or a trigger beyond the hold of the lock it was read under: a paint copies what it shows
+    of every row under one take of the song lock, as the pattern grid's does, and draws from the
+    copy. The cursor row may lie beyond the triggers after the song was replaced: every use of the
+    cursor's trigger checks that it exists.
 
-    Message thread only. */
+    Runs on the message thread; the song it shows may change on the host's. */
 class AssignSource : public BaseTableSource,
                      public juce::Timer
 {
@@ -41,10 +46,12 @@ public:
     int getNumRows() override;
     /** 0 for a row without a trigger, 2 for the cursor row, 1 for rows 0, 4, 8 and 12. */
     int getRowState (int row, bool honourHighlight) override;
-    /** The row holds no trigger. */
+    /** The row holds no trigger; takes the song lock unless a paint's copy answers. */
     bool isRowDisabled (int row) override;
     /** Ends a running capture. */
     void currentCellChanged() override;
+    void beginPaint() override;
+    void endPaint() override;
     void paintCellContent (juce::Graphics& g, int row, int column, int width, int height,
                            juce::Colour textColour, bool inSelection) override;
     /** Shows the "Assign Edit" menu of the page that holds the table, at the mouse. */
@@ -56,10 +63,12 @@ public:
     void timerCallback() override;
 
     // Triggers ----------------------------------------------------------------------------------
-    /** The trigger in the cursor row, or nullptr when that row lies beyond the triggers. Valid
-        only during the current call: a restore or a demo load replaces the triggers. */
+    /** The trigger in the cursor row, or nullptr when that row lies beyond the triggers. Call
+        with the song lock held, and keep it no longer: a restore or a demo load replaces the
+        triggers once the lock is let go of. */
     Trigger* getCurrentTrigger();
-    /** The number of triggers the table shows, at most 16. */
+    /** The number of triggers the table shows, at most 16. Call with the song lock held: the
+        count says nothing of the list once the lock is let go of. */
     int getNumTriggers();
 
     /** Starts or ends a capture; a capture starts only while the cursor row holds a trigger. */
@@ -79,6 +88,34 @@ public:
     bool capturing = false;
 
 private:
+    /** What a paint shows of one trigger: plain values, copied under the lock. */
+    struct ShownTrigger
+    {
+        int note = Trigger::noNote;
+        /** Room for every note is made once, so the copy allocates nothing. */
+        juce::Array<int> heldNotes;
+        bool hasPattern = false;
+        int patternIndex = 0;
+        bool chained = false;
+        juce::String patternName;
+    };
+
+    /** What a paint shows of the trigger list. */
+    struct PaintValues
+    {
+        int numTriggers = 0;
+        std::array<ShownTrigger, maxTriggers> triggers;
+    };
+
+    /** Copies every row's trigger under one take of the song lock. */
+    void copyPaintValues();
+    /** The copy of the paint under way; a cell painted outside one copies afresh. */
+    const PaintValues& getPaintValues();
+    juce::String getCellText (const ShownTrigger& trigger, int column) const;
+
+    PaintValues shown;
+    bool painting = false;
+
     /** The capture's copy of the engine's held notes, sized for every entry once, so that
         reading it under the lock allocates nothing. */
     std::vector<int> heldNoteScratch;
@@ -91,7 +128,6 @@ private:
     bool takeCapturedNotes (int column, const juce::Array<int>& notes, bool allLatched);
     /** Stable: triggers of equal key keep their order. True when any trigger moved. */
     bool sortTriggersByKey();
-    juce::String getCellText (int row, int column);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssignSource)
 };
