@@ -31,7 +31,7 @@ namespace
 
         {
             const AppSettings::ModelLock lock (model);
-            model.engine.setCurrentPatternIndex (model.song.patterns.size() / 2, true);
+            model.engine.setCurrentPatternIndex (model.song.getNumPatterns() / 2, true);
         }
 
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -43,9 +43,9 @@ namespace
         std::vector<int> keys;
         const AppSettings::ModelLock lock (model);
 
-        for (auto* trigger : model.song.triggers)
-            if (trigger->note >= 0)
-                keys.push_back (trigger->note);
+        for (auto* trigger : model.song.getTriggers())
+            if (trigger->getNote() >= 0)
+                keys.push_back (trigger->getNote());
 
         return keys;
     }

@@ -24,7 +24,7 @@ struct BenchEditor
 
         {
             const AppSettings::ModelLock lock (settings());
-            settings().engine.setCurrentPatternIndex (settings().song.patterns.size() / 2, true);
+            settings().engine.setCurrentPatternIndex (settings().song.getNumPatterns() / 2, true);
         }
 
         editor.reset (static_cast<ZelkAudioProcessorEditor*> (processor->createEditor()));
@@ -69,7 +69,7 @@ struct BenchEditor
     juce::String currentPatternId()
     {
         const AppSettings::SongLock lock (settings());
-        return settings().engine.getCurrentPattern()->id;
+        return settings().engine.getCurrentPattern()->getId();
     }
 
     std::unique_ptr<ZelkAudioProcessor> processor;

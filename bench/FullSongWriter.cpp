@@ -28,7 +28,7 @@ int main (int argc, char** argv)
 
     {
         const AppSettings::ModelLock lock (model);
-        model.engine.setCurrentPatternIndex (model.song.patterns.size() / 2, true);
+        model.engine.setCurrentPatternIndex (model.song.getNumPatterns() / 2, true);
     }
 
     juce::MemoryBlock state;

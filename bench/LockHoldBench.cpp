@@ -30,8 +30,8 @@ namespace
             makeFullSong (model, 128);
             const AppSettings::SongEdit lock (model);
 
-            for (int i = 1; i < model.song.patterns.size(); ++i)
-                model.song.patterns[i]->setChainAfterPrevious (true);
+            for (int i = 1; i < model.song.getNumPatterns(); ++i)
+                model.song.getPattern (i)->setChainAfterPrevious (true);
         }
         else
         {

@@ -118,9 +118,9 @@ namespace
             const AppSettings::SongEdit lock (settings);
 
             for (int i = 1; i < 4; ++i)
-                settings.song.patterns[i]->setChainAfterPrevious (true);
+                settings.song.getPattern (i)->setChainAfterPrevious (true);
 
-            settings.song.patterns[2]->setSteps (16);
+            settings.song.getPattern (2)->setSteps (16);
             settings.engine.savedHeldNotes[0] = { 60, 64, 67 };
         }
 

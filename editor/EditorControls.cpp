@@ -72,7 +72,7 @@ void ZelkAudioProcessorEditor::toggleChainAfterPrevious()
         // keeps the song's first pattern unchained.
         const AppSettings::SongEdit edit (*settings);
         auto& pattern = *settings->engine.getCurrentPattern();
-        pattern.setChainAfterPrevious (! pattern.chainAfterPreviousPattern);
+        pattern.setChainAfterPrevious (! pattern.isChainedAfterPrevious());
     }
 
     updatePatternComboBox();
@@ -94,7 +94,7 @@ void ZelkAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
         }
         else if (slider == &ccSlider)
         {
-            pattern.lastCC = value;
+            pattern.setLastCc (value);
             s.uiSync.raise (UiSync::ccColumnChanged);
         }
         else if (slider == &shuffleSlider)

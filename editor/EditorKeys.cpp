@@ -90,7 +90,7 @@ void ZelkAudioProcessorEditor::showPatternListChange()
 juce::String ZelkAudioProcessorEditor::getCurrentPatternId()
 {
     const AppSettings::SongLock lock (*settings);
-    return settings->engine.getCurrentPattern()->id;
+    return settings->engine.getCurrentPattern()->getId();
 }
 
 void ZelkAudioProcessorEditor::askAboutCurrentPattern (const juce::String& question,
@@ -111,8 +111,8 @@ void ZelkAudioProcessorEditor::showRenamePatternPrompt()
     {
         const AppSettings::SongLock lock (*settings);
         const auto& pattern = *settings->engine.getCurrentPattern();
-        patternId = pattern.id;
-        name = pattern.name;
+        patternId = pattern.getId();
+        name = pattern.getName();
     }
 
     prompt.setTitle ("Rename Pattern");
@@ -126,7 +126,7 @@ bool ZelkAudioProcessorEditor::applyPatternRename (int result, const juce::Strin
     if (result != 0)
         return true;
 
-    // Swapped in, so that the old name is let go of after the lock is released.
+    // The old name takes its place, so that it is let go of after the lock is released.
     auto name = field.getText().trim();
 
     {
@@ -137,7 +137,7 @@ bool ZelkAudioProcessorEditor::applyPatternRename (int result, const juce::Strin
             return true;
 
         const AppSettings::ModelLock lock (*settings);
-        settings->song.patterns.getUnchecked (index)->rename (name);
+        name = settings->song.getPattern (index)->rename (name);
     }
 
     updatePatternComboBox();

@@ -145,7 +145,7 @@ PopupMenuExtended ZelkAudioProcessorEditor::createUsedCcsMenu()
         const AppSettings::SongLock lock (*settings);
         const auto& pattern = *settings->engine.getCurrentPattern();
         used = pattern.getUsedCcMask();
-        lastCC = pattern.lastCC;
+        lastCC = pattern.getLastCc();
     }
 
     PopupMenuExtended menu;
@@ -166,7 +166,7 @@ void ZelkAudioProcessorEditor::selectUsedCc (const PopupMenuItem& item)
 {
     {
         const AppSettings::SongEdit edit (*settings);
-        settings->engine.getCurrentPattern()->lastCC = juce::jlimit (0, 127, item.settingKey.getIntValue() - 1);
+        settings->engine.getCurrentPattern()->setLastCc (juce::jlimit (0, 127, item.settingKey.getIntValue() - 1));
     }
 
     settings->uiSync.raise (UiSync::controlsChanged);
@@ -183,7 +183,7 @@ PopupMenuExtended ZelkAudioProcessorEditor::createPatternMenu()
         const AppSettings::SongLock lock (*settings);
         severalPatterns = settings->hasMoreThanOnePattern();
         isFirst = settings->engine.getCurrentPatternIndex() <= 0;
-        chained = settings->engine.getCurrentPattern()->chainAfterPreviousPattern;
+        chained = settings->engine.getCurrentPattern()->isChainedAfterPrevious();
     }
 
     {

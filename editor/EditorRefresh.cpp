@@ -48,10 +48,10 @@ namespace
         values.notFound = pattern->getNoteNotFound();
         values.shuffle = pattern->getShuffle();
         values.gateAdjust = pattern->getGateAdjust();
-        values.steps = pattern->steps;
-        values.lastCC = pattern->lastCC;
+        values.steps = pattern->getSteps();
+        values.lastCC = pattern->getLastCc();
         values.usesCcs = pattern->getUsedCcMask().any();
-        values.chained = pattern->chainAfterPreviousPattern;
+        values.chained = pattern->isChainedAfterPrevious();
         values.isFirstPattern = pattern->getIndex() <= 0;
         return values;
     }
@@ -503,13 +503,13 @@ void ZelkAudioProcessorEditor::fillPatternBox()
 
     {
         const AppSettings::SongLock lock (*settings);
-        const auto& patterns = settings->song.patterns;
+        const auto& patterns = settings->song.getPatterns();
         names.ensureStorageAllocated (patterns.size());
 
         for (int i = 0; i < patterns.size(); ++i)
         {
             const auto& pattern = *patterns.getUnchecked (i);
-            names.add (Pattern::makeDisplayName (i, settings->gridNumbersFromZero, pattern.chainAfterPreviousPattern, pattern.name));
+            names.add (Pattern::makeDisplayName (i, settings->gridNumbersFromZero, pattern.isChainedAfterPrevious(), pattern.getName()));
         }
 
         current = settings->engine.getCurrentPatternIndex();

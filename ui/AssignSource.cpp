@@ -13,7 +13,8 @@ namespace
     /** The order of the list: by key, the triggers without a key after all others. */
     int sortKey (const Trigger& trigger)
     {
-        return trigger.note < 0 ? 128 : trigger.note;
+        const auto note = trigger.getNote();
+        return note < 0 ? 128 : note;
     }
 }
 
@@ -109,11 +110,11 @@ void AssignSource::copyPaintValues()
 
     for (int row = 0; row < shown.numTriggers; ++row)
     {
-        const auto& trigger = *song.triggers.getUnchecked (row);
+        const auto& trigger = *song.getTrigger (row);
         auto& copy = shown.triggers[(size_t) row];
-        copy.note = trigger.note;
+        copy.note = trigger.getNote();
         copy.heldNotes.clearQuick();
-        copy.heldNotes.addArray (trigger.heldNotes);
+        copy.heldNotes.addArray (trigger.getHeldNotes());
         copy.hasPattern = trigger.hasPattern();
 
         if (! copy.hasPattern)
@@ -122,9 +123,9 @@ void AssignSource::copyPaintValues()
         // The pattern the trigger selects, the first one for a position outside the list.
         const auto index = trigger.getPatternIndex();
         const auto* pattern = song.getPattern (index);
-        copy.patternIndex = juce::isPositiveAndBelow (index, song.patterns.size()) ? index : 0;
-        copy.chained = pattern->chainAfterPreviousPattern;
-        copy.patternName = pattern->name;
+        copy.patternIndex = juce::isPositiveAndBelow (index, song.getNumPatterns()) ? index : 0;
+        copy.chained = pattern->isChainedAfterPrevious();
+        copy.patternName = pattern->getName();
     }
 }
 
@@ -189,12 +190,12 @@ juce::String AssignSource::getCellText (const ShownTrigger& trigger, int column)
 Trigger* AssignSource::getCurrentTrigger()
 {
     const auto row = getCurrentRow();
-    return juce::isPositiveAndBelow (row, getNumTriggers()) ? settings->song.triggers.getUnchecked (row) : nullptr;
+    return juce::isPositiveAndBelow (row, getNumTriggers()) ? settings->song.getTrigger (row) : nullptr;
 }
 
 int AssignSource::getNumTriggers()
 {
-    return juce::jmin (settings->song.triggers.size(), maxTriggers);
+    return juce::jmin (settings->song.getNumTriggers(), maxTriggers);
 }
 
 //==============================================================================
@@ -319,7 +320,7 @@ bool AssignSource::takeCapturedNotes (int column, const juce::Array<int>& notes,
         return true;
     }
 
-    if (trigger->heldNotes != notes)
+    if (trigger->getHeldNotes() != notes)
         trigger->setHeldNotes (notes);
 
     return allLatched;
@@ -330,10 +331,10 @@ void AssignSource::sortTriggersKeepCursor()
 {
     const AppSettings::SongLock songLock (*settings);
     const auto* current = getCurrentTrigger();
-    const auto rememberedNote = current != nullptr ? current->note : Trigger::noNote;
+    const auto rememberedNote = current != nullptr ? current->getNote() : Trigger::noNote;
     auto moved = false;
 
-    if (settings->song.triggers.size() >= 2)
+    if (settings->song.getNumTriggers() >= 2)
     {
         const AppSettings::ModelLock lock (*settings);
         moved = sortTriggersByKey();
@@ -352,7 +353,8 @@ bool AssignSource::sortTriggersByKey()
     // An insertion sort: stable, and it moves pointers without allocating while the audio
     // thread waits for the lock. A song holds at most 16 triggers (a read document keeps no
     // more, and the table adds none beyond), so it makes at most 120 comparisons.
-    auto& triggers = settings->song.triggers;
+    auto& song = settings->song;
+    const auto& triggers = song.getTriggers();
     auto moved = false;
 
     for (int i = 1; i < triggers.size(); ++i)
@@ -365,7 +367,7 @@ bool AssignSource::sortTriggersByKey()
 
         if (target != i)
         {
-            triggers.move (i, target);
+            song.moveTrigger (i, target);
             moved = true;
         }
     }
@@ -375,11 +377,10 @@ bool AssignSource::sortTriggersByKey()
 
 void AssignSource::ensureOneEmptyTrigger()
 {
-    auto& song = settings->song;
-    auto& triggers = song.triggers;
-
     // The new trigger is built, and the surplus ones freed, outside the engine lock.
+    auto& song = settings->song;
     const AppSettings::SongLock songLock (*settings);
+    const auto& triggers = song.getTriggers();
     std::unique_ptr<Trigger> fresh;
 
     if ((triggers.isEmpty() || ! triggers.getLast()->isEmpty()) && triggers.size() < maxTriggers)
@@ -392,10 +393,10 @@ void AssignSource::ensureOneEmptyTrigger()
         const AppSettings::ModelLock lock (*settings);
 
         if (fresh != nullptr)
-            triggers.add (fresh.release());
+            song.appendTrigger (std::move (fresh));
 
         while (triggers.size() >= 2 && triggers.getLast()->isEmpty() && triggers[triggers.size() - 2]->isEmpty())
-            surplus.add (triggers.removeAndReturn (triggers.size() - 1));
+            surplus.add (song.takeTriggerAt (triggers.size() - 1));
     }
 
     if (getCurrentRow() >= getNumTriggers())

@@ -88,7 +88,7 @@ public:
     bool capturing = false;
 
 private:
-    /** What a paint shows of one trigger: plain values, copied under the lock. */
+    /** What a paint shows of one trigger: plain values, copied under the song lock. */
     struct ShownTrigger
     {
         int note = Trigger::noNote;
@@ -117,7 +117,7 @@ private:
     bool painting = false;
 
     /** The capture's copy of the engine's held notes, sized for every entry once, so that
-        reading it under the lock allocates nothing. */
+        reading it under the engine lock allocates nothing. */
     std::vector<int> heldNoteScratch;
 
     /** Clears the flag, stops the timer and repaints the cursor row. */

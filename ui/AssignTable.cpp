@@ -155,7 +155,7 @@ void AssignTable::deleteSelection (juce::Rectangle<int> range)
             if (! juce::isPositiveAndBelow (row, count))
                 continue;
 
-            auto* trigger = song.triggers.getUnchecked (row);
+            auto* trigger = song.getTrigger (row);
 
             if (coversColumn (range, keyColumn))
                 trigger->setNote (Trigger::noNote);
@@ -222,12 +222,12 @@ void AssignTable::stepKeys (juce::Rectangle<int> range, int direction, bool coar
         if (cursorTrigger == nullptr)
             return;
 
-        auto* trigger = song.triggers.getUnchecked (row);
+        auto* trigger = song.getTrigger (row);
 
         // A cursor on a trigger without a key gives the row the next free key from the row above.
-        if (cursorTrigger->note == Trigger::noNote)
+        if (cursorTrigger->getNote() == Trigger::noNote)
         {
-            const auto above = row > 0 ? song.triggers.getUnchecked (row - 1)->note : Trigger::noNote;
+            const auto above = row > 0 ? song.getTrigger (row - 1)->getNote() : Trigger::noNote;
             auto candidate = above + direction;
 
             while (isTaken (candidate))
@@ -247,7 +247,7 @@ void AssignTable::stepKeys (juce::Rectangle<int> range, int direction, bool coar
             continue;
         }
 
-        const auto next = trigger->note + step;
+        const auto next = trigger->getNote() + step;
 
         if (next == Trigger::noNote)
             return;
@@ -285,7 +285,7 @@ void AssignTable::stepHeldKeys (juce::Rectangle<int> range, int delta)
     const auto last = juce::jmin (range.getBottom(), assignSource.getNumTriggers() - 1);
 
     for (int row = juce::jmax (0, range.getY()); row <= last; ++row)
-        song.triggers.getUnchecked (row)->transposeHeldNotes (delta);
+        song.getTrigger (row)->transposeHeldNotes (delta);
 }
 
 void AssignTable::stepPatterns (juce::Rectangle<int> range, int direction)
@@ -297,7 +297,7 @@ void AssignTable::stepPatterns (juce::Rectangle<int> range, int direction)
 
     for (int row = juce::jmax (0, range.getY()); row <= last; ++row)
     {
-        auto* trigger = song.triggers.getUnchecked (row);
+        auto* trigger = song.getTrigger (row);
 
         if (! trigger->hasPattern())
         {
@@ -329,9 +329,9 @@ void AssignTable::copyTriggers (juce::Rectangle<int> range)
 
         if (copied.hasTrigger)
         {
-            const auto& trigger = *song.triggers.getUnchecked (row);
-            copied.heldNotes.addArray (trigger.heldNotes);
-            copied.patternId = trigger.patternId;
+            const auto& trigger = *song.getTrigger (row);
+            copied.heldNotes.addArray (trigger.getHeldNotes());
+            copied.patternId = trigger.getPatternId();
         }
     }
 }
@@ -367,7 +367,7 @@ void AssignTable::pasteTriggers (int column, int row)
         if (! copied.hasTrigger || ! juce::isPositiveAndBelow (to, count))
             continue;
 
-        auto* destination = song.triggers.getUnchecked (to);
+        auto* destination = song.getTrigger (to);
 
         if (pastesHeldKeys)
             destination->setHeldNotes (copied.heldNotes);

@@ -411,7 +411,9 @@ void BaseTableSource::adjustSelectionValues (Pattern& pattern, bool up, bool coa
 {
     const auto row = getCurrentRow();
 
-    if (! juce::isPositiveAndBelow (row, pattern.rows.size()))
+    const auto& rows = pattern.getRows();
+
+    if (! juce::isPositiveAndBelow (row, rows.size()))
         return;
 
     // Rows match by what the cell shows, and the offset column shows the repeat count in the
@@ -419,10 +421,10 @@ void BaseTableSource::adjustSelectionValues (Pattern& pattern, bool up, bool coa
     const auto column = getCurrentColumn();
     const auto repeats = column == PatternRow::offsetColumn && settings->repeatView;
     const auto shownText = [&] (const PatternRow& r) { return repeats ? r.getRepeatText() : r.getCellText (column); };
-    const auto text = shownText (*pattern.rows.getUnchecked (row));
+    const auto text = shownText (*rows.getUnchecked (row));
     const auto severalCells = hasRangeSelection();
 
-    for (auto* patternRow : pattern.rows)
+    for (auto* patternRow : rows)
         if (shownText (*patternRow) == text)
             patternRow->adjustValue (column, up ? 1 : -1, coarse, false, severalCells);
 }
@@ -431,12 +433,13 @@ void BaseTableSource::forEachSelectedCell (Pattern& pattern, juce::Rectangle<int
                                            bool transpose)
 {
     const auto severalCells = selection.getWidth() > 0 || selection.getHeight() > 0;
-    const auto lastRow = juce::jmin (selection.getBottom(), pattern.rows.size() - 1);
+    const auto& rows = pattern.getRows();
+    const auto lastRow = juce::jmin (selection.getBottom(), rows.size() - 1);
 
     for (int row = juce::jmax (0, selection.getY()); row <= lastRow; ++row)
         for (int column = selection.getX(); column <= selection.getRight(); ++column)
             if (isColumnShown (column))
-                pattern.rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
+                rows.getUnchecked (row)->adjustValue (column, delta, coarse, transpose, severalCells);
 }
 
 //==============================================================================

@@ -131,7 +131,7 @@ PopupMenuExtended PatternComponent::createGridEditMenu()
 
     {
         const AppSettings::SongLock lock (*settings);
-        lengthAdjusted = settings->engine.getCurrentPattern()->adjustNoteLengthForOffsets;
+        lengthAdjusted = settings->engine.getCurrentPattern()->getAdjustNoteLengthForOffsets();
     }
 
     {
@@ -229,8 +229,8 @@ bool PatternComponent::hiddenLaneHoldsData()
     if (pattern == nullptr)
         return false;
 
-    for (const auto* row : pattern->rows)
-        if (settings->repeatView ? row->getEffectiveStartOffset() > 0 : row->repeat > 1)
+    for (const auto* row : pattern->getRows())
+        if (settings->repeatView ? row->getEffectiveStartOffset() > 0 : row->getRepeat() > 1)
             return true;
 
     return false;

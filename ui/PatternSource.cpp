@@ -15,8 +15,8 @@ namespace
 
     bool rowHoldsNote (const PatternRow& row)
     {
-        for (const auto& cell : row.columns)
-            if (cell.note > 0)
+        for (const auto& cell : row.getCells())
+            if (cell.getNoteIndex() > 0)
                 return true;
 
         return false;
@@ -38,16 +38,16 @@ PatternSource::PatternSource (AppSettings* owner, BaseTable* tableToServe)
 PatternSource::RowValues PatternSource::RowValues::of (const PatternRow& row)
 {
     RowValues values;
-    values.cells = row.columns;
+    values.cells = row.getCells();
 
     for (auto& cell : values.cells)
         cell.row = nullptr;
 
     values.gate = row.getEffectiveGate();
-    values.velocity = row.vel;
+    values.velocity = row.getVelocity();
     values.offset = row.getEffectiveStartOffset();
-    values.repeat = row.repeat;
-    values.ccValue = row.pattern != nullptr ? row.getCcValue (row.pattern->lastCC) : -1;
+    values.repeat = row.getRepeat();
+    values.ccValue = row.pattern != nullptr ? row.getCcValue (row.pattern->getLastCc()) : -1;
     values.holdsNote = rowHoldsNote (row);
     return values;
 }
@@ -144,7 +144,7 @@ bool PatternSource::isRowDisabled (int row)
 
     const AppSettings::SongLock lock (*settings);
     const auto* pattern = settings->engine.getCurrentPattern();
-    return pattern != nullptr && row >= pattern->steps;
+    return pattern != nullptr && row >= pattern->getSteps();
 }
 
 bool PatternSource::isCellDisabled (int row, int)
@@ -216,11 +216,11 @@ void PatternSource::copyPaintValues()
     if (pattern == nullptr)
         return;
 
-    shown.steps = pattern->steps;
-    shown.numRowsCopied = juce::jmin (numRows, pattern->rows.size());
+    shown.steps = pattern->getSteps();
+    shown.numRowsCopied = juce::jmin (numRows, pattern->getNumRows());
 
     for (int row = 0; row < shown.numRowsCopied; ++row)
-        shown.rows[(size_t) row] = RowValues::of (*pattern->rows.getUnchecked (row));
+        shown.rows[(size_t) row] = RowValues::of (*pattern->getRow (row));
 }
 
 const PatternSource::PaintValues& PatternSource::getPaintValues()

@@ -38,7 +38,7 @@ public:
         bool rowHoldsNote = false;
     };
 
-    /** What a paint shows of one row: plain values, copied under the lock. */
+    /** What a paint shows of one row: plain values, copied under the song lock. */
     struct RowValues
     {
         /** Copies of the note cells that belong to no row: they only give their text. */
@@ -52,7 +52,7 @@ public:
         bool holdsNote = false;
 
         /** The row's values as the grid shows them: its effective gate and start offset. Call
-            under the lock for a row of the live song. */
+            under the song lock for a row of the live song. */
         static RowValues of (const PatternRow& row);
     };
 

@@ -85,7 +85,7 @@ bool PatternTable::canEditCurrentCell()
         return true;
 
     const CurrentPatternRead current (settings);
-    const auto* row = current.pattern.rows[getSource().getCurrentRow()];
+    const auto* row = current.pattern.getRow (getSource().getCurrentRow());
     return row == nullptr || row->canEditStartOffset();
 }
 
@@ -106,14 +106,14 @@ juce::String PatternTable::getEditText (const PatternRow& row, int column) const
 juce::String PatternTable::getCellEditText()
 {
     const CurrentPatternRead current (getSettings());
-    const auto* row = current.pattern.rows[getSource().getCurrentRow()];
+    const auto* row = current.pattern.getRow (getSource().getCurrentRow());
     return row != nullptr ? getEditText (*row, getSource().getCurrentColumn()) : juce::String();
 }
 
 bool PatternTable::applyCellEditText (const juce::String& text, int column, int row)
 {
     const CurrentPatternRead current (getSettings());
-    auto* target = current.pattern.rows[row];
+    auto* target = current.pattern.getRow (row);
 
     if (target == nullptr)
         return false;
@@ -240,7 +240,7 @@ bool PatternTable::handleDigit (int digit, const juce::ModifierKeys& modifiers)
         // The cell's own setter records the undo snapshot, and none when the index stays.
         const LockedCurrentPattern current (settings);
 
-        if (auto* row = current.pattern.rows[source.getCurrentRow()])
+        if (auto* row = current.pattern.getRow (source.getCurrentRow()))
             row->setValue (source.getCurrentColumn(), digit, false);
     }
 

@@ -27,13 +27,13 @@ namespace
 
     NoteColumn& cellOf (PatternRow& row, int column)
     {
-        return row.columns[(size_t) (column - PatternRow::firstNoteColumn)];
+        return row.getCell (column - PatternRow::firstNoteColumn);
     }
 
     /** The selection's rows that the pattern has. */
     juce::Range<int> rowsOf (const Pattern& pattern, juce::Rectangle<int> selection)
     {
-        return { juce::jmax (0, selection.getY()), juce::jmin (selection.getBottom(), pattern.rows.size() - 1) + 1 };
+        return { juce::jmax (0, selection.getY()), juce::jmin (selection.getBottom(), pattern.getNumRows() - 1) + 1 };
     }
 }
 
@@ -89,7 +89,7 @@ void PatternTable::clearIn (Pattern& pattern, juce::Rectangle<int> selection) co
     for (int row = rows.getStart(); row < rows.getEnd(); ++row)
         for (int column = selection.getX(); column <= selection.getRight(); ++column)
             if (getSource().isColumnShown (column))
-                pattern.rows.getUnchecked (row)->resetValue (column);
+                pattern.getRow (row)->resetValue (column);
 }
 
 void PatternTable::clearCells (juce::Rectangle<int> selection)
@@ -116,16 +116,16 @@ void PatternTable::pasteInto (Pattern& pattern, int firstColumn, int firstRow)
         return;
 
     const auto area = clipboardArea;
-    const auto& from = clipboardPattern->rows;
+    const auto& from = clipboardPattern->getRows();
 
     for (int sourceRow = area.getY(); sourceRow <= area.getBottom(); ++sourceRow)
     {
         const auto row = firstRow + sourceRow - area.getY();
 
-        if (row > lastRow || row >= pattern.rows.size() || ! juce::isPositiveAndBelow (sourceRow, from.size()))
+        if (row > lastRow || row >= pattern.getNumRows() || ! juce::isPositiveAndBelow (sourceRow, from.size()))
             break;
 
-        auto& to = *pattern.rows.getUnchecked (row);
+        auto& to = *pattern.getRow (row);
         const auto& source = *from.getUnchecked (sourceRow);
         auto column = getShownColumnFrom (firstColumn);
 
@@ -205,7 +205,7 @@ void PatternTable::valueRamp (juce::Rectangle<int> selection)
 
     const LockedCurrentPattern current (getSettings());
     const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
-    auto& rows = current.pattern.rows;
+    const auto& rows = current.pattern.getRows();
     const auto b = rows.getUnchecked (first)->getValue (column, false);
     const auto c = rows.getUnchecked (last)->getValue (column, false);
 
@@ -227,13 +227,13 @@ void PatternTable::legatoLength (juce::Rectangle<int> selection)
     const auto defaultGate = getSettings().defaultGate;
     const LockedCurrentPattern current (getSettings());
     const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
-    auto& rows = current.pattern.rows;
+    const auto& rows = current.pattern.getRows();
     const auto firstColumn = juce::jmax (selection.getX(), (int) PatternRow::firstNoteColumn);
     const auto lastColumn = juce::jmin (selection.getRight(), (int) PatternRow::lastNoteColumn);
     const auto holdsNote = [&] (const PatternRow& row)
     {
         for (int column = firstColumn; column <= lastColumn; ++column)
-            if (getSource().isColumnShown (column) && row.columns[(size_t) (column - PatternRow::firstNoteColumn)].note > 0)
+            if (getSource().isColumnShown (column) && row.getCell (column - PatternRow::firstNoteColumn).getNoteIndex() > 0)
                 return true;
 
         return false;
@@ -287,7 +287,7 @@ void PatternTable::eventFillSelection (juce::Rectangle<int> selection)
     if (! isNoteColumn (firstColumn))
         return;
 
-    auto& rows = current.pattern.rows;
+    const auto& rows = current.pattern.getRows();
     const auto range = rowsOf (current.pattern, selection);
     const auto fill = [] (NoteColumn& cell, int index)
     {
@@ -302,7 +302,7 @@ void PatternTable::eventFillSelection (juce::Rectangle<int> selection)
         for (int row = range.getStart(); row < range.getEnd(); ++row)
         {
             auto& cells = *rows.getUnchecked (row);
-            auto index = cellOf (cells, firstColumn).note;
+            auto index = cellOf (cells, firstColumn).getNoteIndex();
 
             if (index > 0)
                 for (auto column = getShownColumnFrom (firstColumn + 1); column <= lastColumn;
@@ -316,7 +316,7 @@ void PatternTable::eventFillSelection (juce::Rectangle<int> selection)
     if (range.isEmpty())
         return;
 
-    const auto start = cellOf (*rows.getUnchecked (range.getStart()), firstColumn).note;
+    const auto start = cellOf (*rows.getUnchecked (range.getStart()), firstColumn).getNoteIndex();
 
     if (start > 0)
         for (int row = range.getStart() + 1; row < range.getEnd(); ++row)
@@ -340,16 +340,16 @@ void PatternTable::insertTransposeProgression (int column, int row)
 
     const LockedCurrentPattern current (getSettings());
 
-    if (row >= current.pattern.rows.size())
+    if (row >= current.pattern.getNumRows())
         return;
 
     const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
-    auto& target = *current.pattern.rows.getUnchecked (row);
+    auto& target = *current.pattern.getRow (row);
 
-    if (cellOf (target, column).note == 0)
+    if (cellOf (target, column).getNoteIndex() == 0)
         cellOf (target, column).setNoteIndex (1);
 
-    const auto index = cellOf (target, column).note;
+    const auto index = cellOf (target, column).getNoteIndex();
     auto cellColumn = column;
     std::optional<int> firstNote;
 
@@ -376,45 +376,36 @@ void PatternTable::insertRow (int row)
 {
     std::unique_ptr<PatternRow> removed;
     const CurrentPatternRead current (getSettings());
-    auto& rows = current.pattern.rows;
 
-    if (! juce::isPositiveAndBelow (row, rows.size()))
+    if (! juce::isPositiveAndBelow (row, current.pattern.getNumRows()))
         return;
 
     auto inserted = std::make_unique<PatternRow> (current.pattern);
     const CellChange change (getSettings(), current.pattern);
-    current.pattern.expectLockedChange ("PatternTable::insertRow");
     const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
-    removed.reset (rows.removeAndReturn (rows.size() - 1));
-    rows.insert (row, inserted.release());
+    removed = current.pattern.insertRow (row, std::move (inserted));
 }
 
 void PatternTable::deleteRow (int row)
 {
     std::unique_ptr<PatternRow> removed;
     const CurrentPatternRead current (getSettings());
-    auto& rows = current.pattern.rows;
 
-    if (! juce::isPositiveAndBelow (row, rows.size()))
+    if (! juce::isPositiveAndBelow (row, current.pattern.getNumRows()))
         return;
 
     auto added = std::make_unique<PatternRow> (current.pattern);
     const CellChange change (getSettings(), current.pattern);
-    current.pattern.expectLockedChange ("PatternTable::deleteRow");
     const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
-    removed.reset (rows.removeAndReturn (row));
-    rows.add (added.release());
+    removed = current.pattern.removeRow (row, std::move (added));
 }
 
 void PatternTable::rotateRows (bool up)
 {
     const LockedCurrentPattern current (getSettings());
-    auto& rows = current.pattern.rows;
-    const auto last = rows.size() - 1;
-
-    current.pattern.expectLockedChange ("PatternTable::rotateRows");
+    const auto last = current.pattern.getNumRows() - 1;
     const ScopedUndoSnapshot undoStep (getSettings().song, current.pattern);
-    rows.move (up ? 0 : last, up ? last : 0);
+    current.pattern.moveRow (up ? 0 : last, up ? last : 0);
 }
 
 //==============================================================================
@@ -446,8 +437,7 @@ void PatternTable::stepValues (juce::Rectangle<int> selection, bool up, bool ctr
 void PatternTable::toggleLengthAdjustment()
 {
     const LockedCurrentPattern current (getSettings());
-    current.pattern.expectLockedChange ("PatternTable::toggleLengthAdjustment");
-    current.pattern.adjustNoteLengthForOffsets = ! current.pattern.adjustNoteLengthForOffsets;
+    current.pattern.setAdjustNoteLengthForOffsets (! current.pattern.getAdjustNoteLengthForOffsets());
 }
 
 void PatternTable::undo()

@@ -66,7 +66,7 @@ ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay, bool offline)
 
 ArpEngine::~ArpEngine() = default;
 
-void ArpEngine::expectLockedChange (const char* change) const noexcept
+void ArpEngine::expectEngineLock (const char* change) const noexcept
 {
    #if JUCE_DEBUG
     if (live)
@@ -78,7 +78,7 @@ void ArpEngine::expectLockedChange (const char* change) const noexcept
 
 void ArpEngine::beginHeldNoteChange (const char* change) noexcept
 {
-    expectLockedChange (change);
+    expectEngineLock (change);
     ++heldNotesVersion;
 }
 
@@ -97,7 +97,7 @@ Song& ArpEngine::getSong() const
 void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition,
                               int sampleRate, int blockLength, EventList& events)
 {
-    expectLockedChange ("ArpEngine::processBlock");
+    expectEngineLock ("ArpEngine::processBlock");
 
     if (blockLength <= 0)
     {

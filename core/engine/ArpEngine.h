@@ -239,7 +239,7 @@ private:
 
     /** Debug builds: a change of the live engine's held notes or current pattern must hold the
         engine lock; an offline engine's are its own. */
-    void expectLockedChange (const char* change) const noexcept;
+    void expectEngineLock (const char* change) const noexcept;
     /** Every operation that may change the held-note list starts here. */
     void beginHeldNoteChange (const char* change) noexcept;
     /** The live engine's changes show in the editor; an offline engine's changes concern only

@@ -59,7 +59,7 @@ void ArpEngine::generateNotes (int localStep, int step, int hundredth, bool rowS
     sendDueNoteOffs (step, hundredth, tickTime, sampleOffset, events);
     sendDueRepeats (step, hundredth, tickTime, sampleOffset, events);
 
-    if (rowStartsNow && notesEnabled && pattern != nullptr && juce::isPositiveAndBelow (localStep, pattern->rows.size()))
+    if (rowStartsNow && notesEnabled && pattern != nullptr && juce::isPositiveAndBelow (localStep, pattern->getNumRows()))
         playRow (*pattern, localStep, step, hundredth, tickTime, sampleOffset, events);
 }
 
@@ -158,9 +158,9 @@ void ArpEngine::sendDueRepeats (int step, int hundredth, double tickTime, int sa
 void ArpEngine::playRow (const Pattern& pattern, int rowIndex, int step, int hundredth,
                          double tickTime, int sampleOffset, EventList& events)
 {
-    const auto& row = *pattern.rows.getUnchecked (rowIndex);
+    const auto& row = *pattern.getRow (rowIndex);
 
-    for (const auto& cc : row.ccEvents)
+    for (const auto& cc : row.getCcEvents())
     {
         if (! hasTickRoom())
             break;
@@ -175,37 +175,40 @@ void ArpEngine::playRow (const Pattern& pattern, int rowIndex, int step, int hun
     numNotesStartedInRow = 0;
 
     // A row without note-ons starts no note.
-    if (row.repeat < 1)
+    if (row.getRepeat() < 1)
         return;
 
     // Repeats share the row's span evenly, at least a hundredth apart, and stay inside the step
     // because the row starts at its own offset. The same for every column of the row.
     RowNotes notes;
-    notes.repeats = row.repeat;
+    notes.repeats = row.getRepeat();
     const auto span = juce::jmin (row.getEffectiveGate (rowIndex), 100 - row.getEffectiveStartOffset (rowIndex));
     notes.spacing = notes.repeats == 1 ? 0 : juce::jmax (1, (int) std::floor ((float) span / (float) notes.repeats));
     notes.length = notes.repeats == 1 ? row.getAdjustedGate (rowIndex)
                                       : juce::jmax (1, (int) (pattern.getGateFactor() * notes.spacing));
-    notes.velocity = juce::jmin (127, row.vel & 0xff);
+    notes.velocity = juce::jmin (127, row.getVelocity() & 0xff);
     notes.noteNotFound = pattern.getNoteNotFound();
 
-    for (const auto& column : row.columns)
+    for (const auto& column : row.getCells())
         playColumn (notes, column, step, hundredth, tickTime, sampleOffset, events);
 }
 
 void ArpEngine::playColumn (const RowNotes& notes, const NoteColumn& column, int step, int hundredth,
                             double tickTime, int sampleOffset, EventList& events)
 {
-    if (column.note <= 0)
+    const auto noteIndex = column.getNoteIndex();
+
+    if (noteIndex <= 0)
         return;
 
-    const auto entryIndex = findHeldEntry (column.note - 1, notes.noteNotFound);
+    const auto entryIndex = findHeldEntry (noteIndex - 1, notes.noteNotFound);
 
     if (entryIndex < 0)
         return;
 
     const auto heldNote = heldNotes[(size_t) entryIndex].note;
-    const auto transpose = juce::isPositiveAndBelow (heldNote + column.trans, 128) ? column.trans : 0;
+    const auto cellTranspose = column.getTranspose();
+    const auto transpose = juce::isPositiveAndBelow (heldNote + cellTranspose, 128) ? cellTranspose : 0;
     const auto note = heldNote + transpose;
 
     // Two columns never start the same note in one row.

@@ -12,7 +12,7 @@ namespace
     // local step never reaches past its rows.
     int getPlayedSteps (const Pattern& pattern) noexcept
     {
-        return juce::jlimit (1, Pattern::numRows, pattern.steps.load());
+        return juce::jlimit (1, Pattern::numRows, pattern.getSteps());
     }
 
     int getFirstDataByte (const juce::MidiMessage& message) noexcept
@@ -43,12 +43,13 @@ int ArpEngine::getCurrentPatternIndex() const
     // The pattern getCurrentPattern gives: the first for an index outside the list.
     const auto index = currentPatternIndex.load();
     const auto& song = getSong();
-    return juce::isPositiveAndBelow (index, song.patterns.size()) ? index : (song.patterns.isEmpty() ? -1 : 0);
+    const auto count = song.getNumPatterns();
+    return juce::isPositiveAndBelow (index, count) ? index : (count == 0 ? -1 : 0);
 }
 
 void ArpEngine::setCurrentPatternIndex (int index, bool notify)
 {
-    expectLockedChange ("ArpEngine::setCurrentPatternIndex");
+    expectEngineLock ("ArpEngine::setCurrentPatternIndex");
 
     if (index < 0 || index == currentPatternIndex)
         return;
@@ -105,8 +106,7 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     }
 
     const auto& pattern = *getCurrentPattern();
-    const auto* row = juce::isPositiveAndBelow (localStep, pattern.rows.size()) ? pattern.rows.getUnchecked (localStep)
-                                                                                : nullptr;
+    const auto* row = pattern.getRow (localStep);
     const auto rowStartsNow = row != nullptr && hundredth == row->getEffectiveStartOffset (localStep);
 
     // The player's input takes effect where the row starts, just before its notes are made.
@@ -149,9 +149,9 @@ juce::int64 ArpEngine::getNextTickToProcess (juce::int64 tick)
 
     auto next = (step + 1) * 100;
 
-    if (localStep < pattern->rows.size())
+    if (const auto* row = pattern->getRow ((int) localStep))
     {
-        const auto rowStart = step * 100 + pattern->rows.getUnchecked ((int) localStep)->getEffectiveStartOffset ((int) localStep);
+        const auto rowStart = step * 100 + row->getEffectiveStartOffset ((int) localStep);
 
         if (rowStart >= tick)
             next = std::min (next, rowStart);
@@ -194,12 +194,14 @@ void ArpEngine::applyToChord (int key, bool isNoteOn)
         return;
     }
 
-    for (const auto note : trigger->heldNotes)
+    const auto& chord = trigger->getHeldNotes();
+
+    for (const auto note : chord)
         applyToChordNote (note, isNoteOn);
 
     // A key that became a trigger key while it was down (a capture into the Key column takes a
     // held key) is still held as a note of its own: letting go of the key lets go of it too.
-    if (! isNoteOn && ! trigger->heldNotes.contains (key) && containsHeldNote (key))
+    if (! isNoteOn && ! chord.contains (key) && containsHeldNote (key))
         applyToChordNote (key, false);
 }
 
@@ -271,7 +273,7 @@ bool ArpEngine::isNoteHeldByTrigger (int note) const
 
         const auto* trigger = song.findTriggerByNote (key);
 
-        if (trigger != nullptr && trigger->heldNotes.contains (note))
+        if (trigger != nullptr && trigger->getHeldNotes().contains (note))
             return true;
     }
 
@@ -319,7 +321,7 @@ int ArpEngine::findNextPattern (bool chainAware) const
 
     const auto& song = getSong();
     const auto target = chainAware ? song.getNextPatternInChain (current)
-                                   : (current + 1 < song.patterns.size() ? current + 1 : 0);
+                                   : (current + 1 < song.getNumPatterns() ? current + 1 : 0);
 
     return target == current ? -1 : target;
 }
@@ -355,13 +357,13 @@ void ArpEngine::moveCurrentPatternDown()
 
 void ArpEngine::moveCurrentPatternBy (int offset)
 {
-    expectLockedChange ("ArpEngine::moveCurrentPatternBy");
+    expectEngineLock ("ArpEngine::moveCurrentPatternBy");
 
     const auto current = getCurrentPatternIndex();
     const auto target = current + offset;
     auto& song = getSong();
 
-    if (current < 0 || ! juce::isPositiveAndBelow (target, song.patterns.size()))
+    if (current < 0 || ! juce::isPositiveAndBelow (target, song.getNumPatterns()))
         return;
 
     song.swapPatterns (current, target);

@@ -36,8 +36,33 @@ int NoteColumn::getIndex() const noexcept
     if (row == nullptr)
         return -1;
 
-    const auto index = this - row->columns.data();
-    return juce::isPositiveAndBelow (index, (std::ptrdiff_t) row->columns.size()) ? (int) index : -1;
+    const auto& cells = row->getCells();
+    const auto index = this - cells.data();
+    return juce::isPositiveAndBelow (index, (std::ptrdiff_t) cells.size()) ? (int) index : -1;
+}
+
+void NoteColumn::expectSongOrEngineLock (const char* reader) const noexcept
+{
+    if (row != nullptr)
+        row->pattern->expectSongOrEngineLock (reader);
+}
+
+void NoteColumn::expectSongAndEngineLocks (const char* change) const noexcept
+{
+    if (row != nullptr)
+        row->pattern->expectSongAndEngineLocks (change);
+}
+
+int NoteColumn::getNoteIndex() const noexcept
+{
+    expectSongOrEngineLock ("NoteColumn::getNoteIndex");
+    return note;
+}
+
+int NoteColumn::getTranspose() const noexcept
+{
+    expectSongOrEngineLock ("NoteColumn::getTranspose");
+    return trans;
 }
 
 void NoteColumn::recordUndoSnapshot() const
@@ -47,7 +72,7 @@ void NoteColumn::recordUndoSnapshot() const
 
 void NoteColumn::setNoteIndex (int n)
 {
-    row->pattern->expectLockedChange ("NoteColumn::setNoteIndex");
+    expectSongAndEngineLocks ("NoteColumn::setNoteIndex");
 
     const auto newNote = n > 0 ? juce::jmin (n, maxNoteIndex) : 0;
 
@@ -63,7 +88,7 @@ void NoteColumn::setNoteIndex (int n)
 
 void NoteColumn::setTranspose (int t)
 {
-    row->pattern->expectLockedChange ("NoteColumn::setTranspose");
+    expectSongAndEngineLocks ("NoteColumn::setTranspose");
 
     if (note <= 0)
     {
@@ -82,6 +107,8 @@ void NoteColumn::setTranspose (int t)
 
 juce::String NoteColumn::getText() const
 {
+    expectSongOrEngineLock ("NoteColumn::getText");
+
     if (note <= 0)
         return "-";
 
@@ -97,7 +124,7 @@ juce::String NoteColumn::getText() const
 
 bool NoteColumn::setFromText (const juce::String& typed)
 {
-    row->pattern->expectLockedChange ("NoteColumn::setFromText");
+    expectSongAndEngineLocks ("NoteColumn::setFromText");
 
     // Typed or pasted text is outside input; it is cut in parts below.
     const auto text = wellFormedText (typed);

@@ -7,7 +7,8 @@ class PatternRow;
 /** One note cell of a pattern row: which held note it plays and how it is transposed.
 
     Cells live by value inside their row and point back to it; whoever copies a row re-points
-    the copies (see PatternRow's copying constructor). */
+    the copies (see PatternRow's copying constructor). A cell's values are checked as its
+    pattern's (see Pattern); a copy that belongs to no row goes unchecked. */
 class NoteColumn
 {
 public:
@@ -18,6 +19,11 @@ public:
 
     /** The cell's position 0 to 7 in its row, -1 when it is not one of the row's cells. */
     int getIndex() const noexcept;
+
+    /** The held note the cell plays, 1 to 99; 0 for an empty cell. */
+    int getNoteIndex() const noexcept;
+    /** Semitones, -99 to 99; 0 for an empty cell. */
+    int getTranspose() const noexcept;
 
     /** Above 0 picks that held note (at most 99); 0 or less empties the cell. */
     void setNoteIndex (int n);
@@ -35,10 +41,16 @@ public:
     void readFromXml (const juce::XmlElement& element);
 
     PatternRow* row;
+
+private:
+    // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
+    friend struct ModelTestAccess;
+
+    void expectSongOrEngineLock (const char* reader) const noexcept;
+    void expectSongAndEngineLocks (const char* change) const noexcept;
+    void recordUndoSnapshot() const;
+
     int note = 0;
     int trans = 0;
     int fixedNote = -1;
-
-private:
-    void recordUndoSnapshot() const;
 };

@@ -6,7 +6,8 @@ Pattern::Pattern (Song& owner) : song (&owner)
 }
 
 Pattern::Pattern (const Pattern& source)
-    : id (source.id),
+    : song (source.song),
+      id (source.getId()),
       name (source.name),
       moveLeftWhenNoteReleased (source.getMoveLeftWhenNoteReleased()),
       adjustNoteLengthForOffsets (source.adjustNoteLengthForOffsets),
@@ -15,8 +16,7 @@ Pattern::Pattern (const Pattern& source)
       steps (source.steps.load()),
       shuffle (source.getShuffle()),
       gateAdjust (source.getGateAdjust()),
-      lastCC (source.lastCC),
-      song (source.song)
+      lastCC (source.lastCC)
 {
     rows.ensureStorageAllocated (source.rows.size());
 
@@ -28,7 +28,8 @@ Pattern::~Pattern() = default;
 
 void Pattern::copyValuesFrom (const Pattern& source)
 {
-    expectLockedChange ("Pattern::copyValuesFrom");
+    source.expectSongOrEngineLock ("Pattern::copyValuesFrom");
+    expectSongAndEngineLocks ("Pattern::copyValuesFrom");
 
     id = source.id;
     name = source.name;
@@ -65,20 +66,45 @@ void Pattern::copyEffectiveValuesFrom (const Pattern& source)
 
 void Pattern::assignNewId()
 {
+    expectSongAndEngineLocks ("Pattern::assignNewId");
     id = juce::Uuid().toDashedString();
 }
 
-void Pattern::rename (juce::String& newName)
+juce::String Pattern::rename (juce::String newName)
 {
-    expectLockedChange ("Pattern::rename");
+    expectSongAndEngineLocks ("Pattern::rename");
     name.swapWith (newName);
+    return newName;
+}
+
+void Pattern::setId (const juce::String& newId)
+{
+    expectSongAndEngineLocks ("Pattern::setId");
+    id = newId;
+}
+
+void Pattern::makeRoomFor (const Pattern& source)
+{
+    source.expectSongOrEngineLock ("Pattern::makeRoomFor");
+    expectSongAndEngineLocks ("Pattern::makeRoomFor");
+
+    // A recycled snapshot lets go of its texts here, not where the copy replaces them.
+    id = {};
+    name = {};
+    rows.ensureStorageAllocated (source.rows.size());
+
+    while (rows.size() < source.rows.size())
+        rows.add (new PatternRow (*this));
+
+    for (int i = 0; i < source.rows.size(); ++i)
+        rows.getUnchecked (i)->makeRoomFor (*source.rows.getUnchecked (i));
 }
 
 void Pattern::reset (bool withRows)
 {
-    expectLockedChange ("Pattern::reset");
+    expectSongAndEngineLocks ("Pattern::reset");
 
-    assignNewId();
+    id = juce::Uuid().toDashedString();
     name = "New Pattern";
     moveLeftWhenNoteReleased = true;
     adjustNoteLengthForOffsets = true;
@@ -100,30 +126,42 @@ void Pattern::reset (bool withRows)
 
 void Pattern::deleteAllRows()
 {
+    expectSongAndEngineLocks ("Pattern::deleteAllRows");
     rows.clear();
 }
 
 int Pattern::getIndex() const
 {
-    return song->patterns.indexOf (this);
+    return song->getPatterns().indexOf (this);
 }
 
-void Pattern::expectLockedChange (const char* change) const noexcept
+// Each check asks whether the pattern is in the live song's list only when a lock is missing,
+// which is only right for a pattern outside it.
+void Pattern::expectSongOrEngineLock (const char* reader) const noexcept
 {
    #if JUCE_DEBUG
-    // The list is looked at only when a lock is missing, which is only right for a pattern
-    // outside it.
     const auto& settings = *song->settings;
 
-    if (! (settings.songLock.isHeldByCurrentThread() && settings.engine.engineLock.isHeldByCurrentThread())
-        && isInLiveSong())
-        settings.expectSongChange (change);
+    if (! settings.mayReadSong() && isInLiveSong())
+        settings.expectSongOrEngineLock (reader);
+   #else
+    juce::ignoreUnused (reader);
+   #endif
+}
+
+void Pattern::expectSongAndEngineLocks (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    const auto& settings = *song->settings;
+
+    if (! settings.mayChangeSong() && isInLiveSong())
+        settings.expectSongAndEngineLocks (change);
    #else
     juce::ignoreUnused (change);
    #endif
 }
 
-void Pattern::expectParameterChange (const char* change) const noexcept
+void Pattern::expectEngineLock (const char* change) const noexcept
 {
    #if JUCE_DEBUG
     const auto& lock = song->settings->engine.engineLock;
@@ -135,24 +173,119 @@ void Pattern::expectParameterChange (const char* change) const noexcept
    #endif
 }
 
-void Pattern::expectSharedSettingsPass() const noexcept
+void Pattern::expectSongLock (const char* what) const noexcept
 {
    #if JUCE_DEBUG
     const auto& settings = *song->settings;
 
     if (! settings.songLock.isHeldByCurrentThread() && isInLiveSong())
-        settings.songLock.expectHeld ("Pattern::takeSharedSettings");
+        settings.songLock.expectHeld (what);
+   #else
+    juce::ignoreUnused (what);
    #endif
 }
 
 bool Pattern::isInLiveSong() const noexcept
 {
-    return song->isLive() && song->patterns.contains (this);
+    return song->isLive() && listedInLiveSong.load (std::memory_order_relaxed);
 }
 
 juce::String Pattern::getDisplayName() const
 {
+    expectSongOrEngineLock ("Pattern::getDisplayName");
     return makeDisplayName (getIndex(), song->settings->gridNumbersFromZero, chainAfterPreviousPattern, name);
+}
+
+//==============================================================================
+const juce::String& Pattern::getId() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getId");
+    return id;
+}
+
+const juce::String& Pattern::getName() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getName");
+    return name;
+}
+
+int Pattern::getSteps() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getSteps");
+    return steps;
+}
+
+bool Pattern::isChainedAfterPrevious() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::isChainedAfterPrevious");
+    return chainAfterPreviousPattern;
+}
+
+int Pattern::getLastCc() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getLastCc");
+    return lastCC;
+}
+
+void Pattern::setLastCc (int cc)
+{
+    expectSongAndEngineLocks ("Pattern::setLastCc");
+    lastCC = cc;
+}
+
+bool Pattern::getAdjustNoteLengthForOffsets() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getAdjustNoteLengthForOffsets");
+    return adjustNoteLengthForOffsets;
+}
+
+void Pattern::setAdjustNoteLengthForOffsets (bool on)
+{
+    expectSongAndEngineLocks ("Pattern::setAdjustNoteLengthForOffsets");
+    adjustNoteLengthForOffsets = on;
+}
+
+//==============================================================================
+int Pattern::getNumRows() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getNumRows");
+    return rows.size();
+}
+
+PatternRow* Pattern::getRow (int index) const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getRow");
+    return rows[index];
+}
+
+const juce::OwnedArray<PatternRow>& Pattern::getRows() const noexcept
+{
+    expectSongOrEngineLock ("Pattern::getRows");
+    return rows;
+}
+
+std::unique_ptr<PatternRow> Pattern::insertRow (int index, std::unique_ptr<PatternRow> row)
+{
+    expectSongAndEngineLocks ("Pattern::insertRow");
+    jassert (row->pattern == this);
+    std::unique_ptr<PatternRow> removed (rows.removeAndReturn (rows.size() - 1));
+    rows.insert (index, row.release());
+    return removed;
+}
+
+std::unique_ptr<PatternRow> Pattern::removeRow (int index, std::unique_ptr<PatternRow> appended)
+{
+    expectSongAndEngineLocks ("Pattern::removeRow");
+    jassert (appended->pattern == this);
+    std::unique_ptr<PatternRow> removed (rows.removeAndReturn (index));
+    rows.add (appended.release());
+    return removed;
+}
+
+void Pattern::moveRow (int from, int to) noexcept
+{
+    expectSongAndEngineLocks ("Pattern::moveRow");
+    rows.move (from, to);
 }
 
 juce::String Pattern::makeDisplayName (int index, bool numbersFromZero, bool chained, const juce::String& name)
@@ -168,10 +301,11 @@ juce::String Pattern::makeDisplayName (int index, bool numbersFromZero, bool cha
 //==============================================================================
 std::bitset<128> Pattern::getUsedCcMask() const noexcept
 {
+    expectSongOrEngineLock ("Pattern::getUsedCcMask");
     std::bitset<128> used;
 
     for (auto* row : rows)
-        for (const auto& event : row->ccEvents)
+        for (const auto& event : row->getCcEvents())
             if (juce::isPositiveAndBelow (event.cc, 128))
                 used.set ((size_t) event.cc);
 
@@ -180,10 +314,11 @@ std::bitset<128> Pattern::getUsedCcMask() const noexcept
 
 juce::Array<int> Pattern::getUsedCcNumbers() const
 {
+    expectSongOrEngineLock ("Pattern::getUsedCcNumbers");
     juce::SortedSet<int> used;
 
     for (auto* row : rows)
-        for (const auto& event : row->ccEvents)
+        for (const auto& event : row->getCcEvents())
             used.add (event.cc);
 
     juce::Array<int> numbers;
@@ -201,6 +336,7 @@ double Pattern::getGateFactor() const noexcept
 
 int Pattern::getLengthWithTails() const noexcept
 {
+    expectSongOrEngineLock ("Pattern::getLengthWithTails");
     const int played = steps;
     auto length = played;
 
@@ -220,38 +356,43 @@ int Pattern::getLengthWithTails() const noexcept
 
 int Pattern::getTailLength() const noexcept
 {
-    return getLengthWithTails() - steps;
+    return getLengthWithTails() - getSteps();
 }
 
 //==============================================================================
 bool Pattern::getMoveLeftWhenNoteReleased() const noexcept
 {
+    expectSongOrEngineLock ("Pattern::getMoveLeftWhenNoteReleased");
     return song->globalPatternSettings ? song->globalMoveLeft : moveLeftWhenNoteReleased;
 }
 
 int Pattern::getNotePriority() const noexcept
 {
+    expectSongOrEngineLock ("Pattern::getNotePriority");
     return song->globalPatternSettings ? song->globalNotePriority : notePriority;
 }
 
 int Pattern::getNoteNotFound() const noexcept
 {
+    expectSongOrEngineLock ("Pattern::getNoteNotFound");
     return song->globalPatternSettings ? song->globalNoteNotFound : noteNotFound;
 }
 
 int Pattern::getShuffle() const noexcept
 {
+    expectSongOrEngineLock ("Pattern::getShuffle");
     return song->globalPatternSettings ? song->globalShuffle : shuffle;
 }
 
 int Pattern::getGateAdjust() const noexcept
 {
+    expectSongOrEngineLock ("Pattern::getGateAdjust");
     return song->globalPatternSettings ? song->globalGateAdjust : gateAdjust;
 }
 
 void Pattern::setMoveLeftWhenNoteReleased (bool on)
 {
-    expectParameterChange ("Pattern::setMoveLeftWhenNoteReleased");
+    expectEngineLock ("Pattern::setMoveLeftWhenNoteReleased");
 
     moveLeftWhenNoteReleased = on;
 
@@ -260,7 +401,7 @@ void Pattern::setMoveLeftWhenNoteReleased (bool on)
 
 void Pattern::setNotePriority (int priority)
 {
-    expectParameterChange ("Pattern::setNotePriority");
+    expectEngineLock ("Pattern::setNotePriority");
 
     notePriority = priority;
 
@@ -273,7 +414,7 @@ void Pattern::setNotePriority (int priority)
 
 void Pattern::setNoteNotFound (int mode)
 {
-    expectParameterChange ("Pattern::setNoteNotFound");
+    expectEngineLock ("Pattern::setNoteNotFound");
 
     noteNotFound = mode;
 
@@ -282,7 +423,7 @@ void Pattern::setNoteNotFound (int mode)
 
 void Pattern::setGateAdjust (int percent)
 {
-    expectParameterChange ("Pattern::setGateAdjust");
+    expectEngineLock ("Pattern::setGateAdjust");
 
     gateAdjust = percent;
 
@@ -291,7 +432,7 @@ void Pattern::setGateAdjust (int percent)
 
 void Pattern::setShuffle (int newShuffle)
 {
-    expectParameterChange ("Pattern::setShuffle");
+    expectEngineLock ("Pattern::setShuffle");
 
     song->writeShared (song->globalShuffle, newShuffle);
 
@@ -305,7 +446,7 @@ void Pattern::setShuffle (int newShuffle)
 
 void Pattern::setSteps (int newSteps)
 {
-    expectParameterChange ("Pattern::setSteps");
+    expectEngineLock ("Pattern::setSteps");
 
     if (newSteps == steps)
         return;
@@ -316,7 +457,7 @@ void Pattern::setSteps (int newSteps)
 
 void Pattern::takeSharedSettings()
 {
-    expectSharedSettingsPass();
+    expectSongLock ("Pattern::takeSharedSettings");
 
     notePriority = song->globalNotePriority.load();
 
@@ -337,8 +478,8 @@ void Pattern::takeSharedSettings()
 
 void Pattern::setChainAfterPrevious (bool chained)
 {
-    expectLockedChange ("Pattern::setChainAfterPrevious");
+    expectSongAndEngineLocks ("Pattern::setChainAfterPrevious");
 
-    chainAfterPreviousPattern = chained;
-    song->unchainFirstPattern();
+    // The first pattern never claims a predecessor.
+    chainAfterPreviousPattern = chained && song->getPatterns().getFirst() != this;
 }

@@ -10,7 +10,13 @@ class Song;
 
     Five settings (move-left, note priority, not-found mode, shuffle, gate adjust) may be shared
     by the whole song: the effective getters return the song's value while it shares them, and
-    the setters write both. The getters the engine uses neither allocate nor lock. */
+    the setters write both. The getters the engine uses neither allocate nor lock.
+
+    Its values and rows are reached only through the functions below, which debug builds check
+    against the thread rule (see CheckedLock) for a pattern in the live song's list: a read holds
+    the song lock or the engine lock, a change both, a change of a setting that host parameters
+    write the engine lock. A pattern outside the list (a copy, one being built, an undo snapshot)
+    goes unchecked. */
 class Pattern
 {
 public:
@@ -40,19 +46,56 @@ public:
     void reset (bool withRows);
     void assignNewId();
     void deleteAllRows();
-    /** Takes the new name and hands back the old one in its place, for the caller to let go of
-        after releasing the lock. */
-    void rename (juce::String& newName);
+    /** Takes the new name and hands back the old one, for the caller to let go of after
+        releasing the lock. */
+    juce::String rename (juce::String newName);
+    /** The id, which triggers select the pattern by: a pattern put in the place of another keeps
+        the other's. */
+    void setId (const juce::String& newId);
+    /** Makes this pattern, outside every song's list, as large as source: as many rows, with room
+        for as many controller values each, so that copying source into it allocates nothing. Lets
+        go of its texts. */
+    void makeRoomFor (const Pattern& source);
 
     /** The position in the song's list, -1 when the pattern is not in it. */
     int getIndex() const;
-    /** Debug builds: a change of a pattern of the live song, its rows or cells, must hold the
-        song lock and the engine lock; a pattern that is not in the live song (a copy, a new one)
-        goes unchecked. */
-    void expectLockedChange (const char* change) const noexcept;
-    /** Debug builds: a change of a setting that host parameters write must hold the engine lock
-        (the setting is atomic, see CheckedLock). */
-    void expectParameterChange (const char* change) const noexcept;
+    /** Debug builds: a read of a pattern of the live song, its rows or cells, holds the song lock
+        or the engine lock; a pattern that is not in the live song's list goes unchecked. */
+    void expectSongOrEngineLock (const char* reader) const noexcept;
+    /** Debug builds: a change of a pattern of the live song, its rows or cells, holds the song
+        lock and the engine lock; a pattern that is not in the live song's list (a copy, a new
+        one) goes unchecked. */
+    void expectSongAndEngineLocks (const char* change) const noexcept;
+    /** Debug builds: a change of a setting that host parameters write holds the engine lock (the
+        setting is atomic, see CheckedLock). */
+    void expectEngineLock (const char* change) const noexcept;
+
+    // Values -----------------------------------------------------------------------------------
+    const juce::String& getId() const noexcept;
+    const juce::String& getName() const noexcept;
+    /** The steps played, 1 to 16 as the model keeps them. */
+    int getSteps() const noexcept;
+    bool isChainedAfterPrevious() const noexcept;
+    /** The controller the CC lane shows and edits. */
+    int getLastCc() const noexcept;
+    void setLastCc (int cc);
+    /** Gates of 100 % or less end at the step's end despite a start offset. */
+    bool getAdjustNoteLengthForOffsets() const noexcept;
+    void setAdjustNoteLengthForOffsets (bool on);
+
+    // Rows ------------------------------------------------------------------------------------
+    int getNumRows() const noexcept;
+    /** The row at the index, nullptr outside the rows. */
+    PatternRow* getRow (int index) const noexcept;
+    /** The rows, to walk while the lock that was held for this call is still held. */
+    const juce::OwnedArray<PatternRow>& getRows() const noexcept;
+    /** Inserts the row, which must belong to this pattern, at the index and hands back the last
+        row, which falls off the end, to be let go of after the lock is released. */
+    std::unique_ptr<PatternRow> insertRow (int index, std::unique_ptr<PatternRow> row);
+    /** Removes the row at the index, appends the new one and hands back the removed row. */
+    std::unique_ptr<PatternRow> removeRow (int index, std::unique_ptr<PatternRow> appended);
+    /** Moves the row at from to the position to, as juce::OwnedArray::move does. */
+    void moveRow (int from, int to) noexcept;
     /** "0: Name", "2^: Name" for a chained third pattern (numbers from 1: "3^: Name"). */
     juce::String getDisplayName() const;
     /** The display name of a pattern at index with the name and chain mark given. */
@@ -87,7 +130,7 @@ public:
     void setShuffle (int newShuffle);
     /** Pattern only, never shared; a change raises gridChanged. */
     void setSteps (int newSteps);
-    /** Pattern only; the song's first pattern is then unchained again. */
+    /** Pattern only; the song's first pattern is never chained, so it stays unchained. */
     void setChainAfterPrevious (bool chained);
     /** The song's shared note priority, not-found mode, gate adjust and shuffle become the
         pattern's own, as the setters would make them. Written under the song lock alone while
@@ -102,6 +145,20 @@ public:
         value into the pattern's ranges. */
     void readFromXml (const juce::XmlElement& element);
 
+    /** The owner, for the pattern's whole life. */
+    Song* song;
+
+private:
+    // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
+    friend struct ModelTestAccess;
+    // The song marks the patterns it puts into its list and takes out of it (see listedInLiveSong).
+    friend class Song;
+
+    bool isInLiveSong() const noexcept;
+    /** Debug builds: a pass over a pattern of the live song that needs no engine lock holds the
+        song lock. */
+    void expectSongLock (const char* what) const noexcept;
+
     juce::String id;
     juce::String name;
     // The settings that host parameters write, on whatever thread the host sends them (the audio
@@ -115,12 +172,11 @@ public:
     std::atomic<int> gateAdjust { 0 };
     bool chainAfterPreviousPattern = false;
     int lastCC = 0;
-    Song* song;
     juce::OwnedArray<PatternRow> rows;
-
-private:
-    bool isInLiveSong() const noexcept;
-    void expectSharedSettingsPass() const noexcept;
+    /** Debug builds: the pattern is in the live song's list, so its checks apply. A check that
+        finds no lock held asks this, which a pattern being built answers at once, whatever the
+        size of the song. */
+    std::atomic<bool> listedInLiveSong { false };
 
     JUCE_LEAK_DETECTOR (Pattern)
 };

@@ -52,7 +52,8 @@ PatternRow::PatternRow (Pattern& owner, const PatternRow& source)
 
 void PatternRow::copyValuesFrom (const PatternRow& source)
 {
-    pattern->expectLockedChange ("PatternRow::copyValuesFrom");
+    source.pattern->expectSongOrEngineLock ("PatternRow::copyValuesFrom");
+    pattern->expectSongAndEngineLocks ("PatternRow::copyValuesFrom");
 
     columns = source.columns;
 
@@ -69,7 +70,7 @@ void PatternRow::copyValuesFrom (const PatternRow& source)
 
 void PatternRow::reset()
 {
-    pattern->expectLockedChange ("PatternRow::reset");
+    pattern->expectSongAndEngineLocks ("PatternRow::reset");
 
     vel = defaultVelocityOf (*pattern);
     gate = defaultGateOf (*pattern);
@@ -81,9 +82,66 @@ void PatternRow::reset()
         column = NoteColumn (this);
 }
 
+void PatternRow::makeRoomFor (const PatternRow& source)
+{
+    pattern->expectSongAndEngineLocks ("PatternRow::makeRoomFor");
+    ccEvents.ensureStorageAllocated (source.getCcEvents().size());
+}
+
 int PatternRow::getIndex() const noexcept
 {
-    return pattern->rows.indexOf (this);
+    return pattern->getRows().indexOf (this);
+}
+
+//==============================================================================
+int PatternRow::getVelocity() const noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getVelocity");
+    return vel;
+}
+
+int PatternRow::getGate() const noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getGate");
+    return gate;
+}
+
+int PatternRow::getStartOffset() const noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getStartOffset");
+    return startOffset;
+}
+
+int PatternRow::getRepeat() const noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getRepeat");
+    return repeat;
+}
+
+const std::array<NoteColumn, PatternRow::numColumns>& PatternRow::getCells() const noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getCells");
+    return columns;
+}
+
+NoteColumn& PatternRow::getCell (int cellIndex) noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getCell");
+    jassert (juce::isPositiveAndBelow (cellIndex, numColumns));
+    return columns[(size_t) cellIndex];
+}
+
+const NoteColumn& PatternRow::getCell (int cellIndex) const noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getCell");
+    jassert (juce::isPositiveAndBelow (cellIndex, numColumns));
+    return columns[(size_t) cellIndex];
+}
+
+const juce::Array<CcEvent>& PatternRow::getCcEvents() const noexcept
+{
+    pattern->expectSongOrEngineLock ("PatternRow::getCcEvents");
+    return ccEvents;
 }
 
 void PatternRow::recordUndoSnapshot() const
@@ -98,7 +156,7 @@ bool PatternRow::isRepeatView() const noexcept
 
 int PatternRow::getLastCc() const noexcept
 {
-    return pattern->lastCC;
+    return pattern->getLastCc();
 }
 
 NoteColumn* PatternRow::getColumn (int column) noexcept
@@ -114,7 +172,7 @@ const NoteColumn* PatternRow::getColumn (int column) const noexcept
 //==============================================================================
 void PatternRow::setVelocity (int v)
 {
-    pattern->expectLockedChange ("PatternRow::setVelocity");
+    pattern->expectSongAndEngineLocks ("PatternRow::setVelocity");
 
     const auto newVelocity = juce::jlimit (0, maxVelocity, v);
 
@@ -127,9 +185,9 @@ void PatternRow::setVelocity (int v)
 
 void PatternRow::setGate (int g)
 {
-    pattern->expectLockedChange ("PatternRow::setGate");
+    pattern->expectSongAndEngineLocks ("PatternRow::setGate");
 
-    if (pattern->adjustNoteLengthForOffsets && g <= 100 && g + startOffset > 100)
+    if (pattern->getAdjustNoteLengthForOffsets() && g <= 100 && g + startOffset > 100)
         g = 100 - startOffset;
 
     const auto newGate = juce::jlimit (minGate, maxGate, g);
@@ -143,12 +201,13 @@ void PatternRow::setGate (int g)
 
 bool PatternRow::canEditStartOffset() const noexcept
 {
+    pattern->expectSongOrEngineLock ("PatternRow::canEditStartOffset");
     return (getIndex() & 1) == 0 || pattern->getShuffle() < 1;
 }
 
 bool PatternRow::setStartOffset (int o)
 {
-    pattern->expectLockedChange ("PatternRow::setStartOffset");
+    pattern->expectSongAndEngineLocks ("PatternRow::setStartOffset");
 
     if (! canEditStartOffset() || o == startOffset)
         return false;
@@ -160,7 +219,7 @@ bool PatternRow::setStartOffset (int o)
 
 bool PatternRow::setRepeat (int r)
 {
-    pattern->expectLockedChange ("PatternRow::setRepeat");
+    pattern->expectSongAndEngineLocks ("PatternRow::setRepeat");
 
     if (r == repeat)
         return false;
@@ -172,6 +231,8 @@ bool PatternRow::setRepeat (int r)
 
 int PatternRow::getCcValue (int cc) const noexcept
 {
+    pattern->expectSongOrEngineLock ("PatternRow::getCcValue");
+
     for (const auto& event : ccEvents)
         if (event.cc == cc)
             return event.value;
@@ -186,7 +247,7 @@ void PatternRow::removeCcValue (int cc)
 
 void PatternRow::setCcValue (int cc, int v)
 {
-    pattern->expectLockedChange ("PatternRow::setCcValue");
+    pattern->expectSongAndEngineLocks ("PatternRow::setCcValue");
 
     recordUndoSnapshot();
     removeCcValue (cc);
@@ -217,8 +278,10 @@ void PatternRow::sendCcWhileEditing (int cc, int v) const
 //==============================================================================
 int PatternRow::getValue (int column, bool transposePart) const
 {
+    pattern->expectSongOrEngineLock ("PatternRow::getValue");
+
     if (const auto* cell = getColumn (column))
-        return transposePart ? cell->trans : cell->note;
+        return transposePart ? cell->getTranspose() : cell->getNoteIndex();
 
     switch (column)
     {
@@ -260,7 +323,7 @@ void PatternRow::setValue (int column, int value, bool transposePart)
 
 void PatternRow::resetValue (int column)
 {
-    pattern->expectLockedChange ("PatternRow::resetValue");
+    pattern->expectSongAndEngineLocks ("PatternRow::resetValue");
 
     if (auto* cell = getColumn (column))
     {
@@ -300,6 +363,7 @@ void PatternRow::resetValue (int column)
 
 void PatternRow::adjustValue (int column, int delta, bool coarse, bool transposePart, bool severalCells)
 {
+    pattern->expectSongAndEngineLocks ("PatternRow::adjustValue");
     auto v = getValue (column, transposePart);
 
     if (isNoteColumn (column))
@@ -335,6 +399,7 @@ void PatternRow::adjustValue (int column, int delta, bool coarse, bool transpose
 //==============================================================================
 juce::String PatternRow::getNoteText (int cellIndex) const
 {
+    pattern->expectSongOrEngineLock ("PatternRow::getNoteText");
     return juce::isPositiveAndBelow (cellIndex, numColumns) ? columns[(size_t) cellIndex].getText() : juce::String();
 }
 
@@ -345,6 +410,7 @@ juce::String PatternRow::getGateText() const
 
 juce::String PatternRow::getVelocityText() const
 {
+    pattern->expectSongOrEngineLock ("PatternRow::getVelocityText");
     return juce::String (vel);
 }
 
@@ -356,6 +422,7 @@ juce::String PatternRow::getStartOffsetText() const
 
 juce::String PatternRow::getRepeatText() const
 {
+    pattern->expectSongOrEngineLock ("PatternRow::getRepeatText");
     return repeat == 1 ? juce::String() : juce::String (repeat);
 }
 
@@ -456,6 +523,7 @@ int PatternRow::getAdjustedGate() const noexcept
 
 int PatternRow::getEffectiveStartOffset (int index) const noexcept
 {
+    pattern->expectSongOrEngineLock ("PatternRow::getEffectiveStartOffset");
     const auto shuffle = pattern->getShuffle();
 
     if (shuffle < 1 || (index & 1) == 0)
@@ -469,7 +537,7 @@ int PatternRow::getEffectiveGate (int index) const noexcept
 {
     const auto offset = getEffectiveStartOffset (index);
 
-    if (pattern->adjustNoteLengthForOffsets && gate <= 100 && offset + gate > 100)
+    if (pattern->getAdjustNoteLengthForOffsets() && gate <= 100 && offset + gate > 100)
         return juce::jmax (1, 100 - offset);
 
     return gate;

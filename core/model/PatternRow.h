@@ -13,7 +13,10 @@ class Pattern;
     Row and cell operations take the pattern grid's column ids: 2 to 9 the note cells, 10 gate,
     11 velocity, 12 start offset (the repeat count while the grid's repeat view is on), 13 the
     value for the pattern's CC lane. Every setter records an undo snapshot of the current pattern
-    before it changes anything. The getters the engine uses neither allocate nor lock. */
+    before it changes anything. The getters the engine uses neither allocate nor lock.
+
+    Its values are reached only through the functions below, which debug builds check as its
+    pattern's (see Pattern): a read holds the song lock or the engine lock, a change both. */
 class PatternRow
 {
 public:
@@ -43,12 +46,30 @@ public:
     /** This row's values become those of source; the room this row has for controller values
         is reused. Records no undo snapshot. */
     void copyValuesFrom (const PatternRow& source);
+    /** Room for as many controller values as source holds, so that copying it allocates
+        nothing. */
+    void makeRoomFor (const PatternRow& source);
 
     /** Default velocity and gate, no offset, one note-on, no controller values, empty cells;
         records no undo snapshot. */
     void reset();
     /** The row's position in its pattern, -1 when it is not there. */
     int getIndex() const noexcept;
+
+    // Stored values ---------------------------------------------------------------------------
+    int getVelocity() const noexcept;
+    /** The gate as stored, in percent of a step; see getEffectiveGate for what plays. */
+    int getGate() const noexcept;
+    /** The start offset as stored, in hundredths of a step; see getEffectiveStartOffset. */
+    int getStartOffset() const noexcept;
+    int getRepeat() const noexcept;
+    /** The note cells 0 to 7, to read while the lock that was held for this call is still held;
+        a cell is changed through its own setters. */
+    const std::array<NoteColumn, numColumns>& getCells() const noexcept;
+    NoteColumn& getCell (int cellIndex) noexcept;
+    const NoteColumn& getCell (int cellIndex) const noexcept;
+    /** The controller values, in the order they were set. */
+    const juce::Array<CcEvent>& getCcEvents() const noexcept;
 
     // Setters; each clamps to the row's ranges ----------------------------------------------
     void setVelocity (int v);
@@ -117,7 +138,13 @@ public:
     /** Fills the row from a "row" element, coercing every value into the row's ranges. */
     void readFromXml (const juce::XmlElement& element);
 
+    /** The owner, for the row's whole life. */
     Pattern* pattern;
+
+private:
+    // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
+    friend struct ModelTestAccess;
+
     std::array<NoteColumn, numColumns> columns;
     int vel;
     int gate;
@@ -125,7 +152,6 @@ public:
     int repeat = 1;
     juce::Array<CcEvent> ccEvents;
 
-private:
     void recordUndoSnapshot() const;
     void removeCcValue (int cc);
     NoteColumn* getColumn (int column) noexcept;

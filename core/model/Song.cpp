@@ -6,6 +6,7 @@ Song::Song (AppSettings& owner) : settings (&owner)
     // Nothing else can see the song yet, so no lock.
     Content fresh;
     addResetContent (fresh);
+    markListed (fresh.patterns, true);
     swapContent (fresh);
     assignNewId();
 }
@@ -15,11 +16,21 @@ bool Song::isLive() const noexcept
     return this == &settings->song;
 }
 
-void Song::expectLockedChange (const char* change) const noexcept
+void Song::expectSongOrEngineLock (const char* reader) const noexcept
 {
    #if JUCE_DEBUG
     if (isLive())
-        settings->expectSongChange (change);
+        settings->expectSongOrEngineLock (reader);
+   #else
+    juce::ignoreUnused (reader);
+   #endif
+}
+
+void Song::expectSongAndEngineLocks (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    if (isLive())
+        settings->expectSongAndEngineLocks (change);
    #else
     juce::ignoreUnused (change);
    #endif
@@ -35,6 +46,26 @@ void Song::addResetContent (Content& content)
     auto* pattern = content.patterns.add (new Pattern (*this));
     pattern->reset (true);
     content.triggers.add (new Trigger (*this));
+}
+
+void Song::markListed (const juce::OwnedArray<Pattern>& list, bool listed) const noexcept
+{
+   #if JUCE_DEBUG
+    for (auto* pattern : list)
+        markListed (pattern, listed);
+   #else
+    juce::ignoreUnused (list, listed);
+   #endif
+}
+
+void Song::markListed (Pattern* pattern, bool listed) const noexcept
+{
+   #if JUCE_DEBUG
+    if (pattern != nullptr && isLive())
+        pattern->listedInLiveSong.store (listed, std::memory_order_relaxed);
+   #else
+    juce::ignoreUnused (pattern, listed);
+   #endif
 }
 
 void Song::swapContent (Content& content) noexcept
@@ -58,6 +89,7 @@ void Song::reset()
     auto newId = juce::Uuid().toDashedString();
 
     const AppSettings::SongLock songLock (*settings);
+    markListed (fresh.patterns, true);
     const AppSettings::ModelLock lock (*settings);
     swapContent (fresh);
     id.swapWith (newId);
@@ -65,10 +97,21 @@ void Song::reset()
 }   // the locks are released before the old content, now in fresh, is destroyed
 
 //==============================================================================
+int Song::getNumPatterns() const noexcept
+{
+    expectSongOrEngineLock ("Song::getNumPatterns");
+    return patterns.size();
+}
+
+const juce::OwnedArray<Pattern>& Song::getPatterns() const noexcept
+{
+    expectSongOrEngineLock ("Song::getPatterns");
+    return patterns;
+}
+
 Pattern* Song::getPattern (int index) const noexcept
 {
-    if (isLive())
-        settings->expectSongRead ("Song::getPattern");
+    expectSongOrEngineLock ("Song::getPattern");
 
     return juce::isPositiveAndBelow (index, patterns.size()) ? patterns.getUnchecked (index)
                                                              : patterns.getFirst();
@@ -82,8 +125,7 @@ Pattern* Song::findPatternById (const juce::String& patternId) const noexcept
 
 int Song::indexOfPatternWithId (const juce::String& patternId) const noexcept
 {
-    if (isLive())
-        settings->expectSongRead ("Song::indexOfPatternWithId");
+    expectSongOrEngineLock ("Song::indexOfPatternWithId");
 
     return findPatternWithId (patterns, patternId);
 }
@@ -91,11 +133,11 @@ int Song::indexOfPatternWithId (const juce::String& patternId) const noexcept
 int Song::findPatternWithId (const juce::OwnedArray<Pattern>& list, const juce::String& patternId) noexcept
 {
     for (int i = 0; i < list.size(); ++i)
-        if (list.getUnchecked (i)->id == patternId)
+        if (list.getUnchecked (i)->getId() == patternId)
             return i;
 
     for (int i = 0; i < list.size(); ++i)
-        if (list.getUnchecked (i)->id.equalsIgnoreCase (patternId))
+        if (list.getUnchecked (i)->getId().equalsIgnoreCase (patternId))
             return i;
 
     return -1;
@@ -103,6 +145,8 @@ int Song::findPatternWithId (const juce::OwnedArray<Pattern>& list, const juce::
 
 int Song::getPreviousPatternIndex (const juce::String& patternId) const noexcept
 {
+    expectSongOrEngineLock ("Song::getPreviousPatternIndex");
+
     if (patternId.isEmpty())
         return -1;
 
@@ -111,6 +155,8 @@ int Song::getPreviousPatternIndex (const juce::String& patternId) const noexcept
 
 int Song::getNextPatternIndex (const juce::String& patternId) const noexcept
 {
+    expectSongOrEngineLock ("Song::getNextPatternIndex");
+
     if (patternId.isEmpty())
         return -1;
 
@@ -120,7 +166,9 @@ int Song::getNextPatternIndex (const juce::String& patternId) const noexcept
 
 std::unique_ptr<Pattern> Song::setPattern (int index, std::unique_ptr<Pattern> pattern)
 {
-    expectLockedChange ("Song::setPattern");
+    expectSongAndEngineLocks ("Song::setPattern");
+
+    markListed (pattern.get(), true);
 
     if (! juce::isPositiveAndBelow (index, patterns.size()))
     {
@@ -136,6 +184,7 @@ std::unique_ptr<Pattern> Song::setPattern (int index, std::unique_ptr<Pattern> p
         return {};
     }
 
+    markListed (old, false);
     patterns.set (index, pattern.release(), false);
     return std::unique_ptr<Pattern> (old);
 }
@@ -148,6 +197,7 @@ Song::ListChange::~ListChange()
 
 Song::ListChange Song::prepareInsertion (int index, std::unique_ptr<Pattern> pattern) const
 {
+    expectSongOrEngineLock ("Song::prepareInsertion");
     ListChange change (juce::jlimit (0, patterns.size(), index), false);
     change.patterns.ensureStorageAllocated (patterns.size() + 1);
     change.patterns.addArray (patterns);
@@ -158,6 +208,7 @@ Song::ListChange Song::prepareInsertion (int index, std::unique_ptr<Pattern> pat
 
 Song::ListChange Song::prepareRemoval (int index) const
 {
+    expectSongOrEngineLock ("Song::prepareRemoval");
     ListChange change (juce::isPositiveAndBelow (index, patterns.size()) ? index : -1, true);
     change.patterns.ensureStorageAllocated (patterns.size());
     change.patterns.addArray (patterns);
@@ -170,12 +221,14 @@ Song::ListChange Song::prepareRemoval (int index) const
 
 std::unique_ptr<Pattern> Song::applyChange (ListChange& change)
 {
-    expectLockedChange ("Song::applyChange");
+    expectSongAndEngineLocks ("Song::applyChange");
 
     if (change.index < 0)
         return {};
 
     std::unique_ptr<Pattern> removed (change.removes ? patterns.getUnchecked (change.index) : nullptr);
+    markListed (removed.get(), false);
+    markListed (change.inserted.get(), true);
     patterns.swapWith (change.patterns);
     change.inserted.release();
 
@@ -188,7 +241,7 @@ std::unique_ptr<Pattern> Song::applyChange (ListChange& change)
 
 void Song::swapPatterns (int first, int second)
 {
-    expectLockedChange ("Song::swapPatterns");
+    expectSongAndEngineLocks ("Song::swapPatterns");
 
     patterns.swap (first, second);
 
@@ -199,39 +252,81 @@ void Song::swapPatterns (int first, int second)
 }
 
 //==============================================================================
-void Song::removeTriggerAt (int index)
+int Song::getNumTriggers() const noexcept
 {
-    expectLockedChange ("Song::removeTriggerAt");
+    expectSongOrEngineLock ("Song::getNumTriggers");
+    return triggers.size();
+}
 
-    if (juce::isPositiveAndBelow (index, triggers.size()))
-        triggers.remove (index);
+Trigger* Song::getTrigger (int index) const noexcept
+{
+    expectSongOrEngineLock ("Song::getTrigger");
+    return triggers[index];
+}
+
+const juce::OwnedArray<Trigger>& Song::getTriggers() const noexcept
+{
+    expectSongOrEngineLock ("Song::getTriggers");
+    return triggers;
 }
 
 Trigger* Song::findTriggerByNote (int note) const noexcept
 {
+    expectSongOrEngineLock ("Song::findTriggerByNote");
+
     for (auto* trigger : triggers)
-        if (trigger->note == note)
+        if (trigger->getNote() == note)
             return trigger;
 
     return nullptr;
 }
 
+void Song::appendTrigger (std::unique_ptr<Trigger> trigger)
+{
+    expectSongAndEngineLocks ("Song::appendTrigger");
+    jassert (trigger->song == this);
+    triggers.add (std::move (trigger));
+}
+
+std::unique_ptr<Trigger> Song::takeTriggerAt (int index)
+{
+    expectSongAndEngineLocks ("Song::takeTriggerAt");
+    return std::unique_ptr<Trigger> (juce::isPositiveAndBelow (index, triggers.size()) ? triggers.removeAndReturn (index)
+                                                                                       : nullptr);
+}
+
+void Song::removeTriggerAt (int index)
+{
+    expectSongAndEngineLocks ("Song::removeTriggerAt");
+
+    if (juce::isPositiveAndBelow (index, triggers.size()))
+        triggers.remove (index);
+}
+
+void Song::moveTrigger (int from, int to) noexcept
+{
+    expectSongAndEngineLocks ("Song::moveTrigger");
+    triggers.move (from, to);
+}
+
 //==============================================================================
 void Song::unchainFirstPattern() noexcept
 {
-    expectLockedChange ("Song::unchainFirstPattern");
+    expectSongAndEngineLocks ("Song::unchainFirstPattern");
 
     if (auto* first = patterns.getFirst())
-        first->chainAfterPreviousPattern = false;
+        first->setChainAfterPrevious (false);
 }
 
 int Song::getChainStart (int index) const noexcept
 {
+    expectSongOrEngineLock ("Song::getChainStart");
+
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return index;
 
     for (int i = index; i >= 0; --i)
-        if (! patterns.getUnchecked (i)->chainAfterPreviousPattern)
+        if (! patterns.getUnchecked (i)->isChainedAfterPrevious())
             return i;
 
     return index;
@@ -239,6 +334,8 @@ int Song::getChainStart (int index) const noexcept
 
 int Song::getChainEnd (int index) const noexcept
 {
+    expectSongOrEngineLock ("Song::getChainEnd");
+
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return index;
 
@@ -246,7 +343,7 @@ int Song::getChainEnd (int index) const noexcept
     // end can start at the index.
     auto end = index;
 
-    while (end + 1 < patterns.size() && patterns.getUnchecked (end + 1)->chainAfterPreviousPattern)
+    while (end + 1 < patterns.size() && patterns.getUnchecked (end + 1)->isChainedAfterPrevious())
         ++end;
 
     return end;
@@ -264,6 +361,7 @@ int Song::getPreviousPatternInChain (int index) const noexcept
 
 juce::Array<Pattern*> Song::getChainPatterns (int index, bool includeStart) const
 {
+    expectSongOrEngineLock ("Song::getChainPatterns");
     juce::Array<Pattern*> chain;
 
     if (! juce::isPositiveAndBelow (index, patterns.size()))
@@ -279,6 +377,8 @@ juce::Array<Pattern*> Song::getChainPatterns (int index, bool includeStart) cons
 
 int Song::getChainSteps (int index) const noexcept
 {
+    expectSongOrEngineLock ("Song::getChainSteps");
+
     if (! juce::isPositiveAndBelow (index, patterns.size()))
         return 0;
 
@@ -286,7 +386,7 @@ int Song::getChainSteps (int index) const noexcept
     auto total = 0;
 
     for (int i = index; i <= end; ++i)
-        total += patterns.getUnchecked (i)->steps;
+        total += patterns.getUnchecked (i)->getSteps();
 
     return total;
 }
@@ -315,7 +415,7 @@ void Song::syncGlobalPatternSettings (bool on)
     if (on)
     {
         const AppSettings::ModelLock lock (*settings);
-        expectLockedChange ("Song::syncGlobalPatternSettings");
+        expectSongAndEngineLocks ("Song::syncGlobalPatternSettings");
         const auto& current = *settings->engine.getCurrentPattern();
         globalNotePriority = current.getNotePriority();
 
@@ -345,7 +445,7 @@ void Song::syncGlobalPatternSettings (bool on)
 
         if (sharedValueWrites.load() == writesBefore)
         {
-            expectLockedChange ("Song::syncGlobalPatternSettings");
+            expectSongAndEngineLocks ("Song::syncGlobalPatternSettings");
             globalPatternSettings = false;
             settings->patternChanged();
             return;
@@ -378,47 +478,34 @@ void Song::copyValuesFrom (const Song& source)
 // current pattern equals the snapshot at undoIndex (an undo or redo restored it); otherwise
 // undoIndex is the snapshot taken before the latest edit.
 
-void Song::expectUndoChange (const char* change) const noexcept
+void Song::expectSongLock (const char* what) const noexcept
 {
    #if JUCE_DEBUG
     if (isLive())
-        settings->songLock.expectHeld (change);
+        settings->songLock.expectHeld (what);
    #else
-    juce::ignoreUnused (change);
+    juce::ignoreUnused (what);
    #endif
 }
 
 void Song::prepareUndoSnapshot (const Pattern& pattern)
 {
-    expectUndoChange ("Song::prepareUndoSnapshot");
+    expectSongLock ("Song::prepareUndoSnapshot");
 
     if (! undoEnabled || ! isLive())
         return;
 
     if (undoRoom == nullptr)
-    {
         undoRoom = std::make_unique<Pattern> (*this);
-        undoRoom->rows.ensureStorageAllocated (Pattern::numRows);
-    }
 
-    // A recycled snapshot lets go of its texts here, not where the copy replaces them.
-    undoRoom->id = {};
-    undoRoom->name = {};
-
-    auto& rows = undoRoom->rows;
-
-    while (rows.size() < pattern.rows.size())
-        rows.add (new PatternRow (*undoRoom));
-
-    for (int i = 0; i < pattern.rows.size(); ++i)
-        rows.getUnchecked (i)->ccEvents.ensureStorageAllocated (pattern.rows.getUnchecked (i)->ccEvents.size());
+    undoRoom->makeRoomFor (pattern);
 
     undoHistory.ensureStorageAllocated (maxUndoSnapshots + 1);
 }
 
 void Song::pushUndoSnapshot (const Pattern& pattern, bool setIndex)
 {
-    expectUndoChange ("Song::pushUndoSnapshot");
+    expectSongLock ("Song::pushUndoSnapshot");
 
     // The history records the live song's patterns; a copy of the song has none.
     if (! undoEnabled || ! isLive())
@@ -443,7 +530,7 @@ void Song::pushUndoSnapshot (const Pattern& pattern, bool setIndex)
 
 void Song::undo()
 {
-    expectUndoChange ("Song::undo");
+    expectSongLock ("Song::undo");
 
     // The pattern current when the command began: the audio thread may select another meanwhile
     // (a chain, a trigger), and the command acts on this one throughout.
@@ -464,7 +551,7 @@ void Song::undo()
 
 void Song::redo()
 {
-    expectUndoChange ("Song::redo");
+    expectSongLock ("Song::redo");
 
     auto& current = *settings->engine.getCurrentPattern();
     const auto target = undoIndex + 1;
@@ -479,7 +566,7 @@ void Song::redo()
 bool Song::isSnapshotOf (const Pattern& pattern, int position) const
 {
     return juce::isPositiveAndBelow (position, undoHistory.size())
-        && undoHistory.getUnchecked (position)->id == pattern.id;
+        && undoHistory.getUnchecked (position)->getId() == pattern.getId();
 }
 
 void Song::restoreSnapshot (Pattern& current, int position)
@@ -487,7 +574,7 @@ void Song::restoreSnapshot (Pattern& current, int position)
     auto restored = std::make_unique<Pattern> (*undoHistory.getUnchecked (position));
 
     // A copy is never chained; the restored pattern keeps the place it has now.
-    restored->chainAfterPreviousPattern = current.chainAfterPreviousPattern;
+    restored->setChainAfterPrevious (current.isChainedAfterPrevious());
     const auto index = patterns.indexOf (&current);
     std::unique_ptr<Pattern> replaced;
     const AppSettings::ModelLock lock (*settings);

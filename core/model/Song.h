@@ -9,12 +9,13 @@ class AppSettings;
 /** The instance's song: its patterns, triggers and song-wide settings, and the undo history of
     pattern snapshots. The host stores it with its project as one XML document.
 
-    Away from the audio thread it is read under the song lock and changed under the song lock and
-    the engine lock, which is held for the change itself (see CheckedLock). The operations that
-    replace what the audio thread walks build it first under the song lock and take the engine
-    lock only to swap it in: reset and readFromXml (the whole content), applyChange (the pattern
-    list), undo and redo (the current pattern). The chain queries and lookups the engine uses
-    neither allocate nor lock. */
+    Its patterns and triggers are reached only through the functions below, which debug builds
+    check against the thread rule (see CheckedLock): a read of the live song holds the song lock,
+    or the engine lock (the audio thread, a host's parameter call); a change holds both. The
+    operations that replace what the audio thread walks build it first under the song lock and
+    take the engine lock only to swap it in: reset and readFromXml (the whole content),
+    applyChange (the pattern list), undo and redo (the current pattern). The chain queries and
+    lookups the engine uses neither allocate nor lock. */
 class Song
 {
 public:
@@ -32,12 +33,16 @@ public:
 
     /** The model root's own song, which the audio thread plays; not a copy. */
     bool isLive() const noexcept;
-    /** Debug builds: a change of the live song must hold the song lock and the engine lock (see
-        CheckedLock). */
-    void expectLockedChange (const char* change) const noexcept;
+    /** Debug builds: a read of the live song holds the song lock or the engine lock. */
+    void expectSongOrEngineLock (const char* reader) const noexcept;
+    /** Debug builds: a change of the live song holds the song lock and the engine lock. */
+    void expectSongAndEngineLocks (const char* change) const noexcept;
     void assignNewId();
 
-    // Patterns ---------------------------------------------------------------------------------
+    // Patterns: read under the song lock or the engine lock ------------------------------------
+    int getNumPatterns() const noexcept;
+    /** The list, to walk while the lock that was held for this call is still held. */
+    const juce::OwnedArray<Pattern>& getPatterns() const noexcept;
     /** The pattern at the index; an index outside the list gives the first pattern. */
     Pattern* getPattern (int index) const noexcept;
     /** The pattern found by indexOfPatternWithId, else the first pattern. */
@@ -93,9 +98,21 @@ public:
     /** Swaps two patterns of the list, which the triggers follow; the first is unchained. */
     void swapPatterns (int first, int second);
 
-    // Triggers ---------------------------------------------------------------------------------
-    void removeTriggerAt (int index);
+    // Triggers: read under the song lock or the engine lock, changed under both ---------------
+    int getNumTriggers() const noexcept;
+    /** The trigger at the index, nullptr outside the list. */
+    Trigger* getTrigger (int index) const noexcept;
+    /** The list, to walk while the lock that was held for this call is still held. */
+    const juce::OwnedArray<Trigger>& getTriggers() const noexcept;
     Trigger* findTriggerByNote (int note) const noexcept;
+    /** Appends the trigger, which must belong to this song. */
+    void appendTrigger (std::unique_ptr<Trigger> trigger);
+    /** Removes the trigger at the index and hands it back, to be let go of after the lock is
+        released; nullptr outside the list. */
+    std::unique_ptr<Trigger> takeTriggerAt (int index);
+    void removeTriggerAt (int index);
+    /** Moves the trigger at from to the position to, as juce::OwnedArray::move does. */
+    void moveTrigger (int from, int to) noexcept;
 
     // Chains: a pattern that is not chained starts a chain, the directly following chained
     // patterns belong to it. An index outside the list is its own chain. --------------------
@@ -129,7 +146,7 @@ public:
         }
     }
 
-    // Undo: the history is the song lock's; the audio thread never reads it. -----------------
+    // Undo: the history is the song lock's alone; the audio thread never reads it. -----------
     /** Makes the room that the next snapshot, of the pattern, is copied into, so that a snapshot
         recorded while the engine lock is held (a cell's setter records one) allocates and frees
         nothing. Call with the song lock held, before the engine lock. */
@@ -146,7 +163,8 @@ public:
     void redo();
 
     // Song document ----------------------------------------------------------------------------
-    /** The song document, with the live engine's current pattern index. */
+    /** The song document, with the live engine's current pattern index. A read of the whole
+        song: the live one is written under the song lock, never the engine lock. */
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** The song document with the given current pattern index: the document of a copy. */
     std::unique_ptr<juce::XmlElement> createXml (int currentPattern) const;
@@ -179,8 +197,6 @@ public:
     std::atomic<int> globalGateAdjust { 0 };
     int windowWidth = 0;
     int windowHeight = 0;
-    juce::OwnedArray<Pattern> patterns;
-    juce::OwnedArray<Trigger> triggers;
     /** Counts the writes of the shared values, so that a pass that gives every pattern the
         shared values away from the engine lock can tell that it met one. */
     std::atomic<juce::uint32> sharedValueWrites { 0 };
@@ -189,6 +205,15 @@ public:
     bool redoPending = false;
 
 private:
+    // A copy fills its own lists, which no other thread sees.
+    friend class SongCopy;
+    // A trigger's checks ask whether it is in the live song's list, which they do only where the
+    // caller holds no lock (see Trigger::expectSongOrEngineLock).
+    friend class Trigger;
+
+    juce::OwnedArray<Pattern> patterns;
+    juce::OwnedArray<Trigger> triggers;
+
     /** Patterns and triggers built away from the song, to be swapped in under the lock. */
     struct Content
     {
@@ -208,13 +233,20 @@ private:
     };
 
     void addResetContent (Content& content);
+    /** Debug builds: marks the patterns about to enter the live song's list, or to leave it, so
+        that their checks apply to them there and not elsewhere. The patterns of a whole new
+        content are marked before the engine lock is taken; a replaced content is destroyed
+        unmarked, since nothing reads it again. */
+    void markListed (const juce::OwnedArray<Pattern>& list, bool listed) const noexcept;
+    void markListed (Pattern* pattern, bool listed) const noexcept;
     void swapContent (Content& content) noexcept;
     void selectFirstPattern();
     /** True when the history has a snapshot at the position and it is of the pattern. */
     bool isSnapshotOf (const Pattern& pattern, int position) const;
     /** Puts a copy of the snapshot in the place of the pattern. */
     void restoreSnapshot (Pattern& current, int position);
-    void expectUndoChange (const char* change) const noexcept;
+    /** Debug builds: the undo history of the live song is the song lock's. */
+    void expectSongLock (const char* what) const noexcept;
 
     /** The room prepareUndoSnapshot made, or the oldest snapshot let go of, for the next one. */
     std::unique_ptr<Pattern> undoRoom;

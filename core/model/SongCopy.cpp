@@ -8,21 +8,21 @@ SongCopy::SongCopy (AppSettings& owner, Extent extentToCopy)
 
 void SongCopy::take()
 {
-    const AppSettings::SongLock lock (settings);
+    settings.expectSongLock ("SongCopy::take");
     const auto& live = settings.song;
     const auto current = settings.engine.getCurrentPatternIndex();
     const auto wholeSong = extent == Extent::wholeSong;
 
     firstPattern = wholeSong ? 0 : live.getChainStart (current);
     currentPattern = current - firstPattern;
-    copyPatterns (firstPattern, wholeSong ? live.patterns.size() - 1 : live.getChainEnd (firstPattern));
+    copyPatterns (firstPattern, wholeSong ? live.getNumPatterns() - 1 : live.getChainEnd (firstPattern));
     copyTriggers();
     song.copyValuesFrom (live);
 }
 
 void SongCopy::copyPatterns (int first, int last)
 {
-    const auto& live = settings.song.patterns;
+    const auto& live = settings.song.getPatterns();
     auto& copied = song.patterns;
     copied.clear();
     copied.ensureStorageAllocated (last - first + 1);
@@ -36,16 +36,10 @@ void SongCopy::copyTriggers()
     auto& copied = song.triggers;
     copied.clear();
 
-    for (const auto* trigger : settings.song.triggers)
+    for (const auto* trigger : settings.song.getTriggers())
     {
         auto* copy = copied.add (new Trigger (song));
         copy->copyValuesFrom (*trigger);
-
-        // A chain's copy holds only the chain: a trigger selecting a pattern outside it selects
-        // none there, and so plays the copy's first pattern, as an id no pattern has does.
-        if (! juce::isPositiveAndBelow (copy->patternIndex - firstPattern, song.patterns.size()))
-            copy->patternIndex = -1;
-        else
-            copy->patternIndex -= firstPattern;
+        copy->followCopyOfPatterns (firstPattern, song.patterns.size());
     }
 }

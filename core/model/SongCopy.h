@@ -9,7 +9,8 @@
     the live model.
 
     The copy is taken under the song lock alone, which keeps the song's writers out: the audio
-    thread never waits for it, however large the song. */
+    thread never waits for it, however large the song. The engine lock alone is not enough: the
+    copy is a pass that grows with the song, which must never keep the audio thread waiting. */
 class SongCopy
 {
 public:
@@ -23,7 +24,7 @@ public:
     /** An empty copy. */
     SongCopy (AppSettings& settings, Extent extent);
 
-    /** Copies the live song under the song lock. */
+    /** Copies the live song. Call with the song lock held. */
     void take();
 
     /** The live current pattern's position in the copy. */

@@ -117,13 +117,13 @@ namespace
         std::vector<int> renewed;
 
         for (int i = 0; i < patterns.size(); ++i)
-            if (! first.add (patterns.getUnchecked (i)->id, i))
+            if (! first.add (patterns.getUnchecked (i)->getId(), i))
                 renewed.push_back (i);
 
         std::vector<int> found;
 
         for (const auto* trigger : triggers)
-            found.push_back (trigger->patternId.isNotEmpty() ? first.find (trigger->patternId) : -1);
+            found.push_back (trigger->hasPattern() ? first.find (trigger->getPatternId()) : -1);
 
         for (const auto index : renewed)
         {
@@ -131,28 +131,28 @@ namespace
 
             do
                 pattern.assignNewId();
-            while (! first.add (pattern.id, index));
+            while (! first.add (pattern.getId(), index));
         }
 
         for (int t = 0; t < triggers.size(); ++t)
-        {
-            auto& trigger = *triggers.getUnchecked (t);
-            trigger.patternIndex = found[(size_t) t];
-
-            if (trigger.patternIndex >= 0)
-                trigger.patternId = patterns.getUnchecked (trigger.patternIndex)->id;
-        }
+            if (const auto index = found[(size_t) t]; index >= 0)
+                triggers.getUnchecked (t)->selectPatternOfList (index, *patterns.getUnchecked (index));
     }
 }
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Song::createXml() const
 {
+    if (isLive())
+        settings->expectSongLock ("Song::createXml");
+
     return createXml (settings->engine.getCurrentPatternIndex());
 }
 
 std::unique_ptr<juce::XmlElement> Song::createXml (int currentPattern) const
 {
+    if (isLive())
+        settings->expectSongLock ("Song::createXml");
     auto root = std::make_unique<juce::XmlElement> (songTag);
     root->setAttribute ("version", songVersion);
     root->setAttribute ("id", id);
@@ -203,6 +203,7 @@ void Song::readFromXml (const juce::XmlElement* element)
     auto version = isSong ? element->getStringAttribute ("version") : juce::String();
     const auto currentPattern = element != nullptr ? readInt (*element, "currentPattern", 0) : 0;
 
+    markListed (content.patterns, true);
     const AppSettings::ModelLock lock (*settings);
     swapContent (content);
 
@@ -234,7 +235,7 @@ void Song::readContent (const juce::XmlElement& element, Content& content)
         content.patterns.add (new Pattern (*this))->reset (true);
 
     identifyPatterns (content.patterns, content.triggers);
-    content.patterns.getFirst()->chainAfterPreviousPattern = false;
+    content.patterns.getFirst()->setChainAfterPrevious (false);
 
     // The assign table always offers an empty row to fill, up to its 16 rows.
     if (content.triggers.isEmpty()
@@ -295,6 +296,7 @@ void Song::applyCurrentPattern (int index)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Pattern::createXml() const
 {
+    expectSongOrEngineLock ("Pattern::createXml");
     auto element = std::make_unique<juce::XmlElement> ("pattern");
     element->setAttribute ("id", id);
     element->setAttribute ("name", name);
@@ -345,6 +347,7 @@ void Pattern::readFromXml (const juce::XmlElement& element)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> PatternRow::createXml() const
 {
+    pattern->expectSongOrEngineLock ("PatternRow::createXml");
     auto element = std::make_unique<juce::XmlElement> ("row");
     element->setAttribute ("no", getIndex());
 
@@ -383,6 +386,7 @@ std::unique_ptr<juce::XmlElement> PatternRow::createCcXml (const CcEvent& event)
 
 void PatternRow::readFromXml (const juce::XmlElement& element)
 {
+    pattern->expectSongAndEngineLocks ("PatternRow::readFromXml");
     ccEvents.clear();
     vel = readClamped (element, "vel", 100, 0, maxVelocity);
     gate = readClamped (element, "gate", 100, minGate, maxGate);
@@ -411,6 +415,7 @@ void PatternRow::readFromXml (const juce::XmlElement& element)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> NoteColumn::createXml() const
 {
+    expectSongOrEngineLock ("NoteColumn::createXml");
     if (note <= 0 && trans == 0 && fixedNote <= 0)
         return {};
 
@@ -431,6 +436,7 @@ std::unique_ptr<juce::XmlElement> NoteColumn::createXml() const
 
 void NoteColumn::readFromXml (const juce::XmlElement& element)
 {
+    expectSongAndEngineLocks ("NoteColumn::readFromXml");
     note = juce::jlimit (0, maxNoteIndex, readIntEitherName (element, "note", "noteIndex", 0));
     trans = note == 0 ? 0 : juce::jlimit (-maxTranspose, maxTranspose, readIntEitherName (element, "trans", "noteAdd", 0));
     fixedNote = readClamped (element, "fixedNote", -1, -1, 127);
@@ -439,6 +445,7 @@ void NoteColumn::readFromXml (const juce::XmlElement& element)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Trigger::createXml() const
 {
+    expectSongOrEngineLock ("Trigger::createXml");
     if (isEmpty())
         return {};
 
@@ -456,6 +463,7 @@ std::unique_ptr<juce::XmlElement> Trigger::createXml() const
 
 void Trigger::readFromXml (const juce::XmlElement& element)
 {
+    expectSongAndEngineLocks ("Trigger::readFromXml");
     note = readClamped (element, "note", 0, noNote, 127);
 
     if (const auto id = element.getStringAttribute ("patternId"); id.isNotEmpty())

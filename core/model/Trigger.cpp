@@ -1,23 +1,41 @@
 #include "core/model/Trigger.h"
-#include "core/model/Song.h"
 #include "core/plugin/AppSettings.h"
 
-void Trigger::expectLockedChange (const char* change) const noexcept
+// Each check looks at the song's list only when a lock is missing, which is only right for a
+// trigger outside it: the list is read without a lock there, so no thread may be changing it.
+void Trigger::expectSongOrEngineLock (const char* reader) const noexcept
 {
    #if JUCE_DEBUG
     const auto& settings = *song->settings;
 
-    if (! (settings.songLock.isHeldByCurrentThread() && settings.engine.engineLock.isHeldByCurrentThread())
-        && song->isLive() && song->triggers.contains (this))
-        settings.expectSongChange (change);
+    if (! settings.mayReadSong() && isInLiveSong())
+        settings.expectSongOrEngineLock (reader);
+   #else
+    juce::ignoreUnused (reader);
+   #endif
+}
+
+void Trigger::expectSongAndEngineLocks (const char* change) const noexcept
+{
+   #if JUCE_DEBUG
+    const auto& settings = *song->settings;
+
+    if (! settings.mayChangeSong() && isInLiveSong())
+        settings.expectSongAndEngineLocks (change);
    #else
     juce::ignoreUnused (change);
    #endif
 }
 
+bool Trigger::isInLiveSong() const noexcept
+{
+    return song->isLive() && song->triggers.contains (this);
+}
+
 void Trigger::copyValuesFrom (const Trigger& source)
 {
-    expectLockedChange ("Trigger::copyValuesFrom");
+    source.expectSongOrEngineLock ("Trigger::copyValuesFrom");
+    expectSongAndEngineLocks ("Trigger::copyValuesFrom");
 
     note = source.note;
     patternId = source.patternId;
@@ -28,23 +46,30 @@ void Trigger::copyValuesFrom (const Trigger& source)
 
 bool Trigger::isEmpty() const
 {
+    expectSongOrEngineLock ("Trigger::isEmpty");
     return note == noNote && patternId.isEmpty() && ! hasHeldNotes();
 }
 
 int Trigger::getIndex() const
 {
-    return song->triggers.indexOf (this);
+    return song->getTriggers().indexOf (this);
+}
+
+int Trigger::getNote() const noexcept
+{
+    expectSongOrEngineLock ("Trigger::getNote");
+    return note;
 }
 
 bool Trigger::setNote (int n)
 {
-    expectLockedChange ("Trigger::setNote");
+    expectSongAndEngineLocks ("Trigger::setNote");
 
     if (n < noNote || n > 127)
         return false;
 
     if (n >= 0)
-        for (auto* trigger : song->triggers)
+        for (auto* trigger : song->getTriggers())
             if (trigger->note == n)
                 return false;
 
@@ -54,19 +79,21 @@ bool Trigger::setNote (int n)
 
 bool Trigger::setPatternByIndex (int index)
 {
-    expectLockedChange ("Trigger::setPatternByIndex");
+    expectSongAndEngineLocks ("Trigger::setPatternByIndex");
 
-    if (! juce::isPositiveAndBelow (index, song->patterns.size()))
+    const auto& patterns = song->getPatterns();
+
+    if (! juce::isPositiveAndBelow (index, patterns.size()))
         return false;
 
-    patternId = song->patterns.getUnchecked (index)->id;
+    patternId = patterns.getUnchecked (index)->getId();
     patternIndex = index;
     return true;
 }
 
 void Trigger::clearPattern()
 {
-    expectLockedChange ("Trigger::clearPattern");
+    expectSongAndEngineLocks ("Trigger::clearPattern");
 
     patternId = {};
     patternIndex = -1;
@@ -74,24 +101,37 @@ void Trigger::clearPattern()
 
 juce::String Trigger::getPatternId() const
 {
+    expectSongOrEngineLock ("Trigger::getPatternId");
     return patternId;
 }
 
 bool Trigger::hasPattern() const
 {
+    expectSongOrEngineLock ("Trigger::hasPattern");
     return patternId.isNotEmpty();
 }
 
 int Trigger::getPatternIndex() const noexcept
 {
+    expectSongOrEngineLock ("Trigger::getPatternIndex");
+
     if (patternId.isEmpty())
         return -1;
 
     return juce::jmax (0, patternIndex);
 }
 
+void Trigger::selectPatternOfList (int index, const Pattern& pattern)
+{
+    expectSongAndEngineLocks ("Trigger::selectPatternOfList");
+    patternIndex = index;
+    patternId = pattern.getId();
+}
+
 void Trigger::followListChange (int index, bool removed) noexcept
 {
+    expectSongAndEngineLocks ("Trigger::followListChange");
+
     if (patternIndex < index)
         return;
 
@@ -105,15 +145,23 @@ void Trigger::followListChange (int index, bool removed) noexcept
 
 void Trigger::followSwap (int first, int second) noexcept
 {
+    expectSongAndEngineLocks ("Trigger::followSwap");
+
     if (patternIndex == first)
         patternIndex = second;
     else if (patternIndex == second)
         patternIndex = first;
 }
 
+void Trigger::followCopyOfPatterns (int first, int count) noexcept
+{
+    expectSongAndEngineLocks ("Trigger::followCopyOfPatterns");
+    patternIndex = juce::isPositiveAndBelow (patternIndex - first, count) ? patternIndex - first : -1;
+}
+
 void Trigger::setHeldNotes (const juce::Array<int>& notes)
 {
-    expectLockedChange ("Trigger::setHeldNotes");
+    expectSongAndEngineLocks ("Trigger::setHeldNotes");
 
     // Reuses the room made when the trigger was, so a paste under the engine lock allocates
     // nothing.
@@ -124,13 +172,16 @@ void Trigger::setHeldNotes (const juce::Array<int>& notes)
     }
 }
 
-juce::Array<int> Trigger::getHeldNotes() const
+const juce::Array<int>& Trigger::getHeldNotes() const noexcept
 {
+    expectSongOrEngineLock ("Trigger::getHeldNotes");
     return heldNotes;
 }
 
 bool Trigger::hasHeldNotes() const
 {
+    expectSongOrEngineLock ("Trigger::hasHeldNotes");
+
     for (auto held : heldNotes)
         if (held >= 0)
             return true;
@@ -140,13 +191,15 @@ bool Trigger::hasHeldNotes() const
 
 void Trigger::clearHeldNotes()
 {
-    expectLockedChange ("Trigger::clearHeldNotes");
+    expectSongAndEngineLocks ("Trigger::clearHeldNotes");
 
     heldNotes.clear();
 }
 
 bool Trigger::canTransposeHeldNotes (int delta) const
 {
+    expectSongOrEngineLock ("Trigger::canTransposeHeldNotes");
+
     if (! hasHeldNotes())
         return false;
 
@@ -159,7 +212,7 @@ bool Trigger::canTransposeHeldNotes (int delta) const
 
 void Trigger::transposeHeldNotes (int delta)
 {
-    expectLockedChange ("Trigger::transposeHeldNotes");
+    expectSongAndEngineLocks ("Trigger::transposeHeldNotes");
 
     if (! canTransposeHeldNotes (delta))
         return;

@@ -2,12 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
+class Pattern;
 class Song;
 
 /** One row of the assign table: a key that selects a pattern and stands for a chord.
 
     The pattern is referred to by id, so moving patterns keeps the reference; removing the
-    pattern clears it. No two triggers of a song share a key. */
+    pattern clears it. No two triggers of a song share a key.
+
+    Its values are reached only through the functions below, which debug builds check against
+    the thread rule (see CheckedLock) for a trigger in the live song's list: a read holds the song
+    lock or the engine lock, a change both. */
 class Trigger
 {
 public:
@@ -24,15 +29,20 @@ public:
         this trigger has for chord notes is reused. */
     void copyValuesFrom (const Trigger& source);
 
-    /** Debug builds: a change of a trigger of the live song must hold the song lock and the
-        engine lock. */
-    void expectLockedChange (const char* change) const noexcept;
+    /** Debug builds: a read of a trigger of the live song holds the song lock or the engine
+        lock. */
+    void expectSongOrEngineLock (const char* reader) const noexcept;
+    /** Debug builds: a change of a trigger of the live song holds the song lock and the engine
+        lock. */
+    void expectSongAndEngineLocks (const char* change) const noexcept;
 
     /** No key, no pattern and no held note of 0 or more. */
     bool isEmpty() const;
     /** The position in the song's list, -1 when it is not in it. */
     int getIndex() const;
 
+    /** The key, -1 for none. */
+    int getNote() const noexcept;
     /** -1 clears the key; a key outside 0..127, or one that a trigger of the song (this one
         included) already has, is refused. */
     bool setNote (int n);
@@ -46,14 +56,23 @@ public:
         up: the song's list changes keep the position (see followListChange). */
     int getPatternIndex() const noexcept;
 
+    /** While a new list of patterns is read: the trigger selects the pattern at the index of that
+        list, and takes its id. */
+    void selectPatternOfList (int index, const Pattern& pattern);
     /** The pattern at the index was inserted, or removed (then a trigger selecting it selects
         none). Under the engine lock: nothing here allocates or frees. */
     void followListChange (int index, bool removed) noexcept;
     /** The patterns at the two positions swapped places. */
     void followSwap (int first, int second) noexcept;
+    /** In a copy of count patterns from the position first on, the position follows; a pattern
+        outside them selects none of the copy's, and so plays its first one, as an id no pattern
+        has does. */
+    void followCopyOfPatterns (int first, int count) noexcept;
 
     void setHeldNotes (const juce::Array<int>& notes);
-    juce::Array<int> getHeldNotes() const;
+    /** The chord, to read while the lock that was held for this call is still held; a caller
+        that keeps it copies it. */
+    const juce::Array<int>& getHeldNotes() const noexcept;
     bool hasHeldNotes() const;
     void clearHeldNotes();
     /** False when there is no held note, or when one would leave 0..127. Entries below 0 mark
@@ -70,13 +89,20 @@ public:
         dropped. */
     void readFromXml (const juce::XmlElement& element);
 
+    /** The owner, for the trigger's whole life. */
+    Song* song;
+
+private:
+    // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
+    friend struct ModelTestAccess;
+
+    bool isInLiveSong() const noexcept;
+
     int note = noNote;
     juce::String patternId;
     /** The position of the pattern patternId names, -1 when it names none. */
     int patternIndex = -1;
     juce::Array<int> heldNotes;
-    Song* song;
 
-private:
     JUCE_DECLARE_NON_COPYABLE (Trigger)
 };

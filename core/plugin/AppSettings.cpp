@@ -156,7 +156,7 @@ void AppSettings::patternChanged()
         onPatternChanged();
 }
 
-void AppSettings::expectSongChange (const char* change) const noexcept
+void AppSettings::expectSongAndEngineLocks (const char* change) const noexcept
 {
    #if JUCE_DEBUG
     songLock.expectHeld (change);
@@ -166,14 +166,34 @@ void AppSettings::expectSongChange (const char* change) const noexcept
    #endif
 }
 
-void AppSettings::expectSongRead (const char* reader) const noexcept
+void AppSettings::expectSongOrEngineLock (const char* reader) const noexcept
 {
    #if JUCE_DEBUG
-    if (! songLock.isHeldByCurrentThread() && ! engine.engineLock.isHeldByCurrentThread())
+    if (! mayReadSong())
         CheckedLock::stop (reader, "read the live song without holding the", "song lock");
    #else
     juce::ignoreUnused (reader);
    #endif
+}
+
+void AppSettings::expectSongLock (const char* reader) const noexcept
+{
+   #if JUCE_DEBUG
+    if (! songLock.isHeldByCurrentThread())
+        CheckedLock::stop (reader, "read the live song without holding the", "song lock");
+   #else
+    juce::ignoreUnused (reader);
+   #endif
+}
+
+bool AppSettings::mayReadSong() const noexcept
+{
+    return songLock.isHeldByCurrentThread() || engine.engineLock.isHeldByCurrentThread();
+}
+
+bool AppSettings::mayChangeSong() const noexcept
+{
+    return songLock.isHeldByCurrentThread() && engine.engineLock.isHeldByCurrentThread();
 }
 
 void AppSettings::announcePatternChange()

@@ -147,11 +147,19 @@ public:
         const ModelLock model;
     };
 
-    /** Debug builds: a change of the live song holds the song lock and the engine lock. */
-    void expectSongChange (const char* change) const noexcept;
-    /** Debug builds: a read of the live song holds the song lock, or the engine lock, which
-        every change of it holds too. */
-    void expectSongRead (const char* reader) const noexcept;
+    /** Debug builds stop, naming the reader, unless the calling thread may read the live song:
+        it holds the song lock, or the engine lock, which every change of the song holds too (the
+        audio thread, a host's parameter call). */
+    void expectSongOrEngineLock (const char* reader) const noexcept;
+    /** Debug builds stop, naming the reader, unless the calling thread holds the song lock: a
+        pass that grows with the song (a copy, a document) never holds the engine lock instead. */
+    void expectSongLock (const char* reader) const noexcept;
+    /** Debug builds stop, naming the change and the lock missing, unless the calling thread
+        holds the song lock and the engine lock. */
+    void expectSongAndEngineLocks (const char* change) const noexcept;
+    /** What those two ask; no lock is taken and nothing allocated to answer. */
+    bool mayReadSong() const noexcept;
+    bool mayChangeSong() const noexcept;
 
     /** Every change of the current pattern index comes here: calls onPatternChanged now, or
         once the calling thread has released the locks it holds. */

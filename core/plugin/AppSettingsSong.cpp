@@ -19,9 +19,9 @@ namespace
     std::unique_ptr<Pattern> makeClearedCopyOf (Song& song, const Pattern& pattern)
     {
         auto cleared = makeEmptyPattern (song);
-        cleared->id = pattern.id;
-        cleared->chainAfterPreviousPattern = pattern.chainAfterPreviousPattern;
-        cleared->lastCC = pattern.lastCC;
+        cleared->setId (pattern.getId());
+        cleared->setChainAfterPrevious (pattern.isChainedAfterPrevious());
+        cleared->setLastCc (pattern.getLastCc());
         return cleared;
     }
 
@@ -73,14 +73,14 @@ void AppSettings::pastePattern()
 
     const auto index = engine.getCurrentPatternIndex();
     auto pasted = std::make_unique<Pattern> (*patternClipboard);
-    pasted->id = song.patterns.getUnchecked (index)->id;
+    pasted->setId (song.getPattern (index)->getId());
     replacePattern (*this, index, std::move (pasted));
 }
 
 void AppSettings::addNewPattern (bool afterCurrent)
 {
     const SongLock lock (*this);
-    const auto count = song.patterns.size();
+    const auto count = song.getNumPatterns();
     insertAndSelect (*this, afterCurrent ? juce::jmin (engine.getCurrentPatternIndex() + 1, count) : count,
                      makeEmptyPattern (song));
 }
@@ -89,11 +89,11 @@ void AppSettings::duplicateCurrentPattern (bool chain)
 {
     const SongLock lock (*this);
     const auto index = engine.getCurrentPatternIndex();
-    patternClipboard = std::make_unique<Pattern> (*song.patterns.getUnchecked (index));
+    patternClipboard = std::make_unique<Pattern> (*song.getPattern (index));
 
     auto duplicate = std::make_unique<Pattern> (*patternClipboard);
     duplicate->assignNewId();
-    duplicate->chainAfterPreviousPattern = chain;
+    duplicate->setChainAfterPrevious (chain);
     insertAndSelect (*this, index + 1, std::move (duplicate));
 }
 
@@ -101,7 +101,7 @@ void AppSettings::clearCurrentPattern()
 {
     const SongLock lock (*this);
     const auto index = engine.getCurrentPatternIndex();
-    replacePattern (*this, index, makeClearedCopyOf (song, *song.patterns.getUnchecked (index)));
+    replacePattern (*this, index, makeClearedCopyOf (song, *song.getPattern (index)));
 }
 
 bool AppSettings::clearPattern (const juce::String& patternId)
@@ -112,7 +112,7 @@ bool AppSettings::clearPattern (const juce::String& patternId)
     if (index < 0)
         return false;
 
-    replacePattern (*this, index, makeClearedCopyOf (song, *song.patterns.getUnchecked (index)));
+    replacePattern (*this, index, makeClearedCopyOf (song, *song.getPattern (index)));
     return true;
 }
 
@@ -138,7 +138,7 @@ bool AppSettings::deletePattern (const juce::String& patternId)
 
 bool AppSettings::hasMoreThanOnePattern() const noexcept
 {
-    return song.patterns.size() >= 2;
+    return song.getNumPatterns() >= 2;
 }
 
 void AppSettings::resetSong()

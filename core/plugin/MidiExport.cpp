@@ -58,7 +58,7 @@ namespace
     void readSongValues (LiveSnapshot& snapshot, const Song& song, int chainStart, int currentPattern)
     {
         const auto& current = *song.getPattern (currentPattern);
-        snapshot.patternName = current.name;
+        snapshot.patternName = current.getName();
         snapshot.notePriority = current.getNotePriority();
         snapshot.chainSteps = song.getChainSteps (chainStart);
         snapshot.bpm = song.bpm;
@@ -128,6 +128,7 @@ namespace
         if (source == patternSource)
         {
             snapshot.chain = std::make_unique<SongCopy> (settings, SongCopy::Extent::currentChain);
+            const AppSettings::SongLock lock (settings);
             snapshot.chain->take();
         }
         else

@@ -42,7 +42,7 @@ namespace
                  pattern.getMoveLeftWhenNoteReleased() ? 1 : 0,
                  pattern.getNotePriority(),
                  pattern.getNoteNotFound(),
-                 pattern.steps,
+                 pattern.getSteps(),
                  pattern.getGateAdjust(),
                  pattern.getShuffle() };
     }
@@ -256,7 +256,7 @@ void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
 int ZelkAudioProcessor::getNumPrograms()
 {
     AppSettings::ModelLock lock (appSettings);
-    return appSettings.song.patterns.size();
+    return appSettings.song.getNumPatterns();
 }
 
 int ZelkAudioProcessor::getCurrentProgram()
@@ -269,7 +269,7 @@ void ZelkAudioProcessor::setCurrentProgram (int index)
 {
     AppSettings::ModelLock lock (appSettings);
 
-    if (index > appSettings.song.patterns.size() - 1)
+    if (index > appSettings.song.getNumPatterns() - 1)
         index = 0;
 
     appSettings.engine.setCurrentPatternIndex (index, true);
@@ -278,7 +278,7 @@ void ZelkAudioProcessor::setCurrentProgram (int index)
 const juce::String ZelkAudioProcessor::getProgramName (int index)
 {
     AppSettings::ModelLock lock (appSettings);
-    return appSettings.song.getPattern (index)->name;
+    return appSettings.song.getPattern (index)->getName();
 }
 
 void ZelkAudioProcessor::changeProgramName (int, const juce::String&)
@@ -288,10 +288,15 @@ void ZelkAudioProcessor::changeProgramName (int, const juce::String&)
 //==============================================================================
 void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Only the copy is made under the engine lock: building and writing the document takes
-    // milliseconds for a large song, which the audio thread must not wait for.
+    // Only the copy is made under the song lock, which keeps the song's writers out and which the
+    // audio thread never takes; building and writing the document, milliseconds for a large song,
+    // follow without any lock.
     SongCopy copy (appSettings, SongCopy::Extent::wholeSong);
-    copy.take();
+
+    {
+        const AppSettings::SongLock lock (appSettings);
+        copy.take();
+    }
 
     juce::MemoryOutputStream stream (destData, false);
     copy.song.createXml (copy.getCurrentPattern())->writeTo (stream);

@@ -127,7 +127,7 @@ namespace
 
         for (int p = 0; p < 3; ++p)
         {
-            auto& pattern = *model.song.patterns[p];
+            const auto pattern = raw (*model.song.getPattern (p));
             pattern.steps = 4 + 2 * p;
             pattern.gateAdjust = 10 * p;
             pattern.shuffle = 20 * p;
@@ -218,7 +218,8 @@ TEST_P (RealtimeSwitches, patternSwitchesOnTheAudioThreadPushTheParametersWithou
 
     EXPECT_EQ (allocations, 0);
     EXPECT_GE (switches, 32) << "the patterns switched on the audio thread";
-    EXPECT_EQ (processor.steps->get(), currentPatternOf (model).steps) << "the parameters followed";
+    const AppSettings::SongLock lock (model);
+    EXPECT_EQ (processor.steps->get(), currentPatternOf (model).getSteps()) << "the parameters followed";
 
     for (const auto* mutex : lockedMutexes)
         EXPECT_TRUE (isEngineOrDisplayLock (model, mutex) || isParameterListenerLock (processor, mutex))
@@ -419,8 +420,8 @@ namespace
         makeFullSong (model, 128);
         const AppSettings::SongEdit lock (model);
 
-        for (int i = 1; i < model.song.patterns.size(); ++i)
-            model.song.patterns[i]->setChainAfterPrevious (true);
+        for (int i = 1; i < model.song.getNumPatterns(); ++i)
+            model.song.getPattern (i)->setChainAfterPrevious (true);
 
         auto& record = model.engine.recordedMessages;
         record.clear();

@@ -30,23 +30,27 @@ namespace
         auto& song = model.song;
         song.globalPatternSettings = false;
 
-        while (song.patterns.size() < chainLength)
-            song.patterns.add (new Pattern (song))->reset (true);
+        while (song.getNumPatterns() < chainLength)
+        {
+            auto added = std::make_unique<Pattern> (song);
+            added->reset (true);
+            song.setPattern (song.getNumPatterns(), std::move (added));
+        }
 
         for (int p = 0; p < chainLength; ++p)
         {
-            auto& pattern = *song.patterns[p];
-            pattern.name = "Chain " + juce::String (p);
+            auto& pattern = *song.getPattern (p);
+            pattern.rename ("Chain " + juce::String (p));
             pattern.setSteps (2);
             pattern.setChainAfterPrevious (p > 0);
-            pattern.lastCC = 74;
+            pattern.setLastCc (74);
 
             for (int r = 0; r < Pattern::numRows; ++r)
             {
-                auto& row = *pattern.rows[r];
+                auto& row = *pattern.getRow (r);
 
                 for (int c = 0; c < PatternRow::numColumns; ++c)
-                    row.columns[(size_t) c].setFromText (juce::String (1 + (r + c + p) % 4) + "+" + juce::String (c + p));
+                    row.getCell (c).setFromText (juce::String (1 + (r + c + p) % 4) + "+" + juce::String (c + p));
 
                 row.setGate (50 + 10 * r);
                 row.setVelocity (20 + 5 * r + p);
@@ -116,8 +120,8 @@ namespace
         const AppSettings::SongLock lock (model);
         SongPicture picture;
 
-        for (const auto* pattern : model.song.patterns)
-            picture.patterns[pattern->id] = documentOf (*pattern);
+        for (const auto* pattern : model.song.getPatterns())
+            picture.patterns[pattern->getId()] = documentOf (*pattern);
 
         picture.newestSnapshot = model.song.undoHistory.getLast();
         return picture;
@@ -176,7 +180,7 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
 
         ++snapshots;
         const AppSettings::SongLock lock (model);
-        const auto& edited = after.newestSnapshot->id;
+        const auto& edited = after.newestSnapshot->getId();
 
         // The snapshot is the edited pattern as it stood, and no other pattern changed.
         EXPECT_EQ (documentOf (*after.newestSnapshot), before.patterns.at (edited)) << "round " << round;
@@ -244,9 +248,9 @@ namespace
         const AppSettings::SongLock lock (model);
         std::vector<int> transposes;
 
-        for (const auto& cell : model.engine.getCurrentPattern()->rows[0]->columns)
-            if (cell.note > 0)
-                transposes.push_back (cell.trans);
+        for (const auto& cell : model.engine.getCurrentPattern()->getRow (0)->getCells())
+            if (cell.getNoteIndex() > 0)
+                transposes.push_back (cell.getTranspose());
 
         return transposes;
     }
@@ -255,8 +259,10 @@ namespace
     {
         const AppSettings::SongEdit lock (model);
 
-        for (auto& cell : model.engine.getCurrentPattern()->rows[0]->columns)
-            cell.note = cell.trans = 0;
+        auto& row = *model.engine.getCurrentPattern()->getRow (0);
+
+        for (int c = 0; c < PatternRow::numColumns; ++c)
+            raw (row.getCell (c)).note = raw (row.getCell (c)).trans = 0;
     }
 }
 

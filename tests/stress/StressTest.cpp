@@ -64,7 +64,7 @@ namespace
     void editCells (AppSettings& model, int round)
     {
         const AppSettings::SongEdit lock (model);
-        auto& row = *model.engine.getCurrentPattern()->rows[round % Pattern::numRows];
+        auto& row = *model.engine.getCurrentPattern()->getRow (round % Pattern::numRows);
         const auto text = cellTexts[(size_t) round % std::size (cellTexts)];
 
         row.setValueFromText (text, PatternRow::firstNoteColumn + round % PatternRow::numColumns);

@@ -268,7 +268,7 @@ namespace
         const int heldNoteIndexes[] = { 1, 2, 3, 1 };
 
         for (int row = 0; row < 4; ++row)
-            pattern.rows[row]->columns[0].note = heldNoteIndexes[row];
+            raw (pattern.getRow (row)->getCell (0)).note = heldNoteIndexes[row];
     }
 
     std::string heldNotes (AssignRig& rig)

@@ -90,7 +90,7 @@ TEST (AssignTable, keysByColumn)
         EXPECT_EQ (rig.type (c.key), c.consumed);
 
         EXPECT_EQ (rig.triggers(), c.expected != nullptr ? std::string (c.expected) : before);
-        EXPECT_EQ (rig.settings.engine.getCurrentPatternIndex(), c.currentPattern);
+        EXPECT_EQ (currentPatternIndexOf (rig.settings), c.currentPattern);
         EXPECT_FALSE (rig.captureFlag());
     }
 }
@@ -328,7 +328,7 @@ TEST (AssignTable, thePatternCellEditorTakesNumbersOfAnyLength)
         const AppSettings::SongEdit lock (rig.settings);
 
         for (auto& p : built)
-            rig.settings.song.patterns.add (std::move (p));
+            rig.settings.song.setPattern (rig.settings.song.getNumPatterns(), std::move (p));
     }
 
     for (const auto& c : cases)
@@ -349,7 +349,8 @@ TEST (AssignTable, thePatternCellEditorTakesNumbersOfAnyLength)
         rig.type (enter());
 
         EXPECT_FALSE (rig.table().isCellEditorVisible());
-        EXPECT_EQ (rig.settings.song.triggers[0]->getPatternIndex(), c.expectedPattern >= 0 ? c.expectedPattern : 1);
+        const AppSettings::SongLock lock (rig.settings);
+        EXPECT_EQ (rig.settings.song.getTrigger (0)->getPatternIndex(), c.expectedPattern >= 0 ? c.expectedPattern : 1);
     }
 }
 
@@ -419,7 +420,8 @@ TEST (AssignTable, keepsOneEmptyTriggerAtTheEnd)
 
         rig.source().ensureOneEmptyTrigger();
 
-        const auto& triggers = rig.settings.song.triggers;
+        const AppSettings::SongLock lock (rig.settings);
+        const auto& triggers = rig.settings.song.getTriggers();
         ASSERT_EQ (triggers.size(), c.expectedCount);
         EXPECT_EQ (triggers.getLast()->isEmpty(), c.endsEmpty);
 
@@ -486,7 +488,7 @@ TEST (AssignTable, aSongReplacedByOneWithFewerTriggersLeavesNoKeyActingBeyondThe
         rig.placeCursor (c.column, 4);
         rig.processor.setStateInformation (state.getData(), (int) state.getSize());
         ASSERT_EQ (rig.triggers(), "48 [48] 1 | - [] -");
-        ASSERT_EQ (rig.source().getCurrentTrigger(), nullptr);
+        ASSERT_EQ (rig.readSong ([&rig] { return rig.source().getCurrentTrigger(); }), nullptr);
 
         rig.table().createComponentSnapshot (rig.table().getLocalBounds());
 

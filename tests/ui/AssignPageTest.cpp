@@ -370,8 +370,8 @@ namespace
         std::string firstTrigger()
         {
             const AppSettings::SongEdit lock (settings());
-            const auto& trigger = *settings().song.triggers.getFirst();
-            return (juce::String (trigger.note) + " " + juce::String (trigger.getPatternIndex())).toStdString();
+            const auto& trigger = *settings().song.getTrigger (0);
+            return (juce::String (trigger.getNote()) + " " + juce::String (trigger.getPatternIndex())).toStdString();
         }
 
         EditorSettingsFile file;

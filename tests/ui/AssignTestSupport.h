@@ -56,32 +56,34 @@ struct AssignRig
     {
         const AppSettings::SongEdit lock (settings);
         auto& song = settings.song;
-        song.triggers.clear();
+        removeAllTriggers (song);
 
         for (const auto& v : values)
         {
-            auto* trigger = song.triggers.add (new Trigger (song));
-            trigger->note = v.note;
-            trigger->setHeldNotes (juce::Array<int> (v.held.data(), (int) v.held.size()));
+            auto& trigger = appendTrigger (song);
+            raw (trigger).note = v.note;
+            trigger.setHeldNotes (juce::Array<int> (v.held.data(), (int) v.held.size()));
 
             if (v.pattern >= 0)
-                trigger->setPatternByIndex (v.pattern);
+                trigger.setPatternByIndex (v.pattern);
         }
     }
 
     /** The triggers as "60 [60 64] 1 | - [] -": key, chord, pattern index. */
     std::string triggers()
     {
+        const AppSettings::SongLock lock (settings);
         juce::StringArray rows;
 
-        for (const auto* trigger : settings.song.triggers)
+        for (const auto* trigger : settings.song.getTriggers())
         {
             juce::StringArray held;
 
-            for (auto note : trigger->heldNotes)
+            for (auto note : trigger->getHeldNotes())
                 held.add (juce::String (note));
 
-            rows.add ((trigger->note < 0 ? juce::String ("-") : juce::String (trigger->note))
+            const auto note = trigger->getNote();
+            rows.add ((note < 0 ? juce::String ("-") : juce::String (note))
                       + " [" + held.joinIntoString (" ") + "] "
                       + (trigger->hasPattern() ? juce::String (trigger->getPatternIndex()) : juce::String ("-")));
         }
@@ -127,6 +129,14 @@ struct AssignRig
 
     bool captureFlag() const    { return settings.midiCaptureActive.load(); }
 
+    /** What read gives, read under the song lock as every reader away from the audio thread reads. */
+    template <typename Read>
+    auto readSong (Read&& read)
+    {
+        const AppSettings::SongLock lock (settings);
+        return read();
+    }
+
     ScopedTemporaryHome home;
     ZelkAudioProcessor processor;
     AppSettings& settings { processor.getAppSettings() };
@@ -149,13 +159,13 @@ private:
         {
             built.push_back (std::make_unique<Pattern> (song));
             built.back()->reset (true);
-            built.back()->name = "P" + juce::String (i);
+            built.back()->rename ("P" + juce::String (i));
         }
 
         const AppSettings::SongEdit lock (settings);
 
         for (auto& pattern : built)
-            song.patterns.add (std::move (pattern));
+            song.setPattern (song.getNumPatterns(), std::move (pattern));
 
         settings.engine.setCurrentPatternIndex (currentPattern, true);
     }

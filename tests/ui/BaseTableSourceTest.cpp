@@ -414,9 +414,10 @@ namespace
     /** The current pattern's value of one cell of each row. */
     std::vector<int> columnValues (AppSettings& settings, int column)
     {
+        const AppSettings::SongLock lock (settings);
         std::vector<int> values;
 
-        for (auto* row : currentPatternOf (settings).rows)
+        for (auto* row : currentPatternOf (settings).getRows())
             values.push_back (row->getValue (column, false));
 
         return values;
@@ -428,7 +429,7 @@ TEST (BaseTableSource, adjustSelectionValuesStepsEveryRowThatShowsTheCursorCells
     TableRig rig;
     {
         const AppSettings::SongEdit lock (rig.settings);
-        auto& rows = currentPatternOf (rig.settings).rows;
+        const auto& rows = currentPatternOf (rig.settings).getRows();
 
         for (int row = 0; row < rows.size(); ++row)
             rows[row]->setVelocity (row == 0 || row == 3 || row == 7 ? 100 : 50 + row);

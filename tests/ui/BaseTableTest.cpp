@@ -453,10 +453,11 @@ TEST (BaseTable, aDragBelowTheLastRowStepsOnlyTheRowsThatExist)
                                          false, false);
     }
 
-    const auto& rows = currentPatternOf (live.settings).rows;
+    const AppSettings::SongLock lock (live.settings);
+    const auto& rows = currentPatternOf (live.settings).getRows();
 
     for (int row = 0; row < rows.size(); ++row)
-        EXPECT_EQ (rows[row]->vel, row >= 12 ? 101 : 100) << row;
+        EXPECT_EQ (rows[row]->getVelocity(), row >= 12 ? 101 : 100) << row;
 }
 
 TEST (BaseTable, staleAnchorsSelectNothing)

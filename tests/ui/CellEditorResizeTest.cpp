@@ -51,13 +51,13 @@ namespace
         void setNote (int column, int row, const char* text)
         {
             const AppSettings::SongEdit lock (settings());
-            settings().engine.getCurrentPattern()->rows[row]->setNoteFromText (column - PatternRow::firstNoteColumn, text);
+            settings().engine.getCurrentPattern()->getRow (row)->setNoteFromText (column - PatternRow::firstNoteColumn, text);
         }
 
         juce::String cell (int column, int row)
         {
             const AppSettings::SongLock lock (settings());
-            return settings().engine.getCurrentPattern()->rows[row]->getCellText (column);
+            return settings().engine.getCurrentPattern()->getRow (row)->getCellText (column);
         }
 
         /** A click on the tab's button, then the refresh tick that hands the focus to the page. */
@@ -198,12 +198,12 @@ TEST (CellEditorResize, anOpenAssignPatternEditorFollowsItsCellAndReturnWritesTh
         {
             const AppSettings::SongEdit lock (rig.settings());
             auto& song = rig.settings().song;
-            song.triggers.clear();
+            removeAllTriggers (song);
 
             for (int note = 60; note < 76; ++note)
-                song.triggers.add (new Trigger (song))->note = note;
+                appendTrigger (song).setNote (note);
 
-            for (auto* trigger : song.triggers)
+            for (auto* trigger : song.getTriggers())
                 trigger->setPatternByIndex (0);
         }
 
@@ -228,6 +228,6 @@ TEST (CellEditorResize, anOpenAssignPatternEditorFollowsItsCellAndReturnWritesTh
         const AppSettings::SongLock lock (rig.settings());
 
         for (int row = 0; row < AssignSource::maxTriggers; ++row)
-            EXPECT_EQ (rig.settings().song.triggers[row]->getPatternIndex(), row == r.row ? 2 : 0) << "row " << row;
+            EXPECT_EQ (rig.settings().song.getTrigger (row)->getPatternIndex(), row == r.row ? 2 : 0) << "row " << row;
     }
 }

@@ -15,12 +15,12 @@ namespace
         juce::StringArray words;
         const auto* current = settings.engine.getCurrentPattern();
 
-        for (const auto* pattern : settings.song.patterns)
-            words.add (pattern->name + (pattern == current ? "*" : ""));
+        for (const auto* pattern : settings.song.getPatterns())
+            words.add (pattern->getName() + (pattern == current ? "*" : ""));
 
-        for (const auto* trigger : settings.song.triggers)
-            if (trigger->note >= 0)
-                words.add ("key" + juce::String (trigger->note));
+        for (const auto* trigger : settings.song.getTriggers())
+            if (trigger->getNote() >= 0)
+                words.add ("key" + juce::String (trigger->getNote()));
 
         return words.joinIntoString (" ");
     }
@@ -31,11 +31,11 @@ namespace
         settings.addNewPattern (false);
         const AppSettings::SongEdit lock (settings);
         auto& song = settings.song;
-        song.patterns[0]->name = "A";
-        song.patterns[1]->name = "B";
+        song.getPattern (0)->rename ("A");
+        song.getPattern (1)->rename ("B");
         settings.engine.setCurrentPatternIndex (1, true);
-        song.triggers[0]->setNote (60);
-        song.triggers[0]->setPatternByIndex (0);
+        song.getTrigger (0)->setNote (60);
+        song.getTrigger (0)->setPatternByIndex (0);
     }
 
     bool anyMenuOpen()
@@ -166,7 +166,7 @@ TEST (EditorPatternBox, replacingEveryPatternAsksFirstAndOnlyOkReplaces)
         else
         {
             const AppSettings::SongEdit lock (shown.settings());
-            EXPECT_EQ (shown.settings().song.patterns.size(), 18);
+            EXPECT_EQ (shown.settings().song.getNumPatterns(), 18);
         }
 
         // The box shows the current pattern again, whatever the answer.
@@ -209,7 +209,7 @@ TEST (EditorSliders, textThatIsNoNumberLeavesTheValueAsItWas)
     const auto stepsBox = [] (Editor& e) -> juce::Slider& { return e.stepsSlider; };
     const auto gate = [] (const Pattern& p) { return p.getGateAdjust(); };
     const auto shuffle = [] (const Pattern& p) { return p.getShuffle(); };
-    const auto steps = [] (const Pattern& p) { return p.steps.load(); };
+    const auto steps = [] (const Pattern& p) { return p.getSteps(); };
 
     const Case cases[] = {
         { "letters on GATE REDUCE",         gateReduce, 50, "abc", 50, gate },

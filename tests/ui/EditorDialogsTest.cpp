@@ -557,7 +557,7 @@ TEST (EditorDialogs, everyDialogKeepsTheKeyboardWhenTheWindowGetsTheFocusBack)
             {
                 // A note under the grid's cursor, which the digits would replace.
                 const AppSettings::SongEdit lock (settings);
-                settings.engine.getCurrentPattern()->rows[0]->setValue (PatternRow::firstNoteColumn, 3, false);
+                settings.engine.getCurrentPattern()->getRow (0)->setValue (PatternRow::firstNoteColumn, 3, false);
             }
 
             d.editor.tabs.setCurrentTabIndex (page);
@@ -598,7 +598,7 @@ TEST (EditorDialogs, aMenuOpenedBeforeADialogShowedPlaysNothingWhileItShows)
 
     {
         const AppSettings::SongEdit lock (settings);
-        settings.engine.getCurrentPattern()->rows[0]->setValue (PatternRow::firstNoteColumn, 3, false);
+        settings.engine.getCurrentPattern()->getRow (0)->setValue (PatternRow::firstNoteColumn, 3, false);
     }
 
     const auto before = songDocument (settings);

@@ -23,8 +23,8 @@ namespace
         juce::StringArray words;
         const auto* current = settings.engine.getCurrentPattern();
 
-        for (const auto* pattern : settings.song.patterns)
-            words.add ((pattern->chainAfterPreviousPattern ? "^" : "") + pattern->name + (pattern == current ? "*" : ""));
+        for (const auto* pattern : settings.song.getPatterns())
+            words.add ((pattern->isChainedAfterPrevious() ? "^" : "") + pattern->getName() + (pattern == current ? "*" : ""));
 
         juce::StringArray held;
 
@@ -42,8 +42,8 @@ namespace
         juce::StringArray words;
         const auto* current = settings.engine.getCurrentPattern();
 
-        for (const auto* pattern : settings.song.patterns)
-            words.add (pattern->name + ":" + pattern->rows[0]->getCellText (PatternRow::firstNoteColumn) + (pattern == current ? "*" : ""));
+        for (const auto* pattern : settings.song.getPatterns())
+            words.add (pattern->getName() + ":" + pattern->getRow (0)->getCellText (PatternRow::firstNoteColumn) + (pattern == current ? "*" : ""));
 
         return words.joinIntoString (" ");
     }
@@ -61,9 +61,9 @@ namespace
 
         for (int i = 0; i < words.size(); ++i)
         {
-            auto& pattern = *settings.song.patterns.getUnchecked (i);
-            pattern.name = words[i].removeCharacters ("^*");
-            pattern.chainAfterPreviousPattern = words[i].startsWith ("^");
+            auto& pattern = *settings.song.getPattern (i);
+            pattern.rename (words[i].removeCharacters ("^*"));
+            raw (pattern).chainAfterPreviousPattern = words[i].startsWith ("^");
 
             if (words[i].endsWith ("*"))
                 settings.engine.setCurrentPatternIndex (i, true);
@@ -167,7 +167,7 @@ TEST (EditorKeys, eachKeyThroughTheGridChangesTheSongAsItSays)
         shown.tick();
         const AppSettings::SongEdit lock (shown.settings());
         EXPECT_EQ (shown->patternBox.getText(), currentPatternOf (shown.settings()).getDisplayName());
-        EXPECT_EQ (shown->patternBox.getNumItems(), shown.settings().song.patterns.size() + 2);
+        EXPECT_EQ (shown->patternBox.getNumItems(), shown.settings().song.getNumPatterns() + 2);
     }
 }
 
@@ -433,7 +433,7 @@ TEST (EditorKeys, theParametersFollowPasteClearDeleteANewPatternAndAReset)
 
     {
         const AppSettings::SongEdit lock (shown.settings());
-        auto& patterns = shown.settings().song.patterns;
+        const auto& patterns = shown.settings().song.getPatterns();
         patterns.getUnchecked (0)->setSteps (5);
         patterns.getUnchecked (1)->setSteps (9);
         patterns.getUnchecked (2)->setSteps (12);
@@ -471,13 +471,13 @@ TEST (EditorKeys, keysTypedWhileAQuestionShowsChangeNoCell)
     const auto cursorCell = [&]
     {
         const AppSettings::SongEdit lock (shown.settings());
-        return currentPatternOf (shown.settings()).rows[0]->getCellText (2);
+        return currentPatternOf (shown.settings()).getRow (0)->getCellText (2);
     };
 
     {
         // A note under the grid's cursor, which Delete would clear.
         const AppSettings::SongEdit lock (shown.settings());
-        shown.settings().engine.getCurrentPattern()->rows[0]->setValue (2, 3, false);
+        shown.settings().engine.getCurrentPattern()->getRow (0)->setValue (2, 3, false);
     }
 
     auto& source = shown->patternComponent.table.getSource();

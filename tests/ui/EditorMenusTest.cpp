@@ -42,7 +42,7 @@ namespace
         /** The settings file as another instance reads it now. */
         std::unique_ptr<AppSettings> readFile() const    { return std::make_unique<AppSettings>(); }
 
-        /** Runs under the model lock. */
+        /** Runs under the song lock and the engine lock. */
         void change (const std::function<void (AppSettings&)>& edit)
         {
             const AppSettings::SongEdit lock (settings());
@@ -50,6 +50,15 @@ namespace
         }
 
         Pattern& currentPattern()    { return currentPatternOf (settings()); }
+
+        /** What read gives of the current pattern, read under the song lock as every reader away
+            from the audio thread reads. */
+        template <typename Read>
+        auto readCurrent (Read&& read)
+        {
+            const AppSettings::SongLock lock (settings());
+            return read (currentPattern());
+        }
 
         /** The song holds count patterns, the one at index current is selected; chained ones
             are chained after the one before them. */
@@ -61,7 +70,7 @@ namespace
             change ([&] (AppSettings& s)
             {
                 for (int i = 0; i < count; ++i)
-                    s.song.patterns[i]->chainAfterPreviousPattern = chained.count (i) > 0;
+                    raw (*s.song.getPattern (i)).chainAfterPreviousPattern = chained.count (i) > 0;
 
                 s.engine.setCurrentPatternIndex (current, true);
             });
@@ -264,10 +273,10 @@ TEST (EditorMenus, theUsedCcsMenuListsTheControllersOfTheCurrentPattern)
     rig.change ([] (AppSettings& s)
     {
         auto& pattern = *s.engine.getCurrentPattern();
-        pattern.rows[3]->ccEvents.add ({ 74, 10 });
-        pattern.rows[0]->ccEvents.add ({ 7, 100 });
-        pattern.rows[5]->ccEvents.add ({ 74, 90 });
-        pattern.lastCC = 7;
+        raw (*pattern.getRow (3)).ccEvents.add ({ 74, 10 });
+        raw (*pattern.getRow (0)).ccEvents.add ({ 7, 100 });
+        raw (*pattern.getRow (5)).ccEvents.add ({ 74, 90 });
+        pattern.setLastCc (7);
     });
 
     const auto menu = rig.editor->createUsedCcsMenu();
@@ -276,7 +285,7 @@ TEST (EditorMenus, theUsedCcsMenuListsTheControllersOfTheCurrentPattern)
     rig.clearFlags();
     rig.editor->selectUsedCc (itemWithKey (menu, "75"));
 
-    EXPECT_EQ (rig.currentPattern().lastCC, 74);
+    EXPECT_EQ (rig.readCurrent ([] (const Pattern& p) { return p.getLastCc(); }), 74);
     EXPECT_TRUE (rig.settings().uiSync.isRaised (UiSync::ccColumnChanged));
     rig.editor->refreshFromModel();
     EXPECT_EQ (rig.editor->ccSlider.getValue(), 74.0);
@@ -389,8 +398,8 @@ namespace
         {
             const AppSettings::SongEdit lock (rig.settings());
             const auto& engine = rig.settings().engine;
-            state << "patterns " << rig.settings().song.patterns.size() << " current " << engine.getCurrentPatternIndex()
-                  << " chained " << (int) rig.currentPattern().chainAfterPreviousPattern
+            state << "patterns " << rig.settings().song.getNumPatterns() << " current " << engine.getCurrentPatternIndex()
+                  << " chained " << (int) rig.currentPattern().isChainedAfterPrevious()
                   << " held " << engine.getHeldNoteNumbers (true).size()
                   << " clipboard " << (int) (rig.settings().patternClipboard != nullptr);
         }
@@ -447,7 +456,7 @@ TEST (EditorMenus, thePatternMenusItemsCarryOutTheirKeyCommands)
         rig.makePatterns (3, 1);
         rig.change ([] (AppSettings& s)
         {
-            s.engine.getCurrentPattern()->name = "Middle";
+            s.engine.getCurrentPattern()->rename ("Middle");
             s.engine.addHeldNote (60);
             s.engine.addHeldNote (64);
             s.engine.savedHeldNotes[1] = { 62, 65, 69 };
@@ -477,7 +486,7 @@ TEST (EditorMenus, pastePutsTheCopiedPatternInPlaceOfTheCurrentOne)
 {
     MenuRig rig;
     rig.makePatterns (2, 0);
-    rig.change ([] (AppSettings& s) { s.engine.getCurrentPattern()->name = "Copied"; });
+    rig.change ([] (AppSettings& s) { s.engine.getCurrentPattern()->rename ("Copied"); });
     OnDesktop desktop (*rig.editor);
 
     const auto menu = rig.editor->createPatternMenu();
@@ -485,7 +494,7 @@ TEST (EditorMenus, pastePutsTheCopiedPatternInPlaceOfTheCurrentOne)
     rig.editor->playMenuShortcut (menu.items[9]);   // Next pattern
     rig.editor->playMenuShortcut (menu.items[3]);   // Paste
 
-    EXPECT_EQ (rig.currentPattern().name, "Copied");
+    EXPECT_EQ (rig.readCurrent ([] (const Pattern& p) { return p.getName(); }), "Copied");
     EXPECT_EQ (rig.editor->patternBox.getText(), "1: Copied");
 }
 
@@ -800,7 +809,8 @@ INSTANTIATE_TEST_SUITE_P (EditorMenus, SettingsMenuItem, testing::Values (
     SettingsCase { "Delay4", [] (AppSettings& s) { return juce::String (s.song.offlineDelaySteps); }, "25", "400", false },
     SettingsCase { "AllNotesOff", [] (AppSettings& s) { return text (s.allNotesOffRequested) + text (s.noteOffForAll128); },
                    "00", "10", false },
-    SettingsCase { "80", [] (AppSettings& s) { return currentPatternOf (s).name; }, "New Pattern", "New Pattern", false }),
+    SettingsCase { "80", [] (AppSettings& s) { const AppSettings::SongLock lock (s); return currentPatternOf (s).getName(); },
+                   "New Pattern", "New Pattern", false }),
     [] (const testing::TestParamInfo<SettingsCase>& param) { return testName (param.param.key, param.index); });
 
 TEST (EditorMenus, sendAllNotesOffWithCtrlAlsoSendsTheNoteOffsOfEveryNote)
@@ -846,17 +856,17 @@ TEST (EditorMenus, settingsItemsThatChangeMoreThanTheirValue)
     rig.change ([] (AppSettings& s)
     {
         s.engine.getCurrentPattern()->setShuffle (40);
-        s.song.patterns[0]->shuffle = 0;
+        raw (*s.song.getPattern (0)).shuffle = 0;
     });
     editor.handleSettingsMenuItem (keyOnly ("GlobalPatternSettings"));
     EXPECT_FALSE (rig.settings().song.globalPatternSettings);
-    EXPECT_EQ (rig.settings().song.patterns[0]->shuffle, 40);
+    EXPECT_EQ (rig.readCurrent ([&rig] (const Pattern&) { return ownSettingsOf (*rig.settings().song.getPattern (0)).shuffle; }), 40);
 
     // "80" resets the current pattern at once.
-    rig.change ([] (AppSettings& s) { s.engine.getCurrentPattern()->name = "Kept"; });
+    rig.change ([] (AppSettings& s) { s.engine.getCurrentPattern()->rename ("Kept"); });
     editor.handleSettingsMenuItem (keyOnly ("80"));
-    EXPECT_EQ (rig.currentPattern().name, "New Pattern");
-    EXPECT_EQ (rig.currentPattern().shuffle, 0);
+    EXPECT_EQ (rig.readCurrent ([] (const Pattern& p) { return p.getName(); }), "New Pattern");
+    EXPECT_EQ (rig.readCurrent ([] (const Pattern& p) { return ownSettingsOf (p).shuffle; }), 0);
 
     // The theme changes in this editor at once.
     editor.handleSettingsMenuItem (keyOnly ("Light"));
@@ -908,8 +918,8 @@ namespace
             const auto& song = rig.settings().song;
             values.pattern << "hold " << (int) song.holdMode.load() << " left " << (int) pattern.getMoveLeftWhenNoteReleased()
                            << " priority " << pattern.getNotePriority() << " notFound " << pattern.getNoteNotFound()
-                           << " steps " << pattern.steps << " gate " << pattern.getGateAdjust()
-                           << " shuffle " << pattern.getShuffle() << " cc " << pattern.lastCC
+                           << " steps " << pattern.getSteps() << " gate " << pattern.getGateAdjust()
+                           << " shuffle " << pattern.getShuffle() << " cc " << pattern.getLastCc()
                            << " shared " << song.globalShuffle << "/" << song.globalGateAdjust << "/" << song.globalNotePriority;
         }
 
@@ -1053,7 +1063,7 @@ TEST (EditorControls, patternButtonsAndTheBoxSelectChainAndReplacePatterns)
 {
     MenuRig rig;
     rig.makePatterns (3, 0);
-    rig.change ([] (AppSettings& s) { s.song.patterns[1]->steps = 5; });
+    rig.change ([] (AppSettings& s) { raw (*s.song.getPattern (1)).steps = 5; });
     auto& editor = *rig.editor;
     const auto currentIndex = [&rig]
     {
@@ -1070,13 +1080,14 @@ TEST (EditorControls, patternButtonsAndTheBoxSelectChainAndReplacePatterns)
 
     // The first pattern never chains; the second does, and the box shows it.
     editor.buttonClicked (editor.chainButton.get());
-    EXPECT_TRUE (rig.currentPattern().chainAfterPreviousPattern);
+    const auto chained = [] (const Pattern& p) { return p.isChainedAfterPrevious(); };
+    EXPECT_TRUE (rig.readCurrent (chained));
     EXPECT_EQ (editor.patternBox.getItemText (1), "1^: New Pattern");
     editor.buttonClicked (editor.chainButton.get());
-    EXPECT_FALSE (rig.currentPattern().chainAfterPreviousPattern);
+    EXPECT_FALSE (rig.readCurrent (chained));
     editor.buttonClicked (editor.previousPatternButton.get());
     editor.buttonClicked (editor.chainButton.get());
-    EXPECT_FALSE (rig.currentPattern().chainAfterPreviousPattern);
+    EXPECT_FALSE (rig.readCurrent (chained));
 
     // Picked in the box.
     editor.patternBox.setSelectedId (3, juce::sendNotificationSync);
@@ -1091,16 +1102,17 @@ TEST (EditorControls, patternButtonsAndTheBoxSelectChainAndReplacePatterns)
                 editor.prompt.buttonClicked (button);
     };
 
+    const auto patterns = [&rig] { const AppSettings::SongLock lock (rig.settings()); return rig.settings().song.getNumPatterns(); };
     editor.patternBox.setSelectedId (-1, juce::sendNotificationSync);
-    EXPECT_EQ (rig.settings().song.patterns.size(), 3);
+    EXPECT_EQ (patterns(), 3);
     answerOk();
-    EXPECT_EQ (rig.settings().song.patterns.size(), 18);
+    EXPECT_EQ (patterns(), 18);
     EXPECT_EQ (editor.patternBox.getNumItems(), 20);
     EXPECT_EQ (editor.patternBox.getSelectedId(), 1);
 
     editor.patternBox.setSelectedId (-2, juce::sendNotificationSync);
     answerOk();
-    EXPECT_EQ (rig.settings().song.patterns.size(), 1);
+    EXPECT_EQ (patterns(), 1);
     EXPECT_EQ (editor.patternBox.getNumItems(), 3);
     EXPECT_TRUE (rig.settings().uiSync.isRaised (UiSync::gridChanged));
 }

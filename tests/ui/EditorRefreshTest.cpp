@@ -184,7 +184,7 @@ TEST (EditorRefresh, theControlsCheckSettles)
         { "a tempo of three decimals",   [] (AppSettings& s) { s.song.bpm = 120.456; } },
         { "a gate adjust below the bar", [] (AppSettings& s) { s.engine.getCurrentPattern()->setGateAdjust (-20); } },
         { "a gate adjust above the bar", [] (AppSettings& s) { s.engine.getCurrentPattern()->setGateAdjust (80); } },
-        { "a renamed pattern",           [] (AppSettings& s) { s.engine.getCurrentPattern()->name = "Renamed"; } },
+        { "a renamed pattern",           [] (AppSettings& s) { s.engine.getCurrentPattern()->rename ("Renamed"); } },
         { "a chord saved by the engine", [] (AppSettings& s) { s.engine.savedHeldNotes[0] = { 60, 64 }; } },
     };
 
@@ -219,7 +219,7 @@ TEST (EditorRefresh, theControlsShowWhatTheyCanOfTheModel)
         shown.settings().song.bpm = 120.456;
         auto& pattern = *shown.settings().engine.getCurrentPattern();
         pattern.setGateAdjust (80);
-        pattern.name = "Renamed";
+        pattern.rename ("Renamed");
     }
 
     shown.tick();
@@ -278,9 +278,9 @@ TEST (EditorRefresh, thePatternBoxListsTheSongsPatternsAndTheTwoCommands)
     {
         const AppSettings::SongEdit lock (shown.settings());
         auto& song = shown.settings().song;
-        song.patterns.getUnchecked (0)->name = "Intro";
-        song.patterns.getUnchecked (1)->name = "Verse";
-        song.patterns.getUnchecked (1)->setChainAfterPrevious (true);
+        song.getPattern (0)->rename ("Intro");
+        song.getPattern (1)->rename ("Verse");
+        song.getPattern (1)->setChainAfterPrevious (true);
     }
 
     shown.sync().raise (UiSync::patternListChanged);
@@ -304,7 +304,7 @@ TEST (EditorRefresh, aChainStepAfterARefillIsNotUndoneByAQueuedBoxNotification)
 
     {
         const AppSettings::SongEdit lock (shown.settings());
-        shown.settings().song.patterns.getUnchecked (1)->setChainAfterPrevious (true);
+        shown.settings().song.getPattern (1)->setChainAfterPrevious (true);
     }
 
     shown.tick();
@@ -330,7 +330,7 @@ TEST (EditorRefresh, aChainStepAfterARefillIsNotUndoneByAQueuedBoxNotification)
 
     EXPECT_EQ (changes.count, 0);
     EXPECT_EQ (shown->patternBox.getSelectedId(), next + 1);
-    EXPECT_EQ (shown.settings().engine.getCurrentPatternIndex(), next);
+    EXPECT_EQ (currentPatternIndexOf (shown.settings()), next);
     shown->patternBox.removeListener (&changes);
 }
 

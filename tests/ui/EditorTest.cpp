@@ -325,7 +325,7 @@ TEST (Editor, theRefreshShowsTheModelInTheControls)
         const AppSettings::SongEdit lock (rig.settings());
         const auto* pattern = &currentPatternOf (rig.settings());
         name = pattern->getDisplayName();
-        steps = pattern->steps;
+        steps = pattern->getSteps();
         priority = pattern->getNotePriority();
     }
 
@@ -337,7 +337,7 @@ TEST (Editor, theRefreshShowsTheModelInTheControls)
     // A change nobody flagged reaches the controls at the next tick.
     {
         const AppSettings::SongEdit lock (rig.settings());
-        rig.settings().engine.getCurrentPattern()->steps = steps == 5 ? 6 : 5;
+        raw (*rig.settings().engine.getCurrentPattern()).steps = steps == 5 ? 6 : 5;
     }
 
     editor.timerCallback (ZelkAudioProcessorEditor::refreshTimer);

@@ -93,9 +93,9 @@ namespace
         PatternTable& table()          { return editor->patternComponent.table; }
         PatternSource& source()        { return editor->patternComponent.source; }
         Pattern& pattern()             { return currentPatternOf (settings()); }
-        PatternRow& row (int index)    { return *pattern().rows[index]; }
+        PatternRow& row (int index)    { return *pattern().getRow (index); }
         int history()                  { return settings().song.undoHistory.size(); }
-        juce::String document()        { return settings().song.createXml()->toString(); }
+        juce::String document()        { const AppSettings::SongLock lock (settings()); return settings().song.createXml()->toString(); }
 
         /** The key as the window system delivers it, to the grid or to its open cell editor,
             which first take the focus back from any other test window on the display. */
@@ -136,6 +136,7 @@ namespace
         /** The cell's text as the grid shows it. */
         juce::String cell (int column, int row)
         {
+            const AppSettings::SongLock lock (settings());
             auto& r = this->row (row);
 
             if (column == offset && settings().repeatView)
@@ -152,7 +153,7 @@ namespace
                 auto row = firstRow;
 
                 for (const auto* text : texts)
-                    p.rows[row++]->setNoteFromText (column - PatternRow::firstNoteColumn, text);
+                    p.getRow (row++)->setNoteFromText (column - PatternRow::firstNoteColumn, text);
             });
         }
 
@@ -162,7 +163,7 @@ namespace
             edit ([] (Pattern& p)
             {
                 for (int row = 0; row < Pattern::numRows; ++row)
-                    p.rows[row]->columns[0].setNoteIndex (row + 1);
+                    p.getRow (row)->getCell (0).setNoteIndex (row + 1);
             });
         }
 
@@ -173,7 +174,7 @@ namespace
                 auto row = firstRow;
 
                 for (const auto value : values)
-                    p.rows[row++]->setValue (column, value, false);
+                    p.getRow (row++)->setValue (column, value, false);
             });
         }
 
@@ -258,7 +259,7 @@ TEST (GridKeys, theKeyTable)
     const auto legatoRows = [] (GridRig& rig)
     {
         rig.notes (2, 0, { "1", "-", "-", "2", "-", "3" });
-        rig.edit ([] (Pattern& p) { for (auto* row : p.rows) row->setGate (50); });
+        rig.edit ([] (Pattern& p) { for (auto* row : p.getRows()) row->setGate (50); });
     };
 
     const Case cases[] = {
@@ -403,7 +404,7 @@ TEST (GridKeys, theKeyTable)
 
         // The rest
         { "g switches the gate reduction and records nothing",
-          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.rows[0]->gate = 90; p.rows[0]->startOffset = 30; }); }, at (gate, 0)),
+          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { raw (*p.getRow (0)).gate = 90; raw (*p.getRow (0)).startOffset = 30; }); }, at (gate, 0)),
           typed ('g'), { { gate, 0, "90" } }, { gate, 0 }, { gate, 0, 0, 0 }, 0 },
         { "return does nothing",
           at (2, 4), named (juce::KeyPress::returnKey), { { 2, 4, "-" } }, { 2, 4 }, { 2, 4, 0, 0 }, 0 },
@@ -460,7 +461,7 @@ TEST (GridKeys, inTheNarrowLayoutNoCommandTouchesAHiddenNoteColumn)
         {
             for (int row = 1; row <= 3; ++row)
                 for (int cell = 0; cell < 4; ++cell)
-                    p.rows[row]->columns[(size_t) cell].setNoteIndex (0);
+                    p.getRow (row)->getCell (cell).setNoteIndex (0);
         });
     };
     const auto menuItem = [] (const char* shortcut)
@@ -515,7 +516,7 @@ TEST (GridKeys, inTheNarrowLayoutNoCommandTouchesAHiddenNoteColumn)
         {
             for (int row = 0; row <= 3; ++row)
                 for (int cell = 0; cell < 8; ++cell)
-                    p.rows[row]->columns[(size_t) cell].setNoteIndex (10 * (cell + 1) + row + 1);
+                    p.getRow (row)->getCell (cell).setNoteIndex (10 * (cell + 1) + row + 1);
         });
 
         ASSERT_FALSE (rig.table().getHeader().isColumnVisible (6));
@@ -540,12 +541,13 @@ TEST (GridKeys, sixteenRotationsUpLeaveThePatternAsItWas)
     GridRig rig;
     rig.numberRows();
     rig.values (gate, 0, { 10, 20, 30 });
-    const auto before = rig.pattern().createXml()->toString();
+    const auto patternDocument = [&rig] { const AppSettings::SongLock lock (rig.settings()); return rig.pattern().createXml()->toString(); };
+    const auto before = patternDocument();
 
     for (int i = 0; i < Pattern::numRows; ++i)
         rig.type (named (juce::KeyPress::upKey, alt));
 
-    EXPECT_EQ (rig.pattern().createXml()->toString(), before);
+    EXPECT_EQ (patternDocument(), before);
 }
 
 //==============================================================================
@@ -595,7 +597,7 @@ TEST (GridKeys, stepModes)
         rig.edit ([] (Pattern& p)
         {
             for (int row = 0; row < Pattern::numRows; ++row)
-                p.rows[row]->setVelocity (row < 2 ? 100 : row == 2 ? 50 : 60);
+                p.getRow (row)->setVelocity (row < 2 ? 100 : row == 2 ? 50 : 60);
         });
 
         if (c.range)
@@ -624,10 +626,10 @@ TEST (GridKeys, sameValuesInTheRepeatViewMatchTheRepeatCounts)
         const int repeats[] = { 2, 2, 1, 3 };
 
         for (int row = 0; row < 4; ++row)
-            p.rows[row]->repeat = repeats[row];
+            raw (*p.getRow (row)).repeat = repeats[row];
 
-        p.rows[0]->startOffset = 10;
-        p.rows[1]->startOffset = 20;
+        raw (*p.getRow (0)).startOffset = 10;
+        raw (*p.getRow (1)).startOffset = 20;
     });
 
     rig.moveTo (offset, 0);
@@ -678,13 +680,13 @@ TEST (GridUndo, eachCommandIsOneStepAndOneUndoRestoresTheDocument)
         rig.setLastChord ({ 48, 55, 60 });
         rig.edit ([] (Pattern& p)
         {
-            p.lastCC = 74;
+            p.setLastCc (74);
 
             for (int row = 0; row < Pattern::numRows; ++row)
             {
-                auto& r = *p.rows[row];
-                r.columns[0].setFromText (juce::String (row % 5 + 1) + "+" + juce::String (row));
-                r.columns[1].setNoteIndex (row % 3);
+                auto& r = *p.getRow (row);
+                r.getCell (0).setFromText (juce::String (row % 5 + 1) + "+" + juce::String (row));
+                r.getCell (1).setNoteIndex (row % 3);
                 r.setGate (20 + 37 * row);
                 r.setVelocity (10 + (row * row) % 100);
                 r.setStartOffset (row * 3);
@@ -725,11 +727,11 @@ TEST (GridUndo, nestedUndoGuardsRecordOnceAndGiveTheSwitchBackOnEveryWayOut)
 
             {
                 const ScopedUndoSnapshot inner (song, *settings.engine.getCurrentPattern());
-                settings.engine.getCurrentPattern()->rows[0]->setVelocity (7);
+                settings.engine.getCurrentPattern()->getRow (0)->setVelocity (7);
             }
 
             EXPECT_FALSE (song.undoEnabled) << "the inner guard must not switch undo on inside the outer command";
-            settings.engine.getCurrentPattern()->rows[1]->setVelocity (9);
+            settings.engine.getCurrentPattern()->getRow (1)->setVelocity (9);
             throw std::runtime_error ("a way out in the middle of a command");
         }
         catch (const std::runtime_error&)
@@ -756,7 +758,7 @@ TEST (GridCellEditor, typingIntoACell)
         int snapshots;
     };
 
-    const auto offsetFive = [] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.rows[0]->startOffset = 5; }); };
+    const auto offsetFive = [] (GridRig& rig) { rig.edit ([] (Pattern& p) { raw (*p.getRow (0)).startOffset = 5; }); };
     const auto f2 = named (juce::KeyPress::F2Key);
     const auto enter = named (juce::KeyPress::returnKey);
     const auto escape = named (juce::KeyPress::escapeKey);
@@ -774,23 +776,23 @@ TEST (GridCellEditor, typingIntoACell)
         { "return on an unchanged offset of 5 closes it",  then (offsetFive, at (offset, 0)), { f2, enter }, false, "", { offset, 0, "5" }, 0 },
         { "a typed offset is stored",                      at (offset, 0), { typed ('4'), typed ('2'), enter }, false, "", { offset, 0, "42" }, 1 },
         { "return on an unchanged repeat count closes it",
-          then ([] (GridRig& rig) { rig.settings().repeatView = true; rig.edit ([] (Pattern& p) { p.rows[2]->repeat = 2; }); }, at (offset, 2)),
+          then ([] (GridRig& rig) { rig.settings().repeatView = true; rig.edit ([] (Pattern& p) { raw (*p.getRow (2)).repeat = 2; }); }, at (offset, 2)),
           { f2, enter }, false, "", { offset, 2, "2" }, 0 },
         { "the offset of a shuffled odd row opens no editor",
           then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.setShuffle (50); }); }, at (offset, 1)),
           { typed ('4') }, false, "", { offset, 1, "34" }, 0 },
         { "an empty text removes a controller value",
-          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.lastCC = 74; p.rows[0]->setCcValue (74, 9); }); }, at (PatternRow::ccColumn, 0)),
+          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.setLastCc (74); p.getRow (0)->setCcValue (74, 9); }); }, at (PatternRow::ccColumn, 0)),
           { f2, named (juce::KeyPress::backspaceKey), enter }, false, "", { PatternRow::ccColumn, 0, "" }, 1 },
 
         // Return on the text the editor opened with stores nothing, so it leaves no undo step.
         { "return on an unchanged empty repeat count",
           then ([] (GridRig& rig) { rig.settings().repeatView = true; }, at (offset, 2)), { f2, enter }, false, "", { offset, 2, "" }, 0 },
         { "return on an unchanged controller value",
-          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.lastCC = 74; p.rows[0]->setCcValue (74, 9); }); }, at (PatternRow::ccColumn, 0)),
+          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.setLastCc (74); p.getRow (0)->setCcValue (74, 9); }); }, at (PatternRow::ccColumn, 0)),
           { f2, enter }, false, "", { PatternRow::ccColumn, 0, "9" }, 0 },
         { "return on a gate shown shortened by its offset keeps the stored gate",
-          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { p.rows[0]->gate = 90; p.rows[0]->startOffset = 30; }); }, at (gate, 0)),
+          then ([] (GridRig& rig) { rig.edit ([] (Pattern& p) { raw (*p.getRow (0)).gate = 90; raw (*p.getRow (0)).startOffset = 30; }); }, at (gate, 0)),
           { f2, enter }, false, "", { gate, 0, "70" }, 0 },
     };
 
@@ -1039,7 +1041,7 @@ TEST (GridEditMenu, inAValueColumnWithARangeAChordAndTheReductionOff)
     rig.select (velocity, 4, gate, 1);
     rig.setLastChord ({ 60, 64 });
     rig.settings().lineMoveIncrement = 4;
-    rig.edit ([] (Pattern& p) { p.adjustNoteLengthForOffsets = false; });
+    rig.edit ([] (Pattern& p) { p.setAdjustNoteLengthForOffsets (false); });
     const auto menu = rig.page().createGridEditMenu();
 
     expectMenu (menu, {

@@ -113,7 +113,7 @@ namespace
         const auto* current = shown.settings().engine.getCurrentPattern();
         juce::StringArray entries ("[Current Song Patterns]");
 
-        for (const auto* pattern : shown.settings().song.patterns)
+        for (const auto* pattern : shown.settings().song.getPatterns())
             entries.add (pattern->getDisplayName() + (pattern == current ? " (ticked)" : ""));
 
         entries.addArray (juce::StringArray { "---", "Load demo patterns", "Clear patterns" });

@@ -33,7 +33,7 @@ namespace
             page.resized();
         }
 
-        /** Runs the change on the current pattern under the model lock. */
+        /** Runs the change on the current pattern under the song lock and the engine lock. */
         void edit (const std::function<void (Pattern&)>& change)
         {
             const AppSettings::SongEdit lock (settings);
@@ -42,7 +42,14 @@ namespace
 
         PatternRow& row (int index)
         {
-            return *currentPatternOf (settings).rows[index];
+            return *currentPatternOf (settings).getRow (index);
+        }
+
+        /** The row's values as a paint copies them, under the song lock. */
+        PatternSource::RowValues rowValues (int index)
+        {
+            const AppSettings::SongLock lock (settings);
+            return PatternSource::RowValues::of (row (index));
         }
 
         ScopedTemporaryHome home;
@@ -90,9 +97,9 @@ TEST (PatternSource, valueCells)
         { "repeat 1 shows no box",           12, nothing, true, false, "", 1.0 / 3.0, &LookAndFeel1::repeatColour, 0.0f, false, false },
         { "repeat 3 fills the cell",         12, [] (PatternRow& r) { r.setRepeat (3); }, true, false, "3", 1.0, &LookAndFeel1::repeatColour, 0.0f, true, false },
         { "no CC value shows nothing",       13, nothing, false, false, "", 0.0, &LookAndFeel1::gridCc, 0.0f, false, true },
-        { "CC 0 shows a box and no bar",     13, [] (PatternRow& r) { r.setCcValue (r.pattern->lastCC, 0); },   false, false, "0",   0.0, &LookAndFeel1::gridCc, 0.0f, true, true },
-        { "CC 127 fills the cell",           13, [] (PatternRow& r) { r.setCcValue (r.pattern->lastCC, 127); }, false, false, "127", 1.0, &LookAndFeel1::gridCc, 0.0f, true, true },
-        { "a CC of another lane is not shown", 13, [] (PatternRow& r) { r.setCcValue (r.pattern->lastCC + 1, 90); }, false, false, "", 0.0, &LookAndFeel1::gridCc, 0.0f, false, true },
+        { "CC 0 shows a box and no bar",     13, [] (PatternRow& r) { r.setCcValue (r.pattern->getLastCc(), 0); },   false, false, "0",   0.0, &LookAndFeel1::gridCc, 0.0f, true, true },
+        { "CC 127 fills the cell",           13, [] (PatternRow& r) { r.setCcValue (r.pattern->getLastCc(), 127); }, false, false, "127", 1.0, &LookAndFeel1::gridCc, 0.0f, true, true },
+        { "a CC of another lane is not shown", 13, [] (PatternRow& r) { r.setCcValue (r.pattern->getLastCc() + 1, 90); }, false, false, "", 0.0, &LookAndFeel1::gridCc, 0.0f, false, true },
     };
 
     constexpr int width = 60;
@@ -101,9 +108,9 @@ TEST (PatternSource, valueCells)
     {
         SCOPED_TRACE (c.name);
         PageRig rig;
-        rig.edit ([&] (Pattern& p) { c.set (*p.rows[3]); });
+        rig.edit ([&] (Pattern& p) { c.set (*p.getRow (3)); });
 
-        const auto cell = PatternSource::describeValueCell (PatternSource::RowValues::of (rig.row (3)), c.column, width,
+        const auto cell = PatternSource::describeValueCell (rig.rowValues (3), c.column, width,
                                                             c.repeatView, c.rowDisabled, rig.settings.lookAndFeel);
 
         EXPECT_EQ (cell.text, juce::String (c.text));
@@ -121,8 +128,8 @@ TEST (PatternSource, theOffsetCellShowsTheShuffleOnOddRows)
     rig.edit ([] (Pattern& p) { p.setShuffle (30); });
 
     const auto& lf = rig.settings.lookAndFeel;
-    const auto odd = PatternSource::describeValueCell (PatternSource::RowValues::of (rig.row (1)), 12, 67, false, false, lf);
-    const auto even = PatternSource::describeValueCell (PatternSource::RowValues::of (rig.row (2)), 12, 67, false, false, lf);
+    const auto odd = PatternSource::describeValueCell (rig.rowValues (1), 12, 67, false, false, lf);
+    const auto even = PatternSource::describeValueCell (rig.rowValues (2), 12, 67, false, false, lf);
 
     EXPECT_EQ (odd.text, "20");
     EXPECT_EQ (odd.barLength, 20);
@@ -213,12 +220,12 @@ TEST (PatternSource, wrappingPastTheLastRowMovesToTheNextPatternOfTheChainOnlyWh
         source.moveCursorRow (1);
 
         EXPECT_EQ (source.getCurrentRow(), 0);
-        EXPECT_EQ (rig.settings.engine.getCurrentPatternIndex(), chained ? 1 : 0);
+        EXPECT_EQ (currentPatternIndexOf (rig.settings), chained ? 1 : 0);
         EXPECT_EQ (pushes, chained ? 1 : 0);
 
         source.moveCursorRow (-1);
         EXPECT_EQ (source.getCurrentRow(), 15);
-        EXPECT_EQ (rig.settings.engine.getCurrentPatternIndex(), 0);
+        EXPECT_EQ (currentPatternIndexOf (rig.settings), 0);
     }
 }
 
@@ -372,11 +379,11 @@ TEST (PatternComponent, theOffsetLabelLightsWhenTheLaneItHidesHoldsData)
 
     const Case cases[] = {
         { "offset view, no repeats",          false, [] (Pattern&) {},                                      false },
-        { "offset view, a repeat of 2",       false, [] (Pattern& p) { p.rows[9]->setRepeat (2); },         true },
-        { "offset view, only offsets",        false, [] (Pattern& p) { p.rows[2]->setStartOffset (10); },   false },
-        { "repeat view, an offset",           true,  [] (Pattern& p) { p.rows[2]->setStartOffset (10); },   true },
+        { "offset view, a repeat of 2",       false, [] (Pattern& p) { p.getRow (9)->setRepeat (2); },         true },
+        { "offset view, only offsets",        false, [] (Pattern& p) { p.getRow (2)->setStartOffset (10); },   false },
+        { "repeat view, an offset",           true,  [] (Pattern& p) { p.getRow (2)->setStartOffset (10); },   true },
         { "repeat view, the shuffle's offset", true, [] (Pattern& p) { p.setShuffle (50); },                true },
-        { "repeat view, only repeats",        true,  [] (Pattern& p) { p.rows[9]->setRepeat (3); },         false },
+        { "repeat view, only repeats",        true,  [] (Pattern& p) { p.getRow (9)->setRepeat (3); },         false },
     };
 
     for (const auto& c : cases)
@@ -451,8 +458,8 @@ TEST_P (GridPixels, aGateBarEndsAtItsShareOfTheCell)
     // Gate 25 in a cell 97 pixels wide: the bar covers (int) (24 / 97 * 91) = 22 pixels from x 3.
     rig.edit ([] (Pattern& p)
     {
-        p.rows[2]->setValue (2, 1, false);
-        p.rows[2]->setGate (25);
+        p.getRow (2)->setValue (2, 1, false);
+        p.getRow (2)->setGate (25);
     });
 
     const auto image = render();
@@ -471,8 +478,8 @@ TEST_P (GridPixels, rowsBeyondTheStepsAreDimmed)
 
         for (const auto row : { 6, 9 })
         {
-            p.rows[row]->setValue (2, 1, false);
-            p.rows[row]->setGate (100);
+            p.getRow (row)->setValue (2, 1, false);
+            p.getRow (row)->setGate (100);
         }
     });
 
@@ -494,7 +501,7 @@ TEST_P (GridPixels, aPaintAfterThePatternWasReplacedShowsTheNewPattern)
 
     // A state restore swaps every pattern: the grid keeps none of the old ones.
     rig.settings.loadDemoSong();
-    rig.edit ([] (Pattern& p) { p.rows[2]->setGate (25); p.rows[2]->setValue (2, 1, false); });
+    rig.edit ([] (Pattern& p) { p.getRow (2)->setGate (25); p.getRow (2)->setValue (2, 1, false); });
 
     const auto image = render();
     const auto bar = inCell (10, 2, 3 + 22 - 2);

@@ -65,11 +65,12 @@ TEST_F (AppSettingsTest, windowSizeCountsOnlyWhenBothSidesAreSet)
 
 TEST_F (AppSettingsTest, freshModelHoldsOnePatternOneEmptyTriggerAndSharedSettings)
 {
-    EXPECT_EQ (settings.song.patterns.size(), 1);
-    EXPECT_EQ (settings.song.patterns[0]->name, "New Pattern");
-    EXPECT_EQ (settings.song.patterns[0]->rows.size(), 16);
-    EXPECT_EQ (settings.song.triggers.size(), 1);
-    EXPECT_TRUE (settings.song.triggers[0]->isEmpty());
+    const AppSettings::SongLock lock (settings);
+    EXPECT_EQ (settings.song.getNumPatterns(), 1);
+    EXPECT_EQ (settings.song.getPattern (0)->getName(), "New Pattern");
+    EXPECT_EQ (settings.song.getPattern (0)->getNumRows(), 16);
+    EXPECT_EQ (settings.song.getNumTriggers(), 1);
+    EXPECT_TRUE (settings.song.getTrigger (0)->isEmpty());
     EXPECT_TRUE (settings.song.globalPatternSettings);
     EXPECT_EQ (settings.engine.getCurrentPatternIndex(), 0);
     EXPECT_TRUE (settings.runSwitch);

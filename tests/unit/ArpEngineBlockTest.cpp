@@ -139,7 +139,12 @@ TEST_F (BlockEntryTest, anOfflineEnginesHoldTogglePedalLatchesItsOwnNotesAndLeav
     const auto liveNotes = engine().getHeldNoteNumbers (false);
 
     SongCopy copy (settings, SongCopy::Extent::wholeSong);
-    copy.take();
+
+    {
+        const AppSettings::SongLock lock (settings);
+        copy.take();
+    }
+
     ArpEngine offline (settings, copy.song);
     offline.setHeldNotes ({ 67, 72 });
     offline.setHeldNoteLatched (0, false, false);

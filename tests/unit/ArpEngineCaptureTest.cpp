@@ -32,7 +32,7 @@ namespace
                 const int heldNoteIndexes[] = { 1, 2, 3, 1 };
 
                 for (int row = 0; row < 4; ++row)
-                    pattern.rows[row]->columns[0].note = heldNoteIndexes[row];
+                    raw (pattern.getRow (row)->getCell (0)).note = heldNoteIndexes[row];
             });
         }
 
@@ -228,7 +228,7 @@ TEST_P (AfterCapture, theKeysStillDownAreHeldForTheArpeggiator)
 {
     const auto& c = GetParam();
     startCaptureWhileTheChordPlays (c.holdMode);
-    underLock ([this] { song.triggers.getFirst()->setNote (g3); });
+    underLock ([this] { song.getTrigger (0)->setNote (g3); });
     setCapture (false);
     const auto now = at (10, 50);
     playUntil (now);

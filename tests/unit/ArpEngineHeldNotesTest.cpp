@@ -62,8 +62,8 @@ namespace
             else if (op.startsWith ("m"))   song().globalMoveLeft = arg != 0;
             else if (op.startsWith ("h"))   song().holdMode = arg != 0;
             else if (op.startsWith ("g"))   song().globalPatternSettings = arg != 0;
-            else if (op.startsWith ("P"))   e.getCurrentPattern()->notePriority = arg;
-            else if (op.startsWith ("M"))   e.getCurrentPattern()->moveLeftWhenNoteReleased = arg != 0;
+            else if (op.startsWith ("P"))   raw (*e.getCurrentPattern()).notePriority = arg;
+            else if (op.startsWith ("M"))   raw (*e.getCurrentPattern()).moveLeftWhenNoteReleased = arg != 0;
             else                            FAIL() << "unknown operation " << op;
         }
 

@@ -32,7 +32,7 @@ TEST_P (ChainWalk, eachStepPlaysTheRowOfThePatternWhoseTurnItIs)
 
     for (int p = 0; p < (int) c.steps.size(); ++p)
     {
-        pattern (p).steps = c.steps[(size_t) p];
+        underLock ([&] { raw (pattern (p)).steps = c.steps[(size_t) p]; });
         markRows (p);
     }
 
@@ -65,8 +65,11 @@ using Ticks = EngineRunTest;
 TEST_F (Ticks, chainStepsPushThePatternAndRaiseTheChangeFlags)
 {
     makePatterns ({ false, true });
-    pattern (0).steps = 2;
-    pattern (1).steps = 1;
+    underLock ([this]
+    {
+        raw (pattern (0)).steps = 2;
+        raw (pattern (1)).steps = 1;
+    });
     press (baseKey, 0);
     playUntil (at (1, 99));
     patternChangedCalls = 0;
@@ -86,7 +89,7 @@ TEST_F (Ticks, chainStepsPushThePatternAndRaiseTheChangeFlags)
 TEST_F (Ticks, fewerStepsTakeEffectAtTheNextTickAndTheChainMovesOn)
 {
     makePatterns ({ false, true });
-    pattern (1).steps = 2;
+    underLock ([this] { raw (pattern (1)).steps = 2; });
     markRows (0);
     markRows (1);
     press (baseKey, 0);
@@ -121,10 +124,13 @@ TEST_F (Ticks, theWaitBeforeStepZeroStartsNoRowAndSelectsNoPattern)
 
 TEST_F (Ticks, aRowWithAStartOffsetTakesTheInputWhereItStarts)
 {
-    current().rows[0]->columns[0].note = 1;
-    auto& row = *current().rows[1];
-    row.startOffset = 30;
-    row.columns[0].note = 2;
+    underLock ([this]
+    {
+        raw (current().getRow (0)->getCell (0)).note = 1;
+        auto& row = *current().getRow (1);
+        raw (row).startOffset = 30;
+        raw (row.getCell (0)).note = 2;
+    });
     press (baseKey, 0);
     press (baseKey + 2, at (1));
 
@@ -179,22 +185,22 @@ namespace
             for (int p = 0; p < 5; ++p)
             {
                 markRows (p);
-                pattern (p).steps = p < 2 ? 16 : 2;
+                underLock ([&] { raw (pattern (p)).steps = p < 2 ? 16 : 2; });
             }
 
-            song.triggers.clear();
+            underLock ([this] { removeAllTriggers (song); });
             press (baseKey, 0);
         }
 
         void addTrigger (const TriggerSetup& setup)
         {
             const AppSettings::SongEdit lock (*settings);
-            auto* trigger = song.triggers.add (new Trigger (song));
-            trigger->note = setup.note;
-            trigger->heldNotes.addArray (setup.chord.data(), (int) setup.chord.size());
+            auto& trigger = appendTrigger (song);
+            raw (trigger).note = setup.note;
+            raw (trigger).heldNotes.addArray (setup.chord.data(), (int) setup.chord.size());
 
             if (setup.pattern >= 0)
-                trigger->setPatternByIndex (setup.pattern);
+                trigger.setPatternByIndex (setup.pattern);
         }
     };
 }
@@ -280,8 +286,8 @@ TEST_F (Ticks, whileTheAssignTableCapturesATriggerKeySwitchesNothing)
 
     {
         const AppSettings::SongEdit lock (*settings);
-        auto* trigger = song.triggers.getFirst();
-        trigger->note = 36;
+        auto* trigger = song.getTrigger (0);
+        trigger->setNote (36);
         trigger->setPatternByIndex (1);
     }
 
@@ -422,9 +428,10 @@ TEST_P (Moves, theMovedPatternStaysCurrentAndTheFirstIsNeverChained)
     EXPECT_EQ (patternNames().joinIntoString (""), c.expectedOrder);
 
     std::vector<bool> chained;
+    const AppSettings::SongLock lock (*settings);
 
-    for (auto* p : song.patterns)
-        chained.push_back (p->chainAfterPreviousPattern);
+    for (auto* p : song.getPatterns())
+        chained.push_back (p->isChainedAfterPrevious());
 
     EXPECT_EQ (chained, c.expectedChained);
     EXPECT_EQ (&current(), moved);

@@ -42,6 +42,8 @@ namespace
         ScopedTemporaryHome home;
         AppSettings settings;
         Song& song = settings.song;
+        // The tests only read the song, as every reader away from the audio thread does.
+        const AppSettings::SongLock lock { settings };
     };
 }
 
@@ -62,73 +64,75 @@ TEST_F (DemoSong, holdsTheSongWideSettings)
 
 TEST_F (DemoSong, holdsTheEighteenPatternsInOrder)
 {
-    ASSERT_EQ (song.patterns.size(), (int) std::size (demoPatterns));
+    ASSERT_EQ (song.getNumPatterns(), (int) std::size (demoPatterns));
 
-    for (int i = 0; i < song.patterns.size(); ++i)
+    for (int i = 0; i < song.getNumPatterns(); ++i)
     {
-        const auto& pattern = *song.patterns[i];
+        const auto& pattern = *song.getPattern (i);
         const auto& expected = demoPatterns[i];
+        const auto own = ownSettingsOf (pattern);
         SCOPED_TRACE (expected.name);
 
-        EXPECT_EQ (pattern.name, expected.name);
-        EXPECT_EQ (pattern.steps, expected.steps);
-        EXPECT_EQ (pattern.notePriority, expected.notePriority);
-        EXPECT_EQ (pattern.noteNotFound, expected.noteNotFound);
-        EXPECT_EQ (pattern.shuffle, expected.shuffle);
-        EXPECT_EQ (pattern.gateAdjust, 0);
-        EXPECT_TRUE (pattern.moveLeftWhenNoteReleased);
-        EXPECT_TRUE (pattern.adjustNoteLengthForOffsets);
-        EXPECT_FALSE (pattern.chainAfterPreviousPattern);
-        EXPECT_EQ (pattern.id.length(), 36);
-        EXPECT_EQ (pattern.lastCC, i == 14 ? 9 : 0);
+        EXPECT_EQ (pattern.getName(), expected.name);
+        EXPECT_EQ (pattern.getSteps(), expected.steps);
+        EXPECT_EQ (own.notePriority, expected.notePriority);
+        EXPECT_EQ (own.noteNotFound, expected.noteNotFound);
+        EXPECT_EQ (own.shuffle, expected.shuffle);
+        EXPECT_EQ (own.gateAdjust, 0);
+        EXPECT_TRUE (own.moveLeftWhenNoteReleased);
+        EXPECT_TRUE (pattern.getAdjustNoteLengthForOffsets());
+        EXPECT_FALSE (pattern.isChainedAfterPrevious());
+        EXPECT_EQ (pattern.getId().length(), 36);
+        EXPECT_EQ (pattern.getLastCc(), i == 14 ? 9 : 0);
     }
 }
 
 TEST_F (DemoSong, rowsStayWithinTheDemosLimitsAndEveryPatternPlays)
 {
-    for (auto* pattern : song.patterns)
+    for (auto* pattern : song.getPatterns())
     {
-        SCOPED_TRACE (pattern->name);
+        SCOPED_TRACE (pattern->getName());
         int playedCells = 0, ccRows = 0;
 
-        for (int r = 0; r < pattern->rows.size(); ++r)
+        for (int r = 0; r < pattern->getNumRows(); ++r)
         {
-            const auto& row = *pattern->rows[r];
+            const auto& row = *pattern->getRow (r);
 
-            for (const auto& column : row.columns)
+            for (const auto& column : row.getCells())
             {
-                EXPECT_TRUE (column.note >= 0 && column.note <= 5);
-                EXPECT_TRUE (column.trans >= -12 && column.trans <= 36);
+                EXPECT_TRUE (column.getNoteIndex() >= 0 && column.getNoteIndex() <= 5);
+                EXPECT_TRUE (column.getTranspose() >= -12 && column.getTranspose() <= 36);
 
-                if (column.note > 0 && r < pattern->steps)
+                if (column.getNoteIndex() > 0 && r < pattern->getSteps())
                     ++playedCells;
             }
 
-            EXPECT_TRUE (row.gate >= 25 && row.gate <= 400) << row.gate;
+            EXPECT_TRUE (row.getGate() >= 25 && row.getGate() <= 400) << row.getGate();
 
-            if (! row.ccEvents.isEmpty())
+            if (! row.getCcEvents().isEmpty())
                 ++ccRows;
         }
 
         EXPECT_GT (playedCells, 0);
-        EXPECT_EQ (ccRows, pattern->name == "Sparkley One With Pan" ? 8 : 0);
+        EXPECT_EQ (ccRows, pattern->getName() == "Sparkley One With Pan" ? 8 : 0);
     }
 
-    EXPECT_EQ (song.patterns[14]->getUsedCcNumbers(), juce::Array<int> { 9 });
+    EXPECT_EQ (song.getPattern (14)->getUsedCcNumbers(), juce::Array<int> { 9 });
 }
 
 TEST_F (DemoSong, holdsTwelveChordTriggersAndOneEmpty)
 {
-    ASSERT_EQ (song.triggers.size(), 13);
-    EXPECT_TRUE (song.triggers[12]->isEmpty());
+    ASSERT_EQ (song.getNumTriggers(), 13);
+    EXPECT_TRUE (song.getTrigger (12)->isEmpty());
 
     for (size_t i = 0; i < demoTriggers.size(); ++i)
     {
-        const auto& trigger = *song.triggers[(int) i];
+        const auto& trigger = *song.getTrigger ((int) i);
         const auto& expected = demoTriggers[i];
+        const auto& chord = trigger.getHeldNotes();
 
-        EXPECT_EQ (trigger.note, expected.note);
+        EXPECT_EQ (trigger.getNote(), expected.note);
         EXPECT_EQ (trigger.getPatternIndex(), expected.pattern);
-        EXPECT_EQ (std::vector<int> (trigger.heldNotes.begin(), trigger.heldNotes.end()), expected.chord);
+        EXPECT_EQ (std::vector<int> (chord.begin(), chord.end()), expected.chord);
     }
 }

@@ -91,26 +91,27 @@ namespace
     /** Pattern index p of the song gets the rows given, its other rows left empty. */
     void setRows (AppSettings& model, int p, int steps, const std::vector<RowValues>& rows)
     {
-        auto& pattern = *model.song.patterns[p];
-        pattern.steps = steps;
+        auto& pattern = *model.song.getPattern (p);
+        raw (pattern).steps = steps;
 
         for (size_t r = 0; r < rows.size(); ++r)
         {
-            auto& row = *pattern.rows[(int) r];
+            auto& row = *pattern.getRow ((int) r);
+            const auto stored = raw (row);
             const auto& v = rows[r];
-            row.gate = v.gate;
-            row.startOffset = v.offset;
-            row.repeat = v.repeat;
-            row.vel = v.velocity;
+            stored.gate = v.gate;
+            stored.startOffset = v.offset;
+            stored.repeat = v.repeat;
+            stored.vel = v.velocity;
 
             for (size_t c = 0; c < v.notes.size(); ++c)
             {
-                row.columns[c].note = v.notes[c].first;
-                row.columns[c].trans = v.notes[c].second;
+                raw (row.getCell ((int) c)).note = v.notes[c].first;
+                raw (row.getCell ((int) c)).trans = v.notes[c].second;
             }
 
             if (v.cc >= 0)
-                row.ccEvents.add ({ 74, v.cc });
+                stored.ccEvents.add ({ 74, v.cc });
         }
     }
 
@@ -120,21 +121,25 @@ namespace
         auto& song = model.song;
         song.globalPatternSettings = false;
 
-        while (song.patterns.size() < count)
-            song.patterns.add (new Pattern (song))->reset (true);
+        while (song.getNumPatterns() < count)
+        {
+            auto added = std::make_unique<Pattern> (song);
+            added->reset (true);
+            song.setPattern (song.getNumPatterns(), std::move (added));
+        }
 
         model.engine.setCurrentPatternIndex (0, false);
     }
 
     void addTrigger (AppSettings& model, int key, int patternIndex, const juce::Array<int>& chord)
     {
-        auto* trigger = model.song.triggers.add (new Trigger (model.song));
-        trigger->note = key;
+        auto& trigger = appendTrigger (model.song);
+        trigger.setNote (key);
 
         if (patternIndex >= 0)
-            trigger->setPatternByIndex (patternIndex);
+            trigger.setPatternByIndex (patternIndex);
 
-        trigger->setHeldNotes (chord);
+        trigger.setHeldNotes (chord);
     }
 
     /** Three chained patterns of 3, 5 and 2 steps: offsets, a shuffle, repeats, controller values,
@@ -143,9 +148,9 @@ namespace
     {
         makePatterns (model, 3);
         auto& song = model.song;
-        song.patterns[1]->chainAfterPreviousPattern = true;
-        song.patterns[2]->chainAfterPreviousPattern = true;
-        song.patterns[1]->shuffle = 30;
+        raw (*song.getPattern (1)).chainAfterPreviousPattern = true;
+        raw (*song.getPattern (2)).chainAfterPreviousPattern = true;
+        raw (*song.getPattern (1)).shuffle = 30;
 
         setRows (model, 0, 3, { { { { 1, 0 }, { 2, 12 } }, 100 },
                                 { { { 3, 0 } }, 150, 0, 2 },
@@ -190,7 +195,7 @@ namespace
             rows.push_back ({ { { 1 + r % 3, 0 }, { 1 + (r + 1) % 3, 12 } }, r % 4 == 3 ? 25 : 60, 0, r % 5 == 2 ? 2 : 1 });
 
         setRows (model, 0, 16, rows);
-        model.song.patterns[0]->shuffle = shuffle;
+        raw (*model.song.getPattern (0)).shuffle = shuffle;
 
         // Pattern 1 answers a trigger: the same rows two octaves up.
         for (auto& row : rows)

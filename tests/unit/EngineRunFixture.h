@@ -102,9 +102,12 @@ protected:
         most 32). */
     void markRows (int patternIndex)
     {
-        for (int r = 0; r < pattern (patternIndex).rows.size(); ++r)
+        const AppSettings::SongEdit edit (*settings);
+        auto& marked = pattern (patternIndex);
+
+        for (int r = 0; r < marked.getNumRows(); ++r)
         {
-            auto& column = pattern (patternIndex).rows[r]->columns[0];
+            const auto column = raw (marked.getRow (r)->getCell (0));
             column.note = 1;
             column.trans = 20 * patternIndex + r;
         }

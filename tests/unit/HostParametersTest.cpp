@@ -97,7 +97,9 @@ namespace
         auto pattern = std::make_unique<Pattern> (settings.song);
         pattern->reset (true);
         const AppSettings::SongEdit lock (settings);
-        return *settings.song.patterns.add (std::move (pattern));
+        auto& added = *pattern;
+        settings.song.setPattern (settings.song.getNumPatterns(), std::move (pattern));
+        return added;
     }
 
     void readSong (AppSettings& settings, const char* document)
@@ -137,6 +139,15 @@ namespace
         Pattern& current()         { const AppSettings::SongLock lock (model()); return *model().engine.getCurrentPattern(); }
         ArpEngine& engine()        { return model().engine; }
 
+        /** Reads or changes the model under the song lock and the engine lock, as the editor
+            does; a changed current pattern reaches the parameters once it returns. */
+        template <typename Use>
+        decltype (auto) underLock (Use&& use)
+        {
+            const AppSettings::SongEdit edit (model());
+            return use();
+        }
+
         int valueOf (const juce::String& id)
         {
             auto& parameter = parameterOf (processor, id);
@@ -168,12 +179,13 @@ namespace
         /** The values that the seven parameters mirror, read from the model. */
         std::vector<int> modelValues()
         {
+            const AppSettings::SongLock lock (model());
             const auto& pattern = current();
             return { song().holdMode ? 1 : 0,
                      pattern.getMoveLeftWhenNoteReleased() ? 1 : 0,
                      indexOfCode ({ 1, 2, 3 }, pattern.getNotePriority()),
                      indexOfCode ({ 1, 2, 4, 3 }, pattern.getNoteNotFound()),
-                     pattern.steps,
+                     pattern.getSteps(),
                      pattern.getGateAdjust(),
                      pattern.getShuffle() };
         }
@@ -202,7 +214,7 @@ namespace
         const char* id;
         int index;
         int code;
-        std::atomic<int> Pattern::* own;
+        std::atomic<int>& (*own) (Pattern&);
         std::atomic<int> Song::* shared;
         int otherCode;   // a valid code of another index
     };
@@ -215,40 +227,48 @@ namespace
 
 TEST_P (ChoiceMapping, theHostsIndexBecomesTheModelsCode)
 {
-    const auto& [c, shared] = GetParam();
+    const auto& c = std::get<0> (GetParam());
+    const auto shared = std::get<1> (GetParam());
     song().globalPatternSettings = shared;
-    current().*c.own = c.otherCode;
+    underLock ([&] { c.own (current()) = c.otherCode; });
     song().*c.shared = c.otherCode;
 
     setFromHost (c.id, (float) c.index);
 
-    EXPECT_EQ (current().*c.own, c.code);
+    EXPECT_EQ (underLock ([&] { return c.own (current()).load(); }), c.code);
     EXPECT_EQ (song().*c.shared, shared ? c.code : c.otherCode);
 }
 
 TEST_P (ChoiceMapping, theEffectiveCodeBecomesTheHostsIndex)
 {
-    const auto& [c, shared] = GetParam();
+    const auto& c = std::get<0> (GetParam());
+    const auto shared = std::get<1> (GetParam());
     song().globalPatternSettings = shared;
     const auto codes = juce::String (c.id) == "notFound" ? std::vector<int> { 1, 2, 4, 3 } : std::vector<int> { 1, 2, 3 };
     setFromHost (c.id, (float) indexOfCode (codes, c.otherCode));
 
     // Only the effective value counts: the other one holds another code.
-    current().*c.own = shared ? c.otherCode : c.code;
+    underLock ([&] { c.own (current()) = shared ? c.otherCode : c.code; });
     song().*c.shared = shared ? c.code : c.otherCode;
     push();
 
     EXPECT_EQ (valueOf (c.id), c.index);
 }
 
+namespace
+{
+    std::atomic<int>& ownPriority (Pattern& p)    { return raw (p).notePriority; }
+    std::atomic<int>& ownNotFound (Pattern& p)    { return raw (p).noteNotFound; }
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, ChoiceMapping, testing::Combine (testing::Values (
-    ChoiceCase { "notePriority", 0, 1, &Pattern::notePriority, &Song::globalNotePriority, 2 },
-    ChoiceCase { "notePriority", 1, 2, &Pattern::notePriority, &Song::globalNotePriority, 1 },
-    ChoiceCase { "notePriority", 2, 3, &Pattern::notePriority, &Song::globalNotePriority, 1 },
-    ChoiceCase { "notFound", 0, 1, &Pattern::noteNotFound, &Song::globalNoteNotFound, 3 },
-    ChoiceCase { "notFound", 1, 2, &Pattern::noteNotFound, &Song::globalNoteNotFound, 1 },
-    ChoiceCase { "notFound", 2, 4, &Pattern::noteNotFound, &Song::globalNoteNotFound, 3 },
-    ChoiceCase { "notFound", 3, 3, &Pattern::noteNotFound, &Song::globalNoteNotFound, 4 }),
+    ChoiceCase { "notePriority", 0, 1, ownPriority, &Song::globalNotePriority, 2 },
+    ChoiceCase { "notePriority", 1, 2, ownPriority, &Song::globalNotePriority, 1 },
+    ChoiceCase { "notePriority", 2, 3, ownPriority, &Song::globalNotePriority, 1 },
+    ChoiceCase { "notFound", 0, 1, ownNotFound, &Song::globalNoteNotFound, 3 },
+    ChoiceCase { "notFound", 1, 2, ownNotFound, &Song::globalNoteNotFound, 1 },
+    ChoiceCase { "notFound", 2, 4, ownNotFound, &Song::globalNoteNotFound, 3 },
+    ChoiceCase { "notFound", 3, 3, ownNotFound, &Song::globalNoteNotFound, 4 }),
     testing::Bool()));
 
 //==============================================================================
@@ -273,6 +293,7 @@ TEST_P (SharedAndOwnValues, aHostChangeWritesThePatternAndWhileSharedTheSong)
     const auto& [c, shared] = GetParam();
     song().globalPatternSettings = shared;
     auto& other = addPattern (model());
+    const AppSettings::SongLock lock (model());
     const auto otherBefore = c.own (other);
     const auto sharedBefore = c.shared != nullptr ? c.shared (song()) : 0;
 
@@ -288,17 +309,17 @@ TEST_P (SharedAndOwnValues, aHostChangeWritesThePatternAndWhileSharedTheSong)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SharedAndOwnValues, testing::Combine (testing::Values (
-    WriteCase { "moveNotesLeft", 0.0f, [] (const Pattern& p) { return (int) p.moveLeftWhenNoteReleased; },
+    WriteCase { "moveNotesLeft", 0.0f, [] (const Pattern& p) { return (int) ownSettingsOf (p).moveLeftWhenNoteReleased; },
                 [] (const Song& s) { return (int) s.globalMoveLeft; } },
-    WriteCase { "notePriority", 1.0f, [] (const Pattern& p) { return p.notePriority.load() - 1; },
+    WriteCase { "notePriority", 1.0f, [] (const Pattern& p) { return ownSettingsOf (p).notePriority - 1; },
                 [] (const Song& s) { return s.globalNotePriority.load() - 1; } },
-    WriteCase { "notFound", 3.0f, [] (const Pattern& p) { return p.noteNotFound.load(); },
+    WriteCase { "notFound", 3.0f, [] (const Pattern& p) { return ownSettingsOf (p).noteNotFound; },
                 [] (const Song& s) { return s.globalNoteNotFound.load(); } },
-    WriteCase { "gateAdjust", -40.0f, [] (const Pattern& p) { return p.gateAdjust.load(); },
+    WriteCase { "gateAdjust", -40.0f, [] (const Pattern& p) { return ownSettingsOf (p).gateAdjust; },
                 [] (const Song& s) { return s.globalGateAdjust.load(); } },
-    WriteCase { "shuffle", 55.0f, [] (const Pattern& p) { return p.shuffle.load(); },
+    WriteCase { "shuffle", 55.0f, [] (const Pattern& p) { return ownSettingsOf (p).shuffle; },
                 [] (const Song& s) { return s.globalShuffle.load(); } },
-    WriteCase { "steps", 7.0f, [] (const Pattern& p) { return p.steps.load(); }, nullptr }),
+    WriteCase { "steps", 7.0f, [] (const Pattern& p) { return p.getSteps(); }, nullptr }),
     testing::Bool()));
 
 namespace
@@ -311,13 +332,13 @@ TEST_P (OrderPressed, turnsMoveLeftOnAndTheParameterFollowsAtTheNextPush)
     const auto shared = GetParam();
     song().globalPatternSettings = shared;
     song().globalMoveLeft = false;
-    current().moveLeftWhenNoteReleased = false;
+    underLock ([this] { raw (current()).moveLeftWhenNoteReleased = false; });
     push();
     ASSERT_EQ (valueOf ("moveNotesLeft"), 0);
 
     setFromHost ("notePriority", 2.0f);
 
-    EXPECT_TRUE (current().moveLeftWhenNoteReleased);
+    EXPECT_TRUE (underLock ([this] { return ownSettingsOf (current()).moveLeftWhenNoteReleased; }));
     EXPECT_EQ (song().globalMoveLeft, shared);
 
     push();
@@ -343,7 +364,13 @@ namespace
 
     class OutOfRangeValues : public HostParametersTest, public testing::WithParamInterface<ClampCase> {};
 
-    Pattern& firstPattern (const AppSettings& s)    { return *s.song.patterns[0]; }
+    Pattern& firstPattern (const AppSettings& s)    { return *s.song.getPattern (0); }
+
+    /** The stored values of the first pattern, to spoil under the locks a change holds. */
+    ModelTestAccess::PatternValues spoiled (AppSettings& s)
+    {
+        return raw (firstPattern (s));
+    }
 }
 
 TEST_P (OutOfRangeValues, areClampedByTheParameterAndWrittenBack)
@@ -351,42 +378,42 @@ TEST_P (OutOfRangeValues, areClampedByTheParameterAndWrittenBack)
     const auto& c = GetParam();
     song().globalPatternSettings = false;
 
-    c.spoil (model());
+    underLock ([&] { c.spoil (model()); });
     push();
 
     EXPECT_EQ (valueOf (c.id), c.parameter);
-    EXPECT_EQ (c.modelValue (model()), c.model);
+    EXPECT_EQ (underLock ([&] { return c.modelValue (model()); }), c.model);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, OutOfRangeValues, testing::Values (
-    ClampCase { "steps 0", [] (AppSettings& s) { firstPattern (s).steps = 0; },
-                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 1 },
+    ClampCase { "steps 0", [] (AppSettings& s) { spoiled (s).steps = 0; },
+                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).getSteps(); }, 1 },
     // The parameter already shows 16: the host is told again and the model still corrected.
-    ClampCase { "steps 40", [] (AppSettings& s) { firstPattern (s).steps = 40; },
-                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 16 },
-    ClampCase { "gate adjust 150", [] (AppSettings& s) { firstPattern (s).gateAdjust = 150; },
-                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, 100 },
-    ClampCase { "gate adjust -300", [] (AppSettings& s) { firstPattern (s).gateAdjust = -300; },
-                "gateAdjust", -100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, -100 },
-    ClampCase { "shuffle -5", [] (AppSettings& s) { firstPattern (s).shuffle = -5; },
-                "shuffle", 0, [] (const AppSettings& s) { return firstPattern (s).shuffle.load(); }, 0 },
+    ClampCase { "steps 40", [] (AppSettings& s) { spoiled (s).steps = 40; },
+                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).getSteps(); }, 16 },
+    ClampCase { "gate adjust 150", [] (AppSettings& s) { spoiled (s).gateAdjust = 150; },
+                "gateAdjust", 100, [] (const AppSettings& s) { return ownSettingsOf (firstPattern (s)).gateAdjust; }, 100 },
+    ClampCase { "gate adjust -300", [] (AppSettings& s) { spoiled (s).gateAdjust = -300; },
+                "gateAdjust", -100, [] (const AppSettings& s) { return ownSettingsOf (firstPattern (s)).gateAdjust; }, -100 },
+    ClampCase { "shuffle -5", [] (AppSettings& s) { spoiled (s).shuffle = -5; },
+                "shuffle", 0, [] (const AppSettings& s) { return ownSettingsOf (firstPattern (s)).shuffle; }, 0 },
     ClampCase { "shared gate adjust 150, song's value",
                 [] (AppSettings& s) { s.song.globalPatternSettings = true; s.song.globalGateAdjust = 150; },
                 "gateAdjust", 100, [] (const AppSettings& s) { return s.song.globalGateAdjust.load(); }, 100 },
     ClampCase { "shared gate adjust 150, pattern's own value overwritten",
                 [] (AppSettings& s) { s.song.globalPatternSettings = true; s.song.globalGateAdjust = 150; },
-                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, 100 },
+                "gateAdjust", 100, [] (const AppSettings& s) { return ownSettingsOf (firstPattern (s)).gateAdjust; }, 100 },
     ClampCase { "shared shuffle 101", [] (AppSettings& s) { s.song.globalPatternSettings = true; s.song.globalShuffle = 101; },
                 "shuffle", 100, [] (const AppSettings& s) { return s.song.globalShuffle.load(); }, 100 },
     ClampCase { "steps 0 from a document",
                 [] (AppSettings& s) { readSong (s, "<zelk-song><pattern steps=\"0\"/></zelk-song>"); },
-                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 1 },
+                "steps", 1, [] (const AppSettings& s) { return firstPattern (s).getSteps(); }, 1 },
     ClampCase { "steps 40 from a document",
                 [] (AppSettings& s) { readSong (s, "<zelk-song><pattern steps=\"40\"/></zelk-song>"); },
-                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).steps.load(); }, 16 },
+                "steps", 16, [] (const AppSettings& s) { return firstPattern (s).getSteps(); }, 16 },
     ClampCase { "gate adjust 150 from a document",
                 [] (AppSettings& s) { readSong (s, "<zelk-song><pattern gateAdjust=\"150\"/></zelk-song>"); },
-                "gateAdjust", 100, [] (const AppSettings& s) { return firstPattern (s).gateAdjust.load(); }, 100 }),
+                "gateAdjust", 100, [] (const AppSettings& s) { return ownSettingsOf (firstPattern (s)).gateAdjust; }, 100 }),
     [] (const testing::TestParamInfo<ClampCase>& testCase)
     {
         return juce::String (testCase.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
@@ -399,15 +426,19 @@ TEST_F (HostParametersTest, anUnknownChoiceCodeLeavesItsParameterAndTheModelAlon
     setFromHost ("notFound", 3.0f);
     notifications.reset();
 
-    current().notePriority = 7;
-    current().noteNotFound = 0;
+    underLock ([this]
+    {
+        raw (current()).notePriority = 7;
+        raw (current()).noteNotFound = 0;
+    });
     push();
 
     EXPECT_EQ (valueOf ("notePriority"), 1);
     EXPECT_EQ (valueOf ("notFound"), 3);
     EXPECT_EQ (notifications.total(), 0);
-    EXPECT_EQ (current().notePriority, 7);
-    EXPECT_EQ (current().noteNotFound, 0);
+    const AppSettings::SongLock lock (model());
+    EXPECT_EQ (ownSettingsOf (current()).notePriority, 7);
+    EXPECT_EQ (ownSettingsOf (current()).noteNotFound, 0);
 }
 
 //==============================================================================
@@ -459,7 +490,7 @@ namespace
     {
         const char* what;
         bool shared;
-        void (*differ) (Pattern&);
+        void (*differ) (ModelTestAccess::PatternValues);
         int notified;   // the one parameter the host hears of, -1 for none
     };
 
@@ -472,7 +503,8 @@ TEST_P (PatternSwitch, tellsTheHostOnlyOfTheValuesThatDiffer)
 {
     const auto& c = GetParam();
     song().globalPatternSettings = c.shared;
-    c.differ (addPattern (model()));
+    auto& other = addPattern (model());
+    underLock ([&] { c.differ (raw (other)); });
     notifications.reset();
 
     selectPattern (model(), 1);
@@ -487,15 +519,15 @@ TEST_P (PatternSwitch, tellsTheHostOnlyOfTheValuesThatDiffer)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, PatternSwitch, testing::Values (
-    SwitchCase { "all values equal", false, [] (Pattern&) {}, -1 },
-    SwitchCase { "move left", false, [] (Pattern& p) { p.moveLeftWhenNoteReleased = false; }, 1 },
-    SwitchCase { "note priority", false, [] (Pattern& p) { p.notePriority = 2; }, 2 },
-    SwitchCase { "not found", false, [] (Pattern& p) { p.noteNotFound = 4; }, 3 },
-    SwitchCase { "steps", false, [] (Pattern& p) { p.steps = 9; }, 4 },
-    SwitchCase { "gate adjust", false, [] (Pattern& p) { p.gateAdjust = 30; }, 5 },
-    SwitchCase { "shuffle", false, [] (Pattern& p) { p.shuffle = 20; }, 6 },
-    SwitchCase { "own value while shared", true, [] (Pattern& p) { p.gateAdjust = 30; p.notePriority = 3; }, -1 },
-    SwitchCase { "steps while shared", true, [] (Pattern& p) { p.steps = 9; }, 4 }),
+    SwitchCase { "all values equal", false, [] (ModelTestAccess::PatternValues) {}, -1 },
+    SwitchCase { "move left", false, [] (ModelTestAccess::PatternValues p) { p.moveLeftWhenNoteReleased = false; }, 1 },
+    SwitchCase { "note priority", false, [] (ModelTestAccess::PatternValues p) { p.notePriority = 2; }, 2 },
+    SwitchCase { "not found", false, [] (ModelTestAccess::PatternValues p) { p.noteNotFound = 4; }, 3 },
+    SwitchCase { "steps", false, [] (ModelTestAccess::PatternValues p) { p.steps = 9; }, 4 },
+    SwitchCase { "gate adjust", false, [] (ModelTestAccess::PatternValues p) { p.gateAdjust = 30; }, 5 },
+    SwitchCase { "shuffle", false, [] (ModelTestAccess::PatternValues p) { p.shuffle = 20; }, 6 },
+    SwitchCase { "own value while shared", true, [] (ModelTestAccess::PatternValues p) { p.gateAdjust = 30; p.notePriority = 3; }, -1 },
+    SwitchCase { "steps while shared", true, [] (ModelTestAccess::PatternValues p) { p.steps = 9; }, 4 }),
     [] (const testing::TestParamInfo<SwitchCase>& testCase)
     {
         return juce::String (testCase.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").toStdString();
@@ -603,6 +635,13 @@ namespace
         const AppSettings::SongLock lock (p.getAppSettings());
         return *p.getAppSettings().engine.getCurrentPattern();
     }
+
+    template <typename Change>
+    void underLockOf (ZelkAudioProcessor& p, Change&& change)
+    {
+        const AppSettings::SongEdit edit (p.getAppSettings());
+        change();
+    }
 }
 
 TEST_P (CurrentPatternValuesChange, pushesTheParametersOnceTheLockIsReleased)
@@ -638,13 +677,14 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
     StaleCase { "paste",
                 [] (ZelkAudioProcessor& p)
                 {
-                    addPattern (settingsOf (p)).steps = 3;
+                    auto& added = addPattern (settingsOf (p));
+                    underLockOf (p, [&] { raw (added).steps = 3; });
                     selectPattern (settingsOf (p), 1);
                     settingsOf (p).copyCurrentPattern();
                     selectPattern (settingsOf (p), 0);
                 },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).pastePattern(); }, 4 },
-    StaleCase { "clear", [] (ZelkAudioProcessor& p) { currentOf (p).gateAdjust = 20; currentOf (p).steps = 5; },
+    StaleCase { "clear", [] (ZelkAudioProcessor& p) { underLockOf (p, [&] { raw (currentOf (p)).gateAdjust = 20; raw (currentOf (p)).steps = 5; }); },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).clearCurrentPattern(); }, 4 },
     StaleCase { "undo",
                 [] (ZelkAudioProcessor& p)
@@ -663,9 +703,14 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
                     settingsOf (p).song.undo();
                 },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).song.redo(); }, 4 },
-    StaleCase { "song reset", [] (ZelkAudioProcessor& p) { currentOf (p).steps = 5; },
+    StaleCase { "song reset", [] (ZelkAudioProcessor& p) { underLockOf (p, [&] { raw (currentOf (p)).steps = 5; }); },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).resetSong(); }, 4 },
-    StaleCase { "deleting pattern 0", [] (ZelkAudioProcessor& p) { addPattern (settingsOf (p)).steps = 9; },
+    StaleCase { "deleting pattern 0",
+                [] (ZelkAudioProcessor& p)
+                {
+                    auto& added = addPattern (settingsOf (p));
+                    underLockOf (p, [&] { raw (added).steps = 9; });
+                },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).deleteCurrentPattern(); }, 4 },
     // Turning sharing on or off keeps the settings it copies, but move-left is not copied.
     StaleCase { "shared settings on",
@@ -673,14 +718,14 @@ INSTANTIATE_TEST_SUITE_P (Table, CurrentPatternValuesChange, testing::Values (
                 {
                     settingsOf (p).song.globalPatternSettings = false;
                     settingsOf (p).song.globalMoveLeft = true;
-                    currentOf (p).moveLeftWhenNoteReleased = false;
+                    underLockOf (p, [&] { raw (currentOf (p)).moveLeftWhenNoteReleased = false; });
                 },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).song.syncGlobalPatternSettings (true); }, 1 },
     StaleCase { "shared settings off",
                 [] (ZelkAudioProcessor& p)
                 {
                     settingsOf (p).song.globalMoveLeft = true;
-                    currentOf (p).moveLeftWhenNoteReleased = false;
+                    underLockOf (p, [&] { raw (currentOf (p)).moveLeftWhenNoteReleased = false; });
                 },
                 [] (ZelkAudioProcessor& p) { settingsOf (p).song.syncGlobalPatternSettings (false); }, 1 },
     StaleCase { "sustain pedal toggles hold mode", [] (ZelkAudioProcessor& p) { settingsOf (p).sustainPedal = 2; },
@@ -728,7 +773,8 @@ TEST_F (HostParametersTest, afterAPushOrAProgramChangeEverySwitchReportsExactlyT
 //==============================================================================
 TEST_F (HostParametersTest, aPatternChangedUnderNestedLocksOnAnotherThreadReachesTheHostFromThatThreadAfterTheOuterRelease)
 {
-    addPattern (model()).steps = 6;
+    auto& added = addPattern (model());
+    underLock ([&] { raw (added).steps = 6; });
     std::atomic<int> notificationsInside { -1 };
     std::thread::id notifyingThread;
     notifications.onNotification = [&] (int) { notifyingThread = std::this_thread::get_id(); };
@@ -758,10 +804,13 @@ TEST_F (HostParametersTest, aPatternChangeWhileAPushIsUnderWayIsNotOverwrittenBy
 {
     song().globalPatternSettings = false;
     auto& next = addPattern (model());
-    next.steps = 9;
-    next.gateAdjust = 60;
-    current().steps = 5;
-    current().gateAdjust = 10;
+    underLock ([&]
+    {
+        raw (next).steps = 9;
+        raw (next).gateAdjust = 60;
+        raw (current()).steps = 5;
+        raw (current()).gateAdjust = 10;
+    });
 
     // The host's first notification of this push switches to the next pattern, as the audio
     // thread may do at any moment; the push still holds the first pattern's values.
@@ -774,11 +823,12 @@ TEST_F (HostParametersTest, aPatternChangeWhileAPushIsUnderWayIsNotOverwrittenBy
     push();
 
     EXPECT_EQ (processor.getCurrentProgram(), 1);
-    EXPECT_EQ (next.steps, 9);
-    EXPECT_EQ (next.gateAdjust, 60);
     EXPECT_EQ (valueOf ("steps"), 9);
     EXPECT_EQ (valueOf ("gateAdjust"), 60);
-    EXPECT_EQ (song().patterns[0]->steps, 5);
+    const AppSettings::SongLock lock (model());
+    EXPECT_EQ (next.getSteps(), 9);
+    EXPECT_EQ (ownSettingsOf (next).gateAdjust, 60);
+    EXPECT_EQ (song().getPattern (0)->getSteps(), 5);
 }
 
 // A listener that the framework calls before this processor's (it calls the latest added first)
@@ -797,7 +847,7 @@ TEST_F (HostParametersTest, aPushThatKeepsFindingTheModelChangedGivesUpAfterAFew
 
             const AppSettings::ModelLock lock (settings);
             auto& pattern = *settings.engine.getCurrentPattern();
-            pattern.steps = pattern.steps == 3 ? 5 : 3;
+            pattern.setSteps (pattern.getSteps() == 3 ? 5 : 3);
         }
 
         void parameterGestureChanged (int, bool) override {}
@@ -808,7 +858,7 @@ TEST_F (HostParametersTest, aPushThatKeepsFindingTheModelChangedGivesUpAfterAFew
 
     auto& steps = parameterOf (processor, "steps");
     steps.addListener (&meddler);
-    current().steps = 9;
+    underLock ([this] { raw (current()).steps = 9; });
     push();
     steps.removeListener (&meddler);
 
@@ -823,8 +873,11 @@ TEST_F (HostParametersTest, hostAudioAndMessageThreadsTogetherNeverDeadlockAndLe
     for (int i = 1; i < 3; ++i)
     {
         auto& added = addPattern (model());
-        added.steps = 4 + i;
-        added.gateAdjust = 10 * i;
+        underLock ([&]
+        {
+            raw (added).steps = 4 + i;
+            raw (added).gateAdjust = 10 * i;
+        });
     }
 
     model().sustainPedal = 2;

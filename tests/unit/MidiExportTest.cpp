@@ -96,7 +96,7 @@ namespace
             const AppSettings::SongEdit lock (*settings);
 
             for (size_t i = 0; i < steps.size(); ++i)
-                pattern ((int) i).steps = steps[i];
+                raw (pattern ((int) i)).steps = steps[i];
         }
 
         void record (const juce::MidiMessage& message, int step, int hundredth, double tickTime)
@@ -394,7 +394,7 @@ TEST_F (MidiExportTest, offlineEngineLeavesTheSongTempoAlone)
     const juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition (stoppedWithTempo (90.0));
 
     SongCopy copy (*settings, SongCopy::Extent::wholeSong);
-    copy.take();
+    underLock ([&copy] { copy.take(); });
     ArpEngine offline (*settings, copy.song);
     offline.setHeldNotes ({ 60 });
     EventList events;
@@ -556,11 +556,11 @@ namespace
         {
             const AppSettings::SongEdit lock (*settings);
 
-            for (auto* row : pattern (patternIndex).rows)
+            for (auto* row : pattern (patternIndex).getRows())
             {
-                row->columns[0].note = noteIndex;
-                row->vel = 10 + row->getIndex();
-                row->gate = 100;
+                raw (row->getCell (0)).note = noteIndex;
+                raw (*row).vel = 10 + row->getIndex();
+                raw (*row).gate = 100;
             }
         }
     };
@@ -572,7 +572,7 @@ TEST_P (PatternExportTest, everyRowPlaysAndEveryNoteEnds)
     fillRows (0, 1);
     {
         const AppSettings::SongEdit lock (*settings);
-        pattern (0).rows[15]->gate = c.lastRowGate;
+        raw (*pattern (0).getRow (15)).gate = c.lastRowGate;
     }
     song.offlineDelaySteps = c.offlineDelay;
     song.speed = c.speed;

@@ -52,20 +52,21 @@ namespace
     protected:
         void setRow (int index, const RowSetup& setup)
         {
-            auto& row = *current().rows[index];
-            row.gate = setup.gate;
-            row.repeat = setup.repeat;
-            row.startOffset = setup.offset;
-            row.vel = setup.vel;
+            auto& row = *current().getRow (index);
+            const auto values = raw (row);
+            values.gate = setup.gate;
+            values.repeat = setup.repeat;
+            values.startOffset = setup.offset;
+            values.vel = setup.vel;
 
             for (size_t c = 0; c < setup.cells.size(); ++c)
             {
-                row.columns[c].note = setup.cells[c].note;
-                row.columns[c].trans = setup.cells[c].trans;
+                raw (row.getCell ((int) c)).note = setup.cells[c].note;
+                raw (row.getCell ((int) c)).trans = setup.cells[c].trans;
             }
 
             for (const auto& event : setup.ccs)
-                row.ccEvents.add (event);
+                values.ccEvents.add (event);
         }
     };
 }
@@ -181,8 +182,11 @@ using NoteGeneration = EngineRunTest;
 
 TEST_F (NoteGeneration, aNoteEndingWhereTheNextRowStartsItAgainEndsFirst)
 {
-    for (int r : { 3, 4 })
-        current().rows[r]->columns[0].note = 1;
+    underLock ([this]
+    {
+        for (int r : { 3, 4 })
+            raw (current().getRow (r)->getCell (0)).note = 1;
+    });
 
     setHeldNotes ({ 60 });
 
@@ -192,13 +196,16 @@ TEST_F (NoteGeneration, aNoteEndingWhereTheNextRowStartsItAgainEndsFirst)
 
 TEST_F (NoteGeneration, withNotesDisabledRowsStartNothingButRepeatsAndNoteOffsStillGo)
 {
-    auto& first = *current().rows[0];
-    first.columns[0].note = 1;
-    first.repeat = 2;
-    first.gate = 100;
-    auto& second = *current().rows[1];
-    second.columns[0].note = 1;
-    second.ccEvents.add ({ 7, 1 });
+    underLock ([this]
+    {
+        auto& first = *current().getRow (0);
+        raw (first.getCell (0)).note = 1;
+        raw (first).repeat = 2;
+        raw (first).gate = 100;
+        auto& second = *current().getRow (1);
+        raw (second.getCell (0)).note = 1;
+        raw (second).ccEvents.add ({ 7, 1 });
+    });
 
     setHeldNotes ({ 60 });
     playUntil (at (0, 10));
@@ -209,11 +216,14 @@ TEST_F (NoteGeneration, withNotesDisabledRowsStartNothingButRepeatsAndNoteOffsSt
 
 TEST_F (NoteGeneration, aRowsRepeatsAreScheduledWithWhereAndWhatTheyAreAndRecordedAsTheyGoOut)
 {
-    auto& row = *current().rows[2];
-    row.columns[0].note = 2;
-    row.columns[0].trans = 12;
-    row.repeat = 3;
-    row.ccEvents.add ({ 74, 5 });
+    underLock ([this]
+    {
+        auto& row = *current().getRow (2);
+        raw (row.getCell (0)).note = 2;
+        raw (row.getCell (0)).trans = 12;
+        raw (row).repeat = 3;
+        raw (row).ccEvents.add ({ 74, 5 });
+    });
     setHeldNotes ({ 60, 64 });
 
     // Just after the row's start: three note-ons (the first one sent) and their note-offs.
@@ -279,7 +289,7 @@ TEST_F (NoteGeneration, aRowsRepeatsAreScheduledWithWhereAndWhatTheyAreAndRecord
 
 TEST_F (NoteGeneration, theRecordStartsAfreshWithEachTake)
 {
-    current().rows[0]->columns[0].note = 1;
+    underLock ([this] { raw (current().getRow (0)->getCell (0)).note = 1; });
     press (60, 0);
     release (60, at (1));
     playUntil (at (3));
@@ -335,8 +345,11 @@ TEST_F (NoteGeneration, tickTimesAreSinglePrecisionMidiTicksOfTheSongsSpeed)
 
 TEST_F (NoteGeneration, aRowIndexOutsideThePatternPlaysNothing)
 {
-    for (auto* row : current().rows)
-        row->columns[0].note = 1;
+    underLock ([this]
+    {
+        for (auto* row : current().getRows())
+            raw (row->getCell (0)).note = 1;
+    });
 
     setHeldNotes ({ 60 });
 
@@ -405,10 +418,13 @@ namespace
 TEST_P (PassedOverTicks, aNoteOffGoesOutOnTheFirstTickAtOrPastItsOwnAndAPassedOverRepeatNeverSounds)
 {
     const auto& c = GetParam();
-    auto& row = *current().rows[0];
-    row.columns[0].note = 1;
-    row.gate = 50;
-    row.repeat = 2;
+    underLock ([this]
+    {
+        auto& row = *current().getRow (0);
+        raw (row.getCell (0)).note = 1;
+        raw (row).gate = 50;
+        raw (row).repeat = 2;
+    });
     setHeldNotes ({ 60 });
 
     std::vector<EngineOutput> out;
@@ -442,11 +458,14 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
 {
     // Every note ends halfway through the next step, so the clock's last step in a block
     // leaves a note-off on a tick it passes over.
-    for (auto* row : current().rows)
+    underLock ([this]
     {
-        row->columns[0].note = 1;
-        row->gate = 150;
-    }
+        for (auto* row : current().getRows())
+        {
+            raw (row->getCell (0)).note = 1;
+            raw (*row).gate = 150;
+        }
+    });
 
     setHeldNotes ({ 60 });
 
@@ -482,10 +501,13 @@ TEST_F (NoteGeneration, beyondTheClocksTickCapEveryNoteStillEnds)
 
 TEST_F (NoteGeneration, turningTheRunSwitchOffBeforeARepeatEndsOnlyTheNoteThatSounded)
 {
-    auto& row = *current().rows[0];
-    row.columns[0].note = 1;
-    row.gate = 50;
-    row.repeat = 2;
+    underLock ([this]
+    {
+        auto& row = *current().getRow (0);
+        raw (row.getCell (0)).note = 1;
+        raw (row).gate = 50;
+        raw (row).repeat = 2;
+    });
     setHeldNotes ({ 60 });
 
     EXPECT_EQ (playUntil (at (0, 10)), (std::vector<EngineOutput> { on (0, 60, 100) }));

@@ -15,7 +15,7 @@ namespace
             song.globalPatternSettings = false;
         }
 
-        PatternRow& row (int index = 0) const    { return *current().rows[index]; }
+        PatternRow& row (int index = 0) const    { return *current().getRow (index); }
 
         const AppSettings::SongEdit lock { *settings };
     };
@@ -154,31 +154,31 @@ TEST_F (PatternRowTest, aGateIsEndedAtTheStepEndOnlyWhileTheOffsetWouldCarryItPa
     for (const auto& c : cases)
     {
         auto& r = row (2);
-        r.gate = 100;
-        r.startOffset = 30;
-        current().adjustNoteLengthForOffsets = c.adjustLength;
+        raw (r).gate = 100;
+        raw (r).startOffset = 30;
+        current().setAdjustNoteLengthForOffsets (c.adjustLength);
 
         r.setGate (c.gate);
-        EXPECT_EQ (r.gate, c.stored) << c.gate;
+        EXPECT_EQ (r.getGate(), c.stored) << c.gate;
     }
 }
 
 TEST_F (PatternRowTest, aTranspositionNeedsANoteAndTheTransposeRange)
 {
-    auto& cell = row().columns[3];
+    auto& cell = row().getCell (3);
 
     cell.setTranspose (5);
-    EXPECT_EQ (cell.trans, 0);
+    EXPECT_EQ (cell.getTranspose(), 0);
     EXPECT_EQ (song.undoHistory.size(), 0);
 
     cell.setNoteIndex (4);
     cell.setTranspose (-7);
     cell.setTranspose (150);
-    EXPECT_EQ (cell.trans, -7);
+    EXPECT_EQ (cell.getTranspose(), -7);
     EXPECT_EQ (cell.getText(), "4-7");
 
     cell.setNoteIndex (0);
-    EXPECT_EQ (cell.trans, 0);
+    EXPECT_EQ (cell.getTranspose(), 0);
     EXPECT_EQ (cell.getText(), "-");
 }
 
@@ -193,11 +193,11 @@ TEST_F (PatternRowTest, settersRecordOneSnapshotPerChange)
         { "same offset",    [] (PatternRow& r) { r.setStartOffset (0); }, 0 },
         { "same repeat",    [] (PatternRow& r) { r.setRepeat (1); }, 0 },
         { "cc removal",     [] (PatternRow& r) { r.setCcValue (7, -1); }, 1 },
-        { "empty to empty", [] (PatternRow& r) { r.columns[0].setNoteIndex (0); }, 0 },
-        { "note",           [] (PatternRow& r) { r.columns[0].setNoteIndex (5); }, 1 },
+        { "empty to empty", [] (PatternRow& r) { r.getCell (0).setNoteIndex (0); }, 0 },
+        { "note",           [] (PatternRow& r) { r.getCell (0).setNoteIndex (5); }, 1 },
         { "typed note",     [] (PatternRow& r) { r.setValueFromText ("5+7", 2); }, 1 },
         { "typed clear",    [] (PatternRow& r) { r.setValueFromText ("-", 2); }, 0 },
-        { "reset",          [] (PatternRow& r) { r.vel = 3; r.reset(); }, 0 } };
+        { "reset",          [] (PatternRow& r) { raw (r).vel = 3; r.reset(); }, 0 } };
 
     for (const auto& c : cases)
     {
@@ -230,12 +230,12 @@ TEST_P (PatternRowEffective, offsetAndGateFollowShuffleLengthAdjustmentAndGateAd
     const auto& c = GetParam();
     auto& p = current();
     song.globalPatternSettings = c.shared;
-    (c.shared ? song.globalShuffle : p.shuffle) = c.shuffle;
-    (c.shared ? song.globalGateAdjust : p.gateAdjust) = c.gateAdjust;
-    p.adjustNoteLengthForOffsets = c.adjustLength;
+    (c.shared ? song.globalShuffle : raw (p).shuffle) = c.shuffle;
+    (c.shared ? song.globalGateAdjust : raw (p).gateAdjust) = c.gateAdjust;
+    p.setAdjustNoteLengthForOffsets (c.adjustLength);
     auto& r = row (c.rowIndex);
-    r.startOffset = c.offset;
-    r.gate = c.gate;
+    raw (r).startOffset = c.offset;
+    raw (r).gate = c.gate;
 
     EXPECT_EQ (r.getEffectiveStartOffset(), c.effectiveOffset);
     EXPECT_EQ (r.getEffectiveGate(), c.effectiveGate);
@@ -263,11 +263,11 @@ INSTANTIATE_TEST_SUITE_P (Table, PatternRowEffective, testing::Values (
 
 TEST_F (PatternRowTest, aShuffledOddRowRefusesAnOffset)
 {
-    current().shuffle = 50;
+    raw (current()).shuffle = 50;
 
     EXPECT_FALSE (row (1).setStartOffset (20));
     EXPECT_FALSE (row (1).setValueFromText ("20", PatternRow::offsetColumn));
-    EXPECT_EQ (row (1).startOffset, 0);
+    EXPECT_EQ (row (1).getStartOffset(), 0);
     EXPECT_TRUE (row (2).setStartOffset (20));
 }
 
@@ -293,14 +293,15 @@ TEST_P (PatternRowAdjust, stepsByOneOrToTheCoarseGrid)
     const auto& c = GetParam();
     settings->repeatView = c.repeatView;
     auto& r = row (2);
+    const auto stored = raw (r);
 
     switch (c.column)
     {
-        case PatternRow::gateColumn:     r.gate = c.value; break;
-        case PatternRow::velocityColumn: r.vel = c.value; break;
-        case PatternRow::offsetColumn:   (c.repeatView ? r.repeat : r.startOffset) = c.value; break;
-        case PatternRow::ccColumn:       if (c.value >= 0) r.ccEvents.add ({ current().lastCC, c.value }); break;
-        default:                         r.columns[0].note = c.value; r.columns[0].trans = c.trans; break;
+        case PatternRow::gateColumn:     stored.gate = c.value; break;
+        case PatternRow::velocityColumn: stored.vel = c.value; break;
+        case PatternRow::offsetColumn:   (c.repeatView ? stored.repeat : stored.startOffset) = c.value; break;
+        case PatternRow::ccColumn:       if (c.value >= 0) stored.ccEvents.add ({ current().getLastCc(), c.value }); break;
+        default:                         raw (r.getCell (0)).note = c.value; raw (r.getCell (0)).trans = c.trans; break;
     }
 
     r.adjustValue (c.column, c.delta, c.coarse, c.transposePart, c.severalCells);
@@ -346,7 +347,7 @@ TEST_F (PatternRowTest, theEditedControllerMovesToTheEndOfTheRowsList)
     {
         juce::StringArray order;
 
-        for (const auto& event : r.ccEvents)
+        for (const auto& event : r.getCcEvents())
             order.add (juce::String (event.cc) + "=" + juce::String (event.value));
 
         return order.joinIntoString (",");
@@ -436,7 +437,7 @@ TEST (PatternRowWhileRunning, nothingIsQueuedWhileTheArpeggiatorRuns)
 
     {
         const AppSettings::SongEdit lock (settings);
-        settings.engine.getCurrentPattern()->rows[0]->setCcValue (7, 64);
+        settings.engine.getCurrentPattern()->getRow (0)->setCcValue (7, 64);
     }
 
     EXPECT_TRUE (settings.pendingOutput.empty());
@@ -470,7 +471,7 @@ TEST_F (PatternRowTest, aNewRowShowsDefaultsAndResetValueRestoresThem)
         EXPECT_EQ (r.getCellText (column), fresh[column - 1]) << column;
 
     EXPECT_EQ (r.getRepeatText(), "");
-    EXPECT_EQ (r.columns[0].trans, 0);
+    EXPECT_EQ (r.getCell (0).getTranspose(), 0);
 }
 
 // Pasted text may carry overlong UTF-8 forms, which the framework keeps as they came; the cell
@@ -480,8 +481,8 @@ TEST_F (PatternRowTest, typedTextWithOverlongFormsReadsAsItsCharacters)
     const auto typed = [] (const std::string& bytes) { return juce::String::createStringFromData (bytes.data(), (int) bytes.size()); };
 
     EXPECT_TRUE (row().setValueFromText (typed ("\xc0\xb5+\xc0\xb3" "7"), PatternRow::firstNoteColumn));
-    EXPECT_EQ (row().columns[0].note, 5);
-    EXPECT_EQ (row().columns[0].trans, 37);
+    EXPECT_EQ (row().getCell (0).getNoteIndex(), 5);
+    EXPECT_EQ (row().getCell (0).getTranspose(), 37);
 
     std::string longTail ("5");
 
@@ -489,6 +490,6 @@ TEST_F (PatternRowTest, typedTextWithOverlongFormsReadsAsItsCharacters)
         longTail += "\xc0\xb3";
 
     EXPECT_TRUE (row().setValueFromText (typed (longTail), PatternRow::firstNoteColumn));
-    EXPECT_EQ (row().columns[0].note, NoteColumn::maxNoteIndex);
-    EXPECT_EQ (row().columns[0].trans, 0);
+    EXPECT_EQ (row().getCell (0).getNoteIndex(), NoteColumn::maxNoteIndex);
+    EXPECT_EQ (row().getCell (0).getTranspose(), 0);
 }

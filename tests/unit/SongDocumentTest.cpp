@@ -13,6 +13,7 @@ namespace
 
     juce::String writtenDocument (const Song& song)
     {
+        const AppSettings::SongLock lock (*song.settings);
         return song.createXml()->toString();
     }
 
@@ -49,43 +50,45 @@ namespace
         song.offlineDelaySteps = 50;
         song.startPos = -1;
 
-        auto& first = *song.patterns[0];
-        first.name = "First";
-        first.steps = 12;
-        first.moveLeftWhenNoteReleased = false;
-        first.noteNotFound = 3;
-        first.notePriority = 2;
-        first.shuffle = 15;
-        first.gateAdjust = 10;
-        first.adjustNoteLengthForOffsets = false;
-        first.lastCC = 7;
+        auto& first = *song.getPattern (0);
+        const auto firstValues = raw (first);
+        firstValues.name = "First";
+        firstValues.steps = 12;
+        firstValues.moveLeftWhenNoteReleased = false;
+        firstValues.noteNotFound = 3;
+        firstValues.notePriority = 2;
+        firstValues.shuffle = 15;
+        firstValues.gateAdjust = 10;
+        firstValues.adjustNoteLengthForOffsets = false;
+        firstValues.lastCC = 7;
 
-        auto& row0 = *first.rows[0];
-        row0.vel = 90;
-        row0.columns[0].note = 2;
-        row0.columns[0].trans = -5;
-        row0.columns[3].note = 1;
+        auto& row0 = *first.getRow (0);
+        raw (row0).vel = 90;
+        raw (row0.getCell (0)).note = 2;
+        raw (row0.getCell (0)).trans = -5;
+        raw (row0.getCell (3)).note = 1;
 
-        auto& row5 = *first.rows[5];
+        const auto row5 = raw (*first.getRow (5));
         row5.gate = 250;
         row5.startOffset = 10;
         row5.repeat = 2;
         row5.ccEvents.add ({ 7, 64 });
         row5.ccEvents.add ({ 1, 0 });
 
-        first.rows[15]->columns[7].fixedNote = 40;
+        raw (first.getRow (15)->getCell (7)).fixedNote = 40;
 
-        auto& second = *song.patterns[1];
-        second.name = "Second";
-        second.chainAfterPreviousPattern = true;
+        auto& second = *song.getPattern (1);
+        raw (second).name = "Second";
+        raw (second).chainAfterPreviousPattern = true;
 
-        auto& trigger = *song.triggers[0];
-        trigger.note = 36;
+        auto& trigger = *song.getTrigger (0);
+        trigger.setNote (36);
         trigger.setPatternByIndex (1);
         trigger.setHeldNotes ({ 60, 64, 67 });
 
-        auto* chordOnly = song.triggers.add (new Trigger (song));
-        chordOnly->note = 37;
+        song.appendTrigger (std::make_unique<Trigger> (song));
+        auto* chordOnly = song.getTrigger (1);
+        chordOnly->setNote (37);
         chordOnly->setHeldNotes ({ 50 });
     }
 
@@ -110,22 +113,23 @@ TEST_F (SongDocumentTest, aWrittenSongReadsBackToTheSameDocument)
     other.song.readFromXml (document.get());
 
     EXPECT_EQ (writtenDocument (other.song), written);
+    const AppSettings::SongLock lock (other);
     EXPECT_EQ (other.engine.getCurrentPatternIndex(), 1);
     EXPECT_FLOAT_EQ (other.song.speed, 0.75f);
 
-    const auto& ccEvents = other.song.patterns[0]->rows[5]->ccEvents;
+    const auto& ccEvents = other.song.getPattern (0)->getRow (5)->getCcEvents();
     ASSERT_EQ (ccEvents.size(), 2);
     EXPECT_EQ (ccEvents[0].cc, 7);
     EXPECT_EQ (ccEvents[1].cc, 1);
-    EXPECT_EQ (other.song.triggers.size(), 3);   // the assign table's empty row is back
-    EXPECT_TRUE (other.song.triggers.getLast()->isEmpty());
-    EXPECT_EQ (other.song.triggers[0]->getPatternIndex(), 1);
+    EXPECT_EQ (other.song.getNumTriggers(), 3);   // the assign table's empty row is back
+    EXPECT_TRUE (other.song.getTriggers().getLast()->isEmpty());
+    EXPECT_EQ (other.song.getTrigger (0)->getPatternIndex(), 1);
 }
 
 TEST_F (SongDocumentTest, elementsCarryTheirAttributesInTheDocumentsOrder)
 {
     fillSong (*settings);
-    const auto root = song.createXml();
+    const auto root = underLock ([this] { return song.createXml(); });
     const auto* first = root->getChildElement (0);
     const auto* row5 = first->getChildByAttribute ("no", "5");
     const auto* row0 = first->getChildByAttribute ("no", "0");
@@ -157,36 +161,41 @@ TEST_F (SongDocumentTest, elementsCarryTheirAttributesInTheDocumentsOrder)
 
 TEST_F (SongDocumentTest, aFreshSongWritesOnePatternWithoutRowsAndNoTrigger)
 {
-    const auto root = song.createXml();
+    const auto root = underLock ([this] { return song.createXml(); });
 
     ASSERT_EQ (root->getNumChildElements(), 1);
     EXPECT_TRUE (root->getChildElement (0)->hasTagName ("pattern"));
     EXPECT_EQ (root->getChildElement (0)->getNumChildElements(), 0);
 
     read (root->toString());
-    EXPECT_EQ (song.patterns.size(), 1);
-    ASSERT_EQ (song.triggers.size(), 1);
-    EXPECT_TRUE (song.triggers[0]->isEmpty());
+    const AppSettings::SongLock lock (*settings);
+    EXPECT_EQ (song.getNumPatterns(), 1);
+    ASSERT_EQ (song.getNumTriggers(), 1);
+    EXPECT_TRUE (song.getTrigger (0)->isEmpty());
 }
 
 TEST_F (SongDocumentTest, rowsAtTheirDefaultsAreLeftOutAndReadBackWithTheSettingsDefaults)
 {
     settings->defaultVelocity = 127;
     auto& p = current();
-    underLock ([&p] { p.reset (true); });
-    p.rows[1]->vel = 100;
-    p.rows[2]->vel = 100;
-    p.rows[2]->columns[0].note = 1;
-    const auto root = song.createXml();
+    const auto root = underLock ([&]
+    {
+        p.reset (true);
+        raw (*p.getRow (1)).vel = 100;
+        raw (*p.getRow (2)).vel = 100;
+        raw (p.getRow (2)->getCell (0)).note = 1;
+        return song.createXml();
+    });
 
     const auto* patternElement = root->getChildElement (0);
     ASSERT_EQ (patternElement->getNumChildElements(), 15);   // rows at 127 are written; row 1 is not
     EXPECT_EQ (patternElement->getChildByAttribute ("no", "1"), nullptr);
 
     read (root->toString());
-    EXPECT_EQ (current().rows[1]->vel, 127);
-    EXPECT_EQ (current().rows[2]->vel, 100);
-    EXPECT_EQ (current().rows[3]->vel, 127);
+    const AppSettings::SongLock lock (*settings);
+    EXPECT_EQ (current().getRow (1)->getVelocity(), 127);
+    EXPECT_EQ (current().getRow (2)->getVelocity(), 100);
+    EXPECT_EQ (current().getRow (3)->getVelocity(), 127);
 }
 
 //==============================================================================
@@ -212,8 +221,8 @@ namespace
     class SongDocumentReading : public SongDocumentTest, public testing::WithParamInterface<ReadCase> {};
 
     const Song& songOf (const AppSettings& s)           { return s.song; }
-    const Pattern& patternOf (const AppSettings& s, int i) { return *s.song.patterns[i]; }
-    const PatternRow& rowOf (const AppSettings& s, int r)  { return *s.song.patterns[0]->rows[r]; }
+    const Pattern& patternOf (const AppSettings& s, int i) { return *s.song.getPattern (i); }
+    const PatternRow& rowOf (const AppSettings& s, int r)  { return *s.song.getPattern (0)->getRow (r); }
 }
 
 TEST_P (SongDocumentReading, coercesWhatTheDocumentSays)
@@ -223,6 +232,7 @@ TEST_P (SongDocumentReading, coercesWhatTheDocumentSays)
     select (2);
 
     read (c.document);
+    const AppSettings::SongLock lock (*settings);
     c.check (*settings);
 }
 
@@ -246,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
                    EXPECT_EQ (song.id, "");
                    EXPECT_EQ (song.name, "");
                    EXPECT_EQ (s.loadedSongVersion, "");
-                   EXPECT_EQ (song.patterns.size(), 1);
-                   EXPECT_EQ (song.patterns[0]->name, "New Pattern");
-                   EXPECT_EQ (song.triggers.size(), 1);
+                   EXPECT_EQ (song.getNumPatterns(), 1);
+                   EXPECT_EQ (song.getPattern (0)->getName(), "New Pattern");
+                   EXPECT_EQ (song.getNumTriggers(), 1);
                    EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0);
                } },
     ReadCase { "version", "<zelk-song version=\"0.9\"/>",
@@ -257,25 +267,25 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
                [] (const AppSettings& s)
                {
                    const auto& p = patternOf (s, 0);
-                   EXPECT_EQ (p.id.length(), 36) << "an id of its own";
-                   EXPECT_EQ (p.name, "Unknown");
-                   EXPECT_EQ (p.steps, 16);
-                   EXPECT_TRUE (p.moveLeftWhenNoteReleased);
-                   EXPECT_TRUE (p.adjustNoteLengthForOffsets);
-                   EXPECT_FALSE (p.chainAfterPreviousPattern);
-                   EXPECT_EQ (p.rows.size(), 16);
+                   EXPECT_EQ (p.getId().length(), 36) << "an id of its own";
+                   EXPECT_EQ (p.getName(), "Unknown");
+                   EXPECT_EQ (p.getSteps(), 16);
+                   EXPECT_TRUE (ownSettingsOf (p).moveLeftWhenNoteReleased);
+                   EXPECT_TRUE (p.getAdjustNoteLengthForOffsets());
+                   EXPECT_FALSE (p.isChainedAfterPrevious());
+                   EXPECT_EQ (p.getNumRows(), 16);
                } },
     ReadCase { "flags that only 1 turns on",
                "<zelk-song><pattern adjustNoteLengthForOffsets=\"true\"/>"
                "<pattern chainAfterPreviousPattern=\"yes\"/><pattern chainAfterPreviousPattern=\"1\"/></zelk-song>",
                [] (const AppSettings& s)
                {
-                   EXPECT_FALSE (patternOf (s, 0).adjustNoteLengthForOffsets);
-                   EXPECT_FALSE (patternOf (s, 1).chainAfterPreviousPattern);
-                   EXPECT_TRUE (patternOf (s, 2).chainAfterPreviousPattern);
+                   EXPECT_FALSE (patternOf (s, 0).getAdjustNoteLengthForOffsets());
+                   EXPECT_FALSE (patternOf (s, 1).isChainedAfterPrevious());
+                   EXPECT_TRUE (patternOf (s, 2).isChainedAfterPrevious());
                } },
     ReadCase { "a chained first pattern", "<zelk-song><pattern chainAfterPreviousPattern=\"1\"/></zelk-song>",
-               [] (const AppSettings& s) { EXPECT_FALSE (patternOf (s, 0).chainAfterPreviousPattern); } },
+               [] (const AppSettings& s) { EXPECT_FALSE (patternOf (s, 0).isChainedAfterPrevious()); } },
     ReadCase { "older cell names",
                "<zelk-song><pattern><row no=\"3\"><col no=\"2\" noteIndex=\"4\" noteAdd=\"-7\"/>"
                "<col no=\"3\" note=\"5\" noteIndex=\"9\" trans=\"1\" noteAdd=\"2\"/></row></pattern></zelk-song>",
@@ -292,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
                "<col note=\"3\"/><other note=\"9\"/></row></pattern></zelk-song>",
                [] (const AppSettings& s)
                {
-                   EXPECT_EQ (rowOf (s, 0).vel, 7);   // any child counts as a row; without "no" it is row 0
+                   EXPECT_EQ (rowOf (s, 0).getVelocity(), 7);   // any child counts as a row; without "no" it is row 0
 
                    for (int r = 1; r < 16; ++r)
-                       EXPECT_EQ (rowOf (s, r).vel, 100) << r;
+                       EXPECT_EQ (rowOf (s, r).getVelocity(), 100) << r;
 
                    juce::StringArray cells;
 
@@ -307,31 +317,31 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
     ReadCase { "other children of the song", "<zelk-song><foo/><pattern name=\"X\"/><bar/></zelk-song>",
                [] (const AppSettings& s)
                {
-                   EXPECT_EQ (songOf (s).patterns.size(), 1);
-                   EXPECT_EQ (patternOf (s, 0).name, "X");
+                   EXPECT_EQ (songOf (s).getNumPatterns(), 1);
+                   EXPECT_EQ (patternOf (s, 0).getName(), "X");
                } },
     ReadCase { "three triggers", songWithTriggers (3),
                [] (const AppSettings& s)
                {
-                   ASSERT_EQ (songOf (s).triggers.size(), 4);
-                   EXPECT_TRUE (songOf (s).triggers[3]->isEmpty());
+                   ASSERT_EQ (songOf (s).getNumTriggers(), 4);
+                   EXPECT_TRUE (songOf (s).getTrigger (3)->isEmpty());
                } },
     ReadCase { "sixteen triggers", songWithTriggers (16),
                [] (const AppSettings& s)
                {
-                   ASSERT_EQ (songOf (s).triggers.size(), 16);
-                   EXPECT_FALSE (songOf (s).triggers[15]->isEmpty());
+                   ASSERT_EQ (songOf (s).getNumTriggers(), 16);
+                   EXPECT_FALSE (songOf (s).getTrigger (15)->isEmpty());
                } },
     ReadCase { "an empty trigger last", "<zelk-song><trigger note=\"1\"/><trigger note=\"-1\"/></zelk-song>",
-               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).triggers.size(), 2); } },
+               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).getNumTriggers(), 2); } },
     ReadCase { "trigger contents",
                "<zelk-song><trigger patternId=\"\"><heldNote note=\"-1\"/><heldNote/><x note=\"62\"/></trigger></zelk-song>",
                [] (const AppSettings& s)
                {
-                   const auto& trigger = *songOf (s).triggers[0];
-                   EXPECT_EQ (trigger.note, 0);
+                   const auto& trigger = *songOf (s).getTrigger (0);
+                   EXPECT_EQ (trigger.getNote(), 0);
                    EXPECT_FALSE (trigger.hasPattern());
-                   EXPECT_EQ (trigger.heldNotes, juce::Array<int> ({ 0, 62 }));
+                   EXPECT_EQ (trigger.getHeldNotes(), juce::Array<int> ({ 0, 62 }));
                } },
     ReadCase { "current pattern -1", "<zelk-song currentPattern=\"-1\"><pattern/><pattern/></zelk-song>",
                [] (const AppSettings& s) { EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0); } },
@@ -340,15 +350,14 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
     ReadCase { "current pattern beyond", "<zelk-song currentPattern=\"5\"><pattern/><pattern/></zelk-song>",
                [] (const AppSettings& s)
                {
-                   const CheckedLock::ScopedLockType lock (s.songLock);
                    EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0);
-                   EXPECT_EQ (s.engine.getCurrentPattern(), s.song.patterns[0]);
+                   EXPECT_EQ (s.engine.getCurrentPattern(), s.song.getPattern (0));
                } },
     ReadCase { "a foreign root", "<other currentPattern=\"0\" name=\"X\"><pattern name=\"Y\"/></other>",
                [] (const AppSettings& s)
                {
-                   EXPECT_EQ (songOf (s).patterns.size(), 1);
-                   EXPECT_EQ (patternOf (s, 0).name, "New Pattern");
+                   EXPECT_EQ (songOf (s).getNumPatterns(), 1);
+                   EXPECT_EQ (patternOf (s, 0).getName(), "New Pattern");
                    EXPECT_EQ (songOf (s).id.length(), 36);
                    EXPECT_TRUE (s.uiSync.isRaised (UiSync::patternListChanged));
                } }),
@@ -408,7 +417,8 @@ TEST_P (SongDocumentIds, everyPatternHasAnIdOfItsOwnAndEveryTriggerKeepsItsPatte
 {
     const auto& c = GetParam();
     read (songWithIds (c));
-    ASSERT_EQ (song.patterns.size(), (int) c.patternIds.size());
+    const AppSettings::SongLock lock (*settings);
+    ASSERT_EQ (song.getNumPatterns(), (int) c.patternIds.size());
 
     juce::StringArray documentIds, patterns, triggers;
     std::set<juce::String> foldedIds;
@@ -416,9 +426,9 @@ TEST_P (SongDocumentIds, everyPatternHasAnIdOfItsOwnAndEveryTriggerKeepsItsPatte
     for (const auto* id : c.patternIds)
         documentIds.add (id != nullptr ? id : "");
 
-    for (int i = 0; i < song.patterns.size(); ++i)
+    for (int i = 0; i < song.getNumPatterns(); ++i)
     {
-        const auto& id = song.patterns[i]->id;
+        const auto& id = song.getPattern (i)->getId();
         EXPECT_TRUE (foldedIds.insert (id.toUpperCase()).second) << "pattern " << i << " shares its id " << id;
         const auto fresh = id.length() == 36 && ! documentIds.contains (id, true);
         patterns.add (id.isNotEmpty() && id == documentIds[i] ? id : fresh ? juce::String ("new") : "unexpected " + id);
@@ -426,11 +436,11 @@ TEST_P (SongDocumentIds, everyPatternHasAnIdOfItsOwnAndEveryTriggerKeepsItsPatte
 
     for (int t = 0; t < (int) c.triggerIds.size(); ++t)
     {
-        const auto& trigger = *song.triggers[t];
+        const auto& trigger = *song.getTrigger (t);
         const auto index = trigger.getPatternIndex();
-        const auto& id = trigger.patternId;
+        const auto id = trigger.getPatternId();
         triggers.add (juce::String (index) + ":" + (id == c.triggerIds[(size_t) t] ? juce::String ("same")
-                                                   : id == song.patterns[index]->id ? juce::String ("new") : "unexpected " + id));
+                                                   : id == song.getPattern (index)->getId() ? juce::String ("new") : "unexpected " + id));
     }
 
     EXPECT_EQ (patterns.joinIntoString (" "), juce::String (c.patterns));
@@ -461,7 +471,7 @@ TEST_F (SongDocumentTest, readingAlwaysPushesTheCurrentPatternAndRaisesThePatter
 
     EXPECT_EQ (patternChangedCalls, callsBefore + 1);   // index 0 before and after, new content
     EXPECT_TRUE (settings->uiSync.isRaised (UiSync::patternListChanged));
-    EXPECT_EQ (current().steps, 3);
+    EXPECT_EQ (underLock ([this] { return current().getSteps(); }), 3);
 }
 
 // A document may repeat a controller in a row any number of times; the row keeps one value a
@@ -475,7 +485,8 @@ TEST_F (SongDocumentTest, aRowKeepsOneValueForEachControllerItReads)
 
     read ("<zelk-song><pattern><row no=\"2\">" + cells + "<cc cc=\"1\" value=\"5\"/></row></pattern></zelk-song>");
 
-    const auto& ccEvents = pattern (0).rows[2]->ccEvents;
+    const AppSettings::SongLock lock (*settings);
+    const auto& ccEvents = pattern (0).getRow (2)->getCcEvents();
     ASSERT_EQ (ccEvents.size(), 3);
     EXPECT_EQ (ccEvents[0].cc, 127);
     EXPECT_EQ (ccEvents[0].value, 998 % 128);
@@ -498,6 +509,7 @@ TEST_F (SongDocumentTest, valuesOutsideTheModelsRangesAreClampedWhenRead)
           "</pattern><pattern steps=\"99999999999999999999\"/><pattern steps=\"-99999999999999999999\"/>"
           "<trigger note=\"500\"><heldNote note=\"300\"/></trigger><trigger note=\"-9\"/></zelk-song>");
 
+    const AppSettings::SongLock lock (*settings);
     EXPECT_EQ (song.bpm.load(), 125.0);
     EXPECT_EQ (song.globalNotePriority, 1);
     EXPECT_EQ (song.globalNoteNotFound, 1);
@@ -508,38 +520,39 @@ TEST_F (SongDocumentTest, valuesOutsideTheModelsRangesAreClampedWhenRead)
     EXPECT_EQ (song.windowWidth, 0);
 
     const auto& p = pattern (0);
-    EXPECT_EQ (p.steps, 16);
-    EXPECT_EQ (p.notePriority, 1);
-    EXPECT_EQ (p.noteNotFound, 1);
-    EXPECT_EQ (p.shuffle, 100);
-    EXPECT_EQ (p.gateAdjust, -100);
-    EXPECT_EQ (p.lastCC, 127);
-    EXPECT_EQ (pattern (1).steps, 16);
-    EXPECT_EQ (pattern (2).steps, 1);
+    const auto own = ownSettingsOf (p);
+    EXPECT_EQ (p.getSteps(), 16);
+    EXPECT_EQ (own.notePriority, 1);
+    EXPECT_EQ (own.noteNotFound, 1);
+    EXPECT_EQ (own.shuffle, 100);
+    EXPECT_EQ (own.gateAdjust, -100);
+    EXPECT_EQ (p.getLastCc(), 127);
+    EXPECT_EQ (pattern (1).getSteps(), 16);
+    EXPECT_EQ (pattern (2).getSteps(), 1);
 
-    const auto& last = *p.rows[15];
-    EXPECT_EQ (last.vel, 0);
-    EXPECT_EQ (last.gate, 1600);
-    EXPECT_EQ (last.repeat, 3);
-    EXPECT_EQ (last.startOffset, 67);
-    EXPECT_EQ (last.columns[0].note, 99);
-    EXPECT_EQ (last.columns[0].trans, 99);
-    EXPECT_EQ (last.columns[0].fixedNote, 127);
-    EXPECT_EQ (last.columns[1].trans, 0);   // an empty cell has no transposition
-    ASSERT_EQ (last.ccEvents.size(), 1);
-    EXPECT_EQ (last.ccEvents[0].cc, 127);
-    EXPECT_EQ (last.ccEvents[0].value, 0);
+    const auto& last = *p.getRow (15);
+    EXPECT_EQ (last.getVelocity(), 0);
+    EXPECT_EQ (last.getGate(), 1600);
+    EXPECT_EQ (last.getRepeat(), 3);
+    EXPECT_EQ (last.getStartOffset(), 67);
+    EXPECT_EQ (last.getCell (0).getNoteIndex(), 99);
+    EXPECT_EQ (last.getCell (0).getTranspose(), 99);
+    EXPECT_EQ (last.getCell (0).createXml()->getIntAttribute ("fixedNote"), 127);   // stored, never played
+    EXPECT_EQ (last.getCell (1).getTranspose(), 0);   // an empty cell has no transposition
+    ASSERT_EQ (last.getCcEvents().size(), 1);
+    EXPECT_EQ (last.getCcEvents()[0].cc, 127);
+    EXPECT_EQ (last.getCcEvents()[0].value, 0);
 
-    const auto& first = *p.rows[0];
-    EXPECT_EQ (first.gate, 1);
-    EXPECT_EQ (first.repeat, 1);
-    EXPECT_EQ (first.startOffset, 0);
-    EXPECT_EQ (first.columns[0].note, 0);
-    EXPECT_EQ (first.columns[0].trans, 0);
+    const auto& first = *p.getRow (0);
+    EXPECT_EQ (first.getGate(), 1);
+    EXPECT_EQ (first.getRepeat(), 1);
+    EXPECT_EQ (first.getStartOffset(), 0);
+    EXPECT_EQ (first.getCell (0).getNoteIndex(), 0);
+    EXPECT_EQ (first.getCell (0).getTranspose(), 0);
 
-    EXPECT_EQ (song.triggers[0]->note, 127);
-    EXPECT_EQ (song.triggers[0]->heldNotes, juce::Array<int> ({ 127 }));
-    EXPECT_EQ (song.triggers[1]->note, -1);
+    EXPECT_EQ (song.getTrigger (0)->getNote(), 127);
+    EXPECT_EQ (song.getTrigger (0)->getHeldNotes(), juce::Array<int> ({ 127 }));
+    EXPECT_EQ (song.getTrigger (1)->getNote(), -1);
 
     // What the engine asks of such a song stays inside the rows.
     EXPECT_EQ (p.getLengthWithTails(), 48);   // gate 1600 doubled by gate adjust -100
@@ -631,7 +644,7 @@ TEST_F (ProcessorStateTest, aRestoredStateSavesTheSameState)
 
     restore (saved);
     EXPECT_EQ (state(), saved);
-    EXPECT_EQ (settings.song.patterns.size(), 2);
+    EXPECT_EQ (processor.getNumPrograms(), 2);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
 }
 
@@ -653,10 +666,11 @@ TEST_F (ProcessorStateTest, aStateThatIsNoSongLeavesTheResetSong)
         restore (c.block);
 
         const auto& song = settings.song;
-        ASSERT_EQ (song.patterns.size(), 1) << c.what;
-        EXPECT_EQ (song.patterns[0]->name, "New Pattern") << c.what;
-        ASSERT_EQ (song.triggers.size(), 1) << c.what;
-        EXPECT_TRUE (song.triggers[0]->isEmpty()) << c.what;
+        const AppSettings::SongLock lock (settings);
+        ASSERT_EQ (song.getNumPatterns(), 1) << c.what;
+        EXPECT_EQ (song.getPattern (0)->getName(), "New Pattern") << c.what;
+        ASSERT_EQ (song.getNumTriggers(), 1) << c.what;
+        EXPECT_TRUE (song.getTrigger (0)->isEmpty()) << c.what;
         EXPECT_EQ (processor.getCurrentProgram(), 0) << c.what;
         EXPECT_TRUE (settings.uiSync.isRaised (UiSync::patternListChanged)) << c.what;
     }
@@ -681,8 +695,9 @@ TEST_F (ProcessorStateTest, theDemoSongReplacesTheSong)
     settings.uiSync.clear (UiSync::patternListChanged);
     settings.loadDemoSong();
 
-    EXPECT_GE (settings.song.patterns.size(), 1);
-    EXPECT_GE (settings.song.triggers.size(), 1);
+    const AppSettings::SongLock lock (settings);
+    EXPECT_GE (settings.song.getNumPatterns(), 1);
+    EXPECT_GE (settings.song.getNumTriggers(), 1);
     EXPECT_TRUE (settings.uiSync.isRaised (UiSync::patternListChanged));
 }
 
@@ -690,7 +705,11 @@ TEST_F (ProcessorStateTest, theSavedStateIsTheLiveSongsDocumentThoughItIsBuiltFr
 {
     fillSong (settings);
     juce::MemoryOutputStream live;
-    settings.song.createXml()->writeTo (live);
+
+    {
+        const AppSettings::SongLock lock (settings);
+        settings.song.createXml()->writeTo (live);
+    }
 
     EXPECT_EQ (state().toString(), live.toString());
 }

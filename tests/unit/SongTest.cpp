@@ -20,10 +20,14 @@ TEST_P (SongChains, queriesFollowTheChainFlags)
     makePatterns ({ false, true, true, false, true, false });
     const int steps[] = { 4, 2, 3, 5, 1, 16 };
 
-    for (int i = 0; i < 6; ++i)
-        pattern (i).steps = steps[i];
+    underLock ([&]
+    {
+        for (int i = 0; i < 6; ++i)
+            raw (pattern (i)).steps = steps[i];
+    });
 
     const auto& c = GetParam();
+    const AppSettings::SongLock lock (*settings);
     EXPECT_EQ (song.getChainStart (c.index), c.start);
     EXPECT_EQ (song.getChainEnd (c.index), c.end);
     EXPECT_EQ (song.getNextPatternInChain (c.index), c.next);
@@ -33,10 +37,10 @@ TEST_P (SongChains, queriesFollowTheChainFlags)
     juce::StringArray withStart, withoutStart;
 
     for (auto* p : song.getChainPatterns (c.index, true))
-        withStart.add (p->name);
+        withStart.add (p->getName());
 
     for (auto* p : song.getChainPatterns (c.index, false))
-        withoutStart.add (p->name);
+        withoutStart.add (p->getName());
 
     EXPECT_EQ (withStart.joinIntoString (","), juce::String (c.patternsFromIndex));
     withStart.removeRange (0, 1);
@@ -56,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P (Table, SongChains, testing::Values (
 TEST_F (SongModelTest, aRunOfChainedPatternsReachingTheFrontStartsAtTheIndexItself)
 {
     makePatterns ({ false, true });
-    pattern (0).chainAfterPreviousPattern = true;
+    underLock ([this] { raw (pattern (0)).chainAfterPreviousPattern = true; });
 
-    EXPECT_EQ (song.getChainStart (1), 1);
+    EXPECT_EQ (underLock ([this] { return song.getChainStart (1); }), 1);
     underLock ([this] { song.unchainFirstPattern(); });
-    EXPECT_EQ (song.getChainStart (1), 0);
+    EXPECT_EQ (underLock ([this] { return song.getChainStart (1); }), 0);
 }
 
 //==============================================================================
@@ -85,34 +89,36 @@ TEST_P (SongRemovePattern, keepsChainsAndTriggersConsistent)
     // One trigger per pattern, the last one naming its pattern in upper case.
     underLock ([this]
     {
-        song.triggers.clear();
+        while (song.getNumTriggers() > 0)
+            song.removeTriggerAt (0);
 
-        for (int i = 0; i < song.patterns.size(); ++i)
+        for (int i = 0; i < song.getNumPatterns(); ++i)
         {
-            auto* trigger = song.triggers.add (new Trigger (song));
-            trigger->note = 60 + i;
-            trigger->setPatternByIndex (i);
+            song.appendTrigger (std::make_unique<Trigger> (song));
+            song.getTrigger (i)->setNote (60 + i);
+            song.getTrigger (i)->setPatternByIndex (i);
         }
 
-        song.triggers.getLast()->patternId = song.patterns.getLast()->id.toUpperCase();
+        raw (*song.getTriggers().getLast()).patternId = song.getPatterns().getLast()->getId().toUpperCase();
     });
-    const auto removedName = pattern (c.removed).name;
+    const auto removedName = underLock ([&] { return pattern (c.removed).getName(); });
 
     auto removed = removePattern (c.removed);
     ASSERT_NE (removed, nullptr);
-    EXPECT_EQ (removed->name, removedName);
+    EXPECT_EQ (removed->getName(), removedName);
 
     EXPECT_EQ (patternNames().joinIntoString (","), juce::String (c.names));
+    const AppSettings::SongLock lock (*settings);
     juce::String flags;
 
-    for (auto* p : song.patterns)
-        flags << (p->chainAfterPreviousPattern ? "1" : "0");
+    for (auto* p : song.getPatterns())
+        flags << (p->isChainedAfterPrevious() ? "1" : "0");
 
     EXPECT_EQ (flags, juce::String (c.chainedAfter));
 
-    for (auto* trigger : song.triggers)
+    for (auto* trigger : song.getTriggers())
     {
-        const auto wanted = juce::String::charToString ((juce::juce_wchar) ('A' + trigger->note - 60));
+        const auto wanted = juce::String::charToString ((juce::juce_wchar) ('A' + trigger->getNote() - 60));
 
         if (wanted == removedName)
         {
@@ -120,7 +126,7 @@ TEST_P (SongRemovePattern, keepsChainsAndTriggersConsistent)
         }
         else
         {
-            EXPECT_EQ (song.patterns[trigger->getPatternIndex()]->name, wanted);
+            EXPECT_EQ (song.getPattern (trigger->getPatternIndex())->getName(), wanted);
         }
     }
 }
@@ -137,7 +143,7 @@ TEST_F (SongModelTest, removingAnIndexOutsideTheListChangesNothing)
 
     EXPECT_EQ (removePattern (2), nullptr);
     EXPECT_EQ (removePattern (-1), nullptr);
-    EXPECT_EQ (song.patterns.size(), 2);
+    EXPECT_EQ (underLock ([this] { return song.getNumPatterns(); }), 2);
 }
 
 //==============================================================================
@@ -146,18 +152,18 @@ TEST_F (SongModelTest, patternsAreFoundByIdIgnoringCaseAndTheFirstStandsInForAnU
     makePatterns ({ false, false, false });
     const AppSettings::SongLock lock (*settings);
 
-    EXPECT_EQ (song.findPatternById (pattern (1).id.toUpperCase()), &pattern (1));
+    EXPECT_EQ (song.findPatternById (pattern (1).getId().toUpperCase()), &pattern (1));
     EXPECT_EQ (song.findPatternById ("no such id"), &pattern (0));
-    EXPECT_EQ (song.indexOfPatternWithId (pattern (2).id.toUpperCase()), 2);
+    EXPECT_EQ (song.indexOfPatternWithId (pattern (2).getId().toUpperCase()), 2);
     EXPECT_EQ (song.indexOfPatternWithId ("no such id"), -1);
     EXPECT_EQ (song.getPattern (7), &pattern (0));
     EXPECT_EQ (song.getPattern (-1), &pattern (0));
 
     struct Case { juce::String id; int previous, next; };
     const Case cases[] = { { {}, -1, -1 },
-                           { pattern (0).id, -1, 1 },
-                           { pattern (1).id, 0, 2 },
-                           { pattern (2).id, 1, -1 },
+                           { pattern (0).getId(), -1, 1 },
+                           { pattern (1).getId(), 0, 2 },
+                           { pattern (2).getId(), 1, -1 },
                            { "no such id", -1, 1 } };
 
     for (const auto& c : cases)
@@ -167,7 +173,7 @@ TEST_F (SongModelTest, patternsAreFoundByIdIgnoringCaseAndTheFirstStandsInForAnU
     }
 
     // Ids that differ only in case: the exact one wins over an earlier one.
-    underLock ([this] { pattern (0).id = "ABC"; pattern (1).id = "abc"; });
+    underLock ([this] { raw (pattern (0)).id = "ABC"; raw (pattern (1)).id = "abc"; });
     EXPECT_EQ (song.indexOfPatternWithId ("abc"), 1);
     EXPECT_EQ (song.indexOfPatternWithId ("ABC"), 0);
     EXPECT_EQ (song.indexOfPatternWithId ("aBc"), 0);
@@ -177,28 +183,29 @@ TEST_F (SongModelTest, setPatternReplacesInsideTheListAndAppendsBeyondIt)
 {
     makePatterns ({ false, false });
     auto replacement = std::make_unique<Pattern> (song);
-    auto* raw = replacement.get();
+    auto* placed = replacement.get();
 
     auto old = underLock ([&] { return song.setPattern (1, std::move (replacement)); });
     ASSERT_NE (old, nullptr);
-    EXPECT_EQ (old->name, "B");
-    EXPECT_EQ (song.patterns[1], raw);
+    EXPECT_EQ (old->getName(), "B");
+    EXPECT_EQ (&pattern (1), placed);
 
-    EXPECT_EQ (underLock ([&] { return song.setPattern (1, std::unique_ptr<Pattern> (raw)); }), nullptr);   // the same object stays
+    EXPECT_EQ (underLock ([&] { return song.setPattern (1, std::unique_ptr<Pattern> (placed)); }), nullptr);   // the same object stays
     EXPECT_EQ (underLock ([this] { return song.setPattern (5, std::make_unique<Pattern> (song)); }), nullptr);
-    EXPECT_EQ (song.patterns.size(), 3);
+    EXPECT_EQ (underLock ([this] { return song.getNumPatterns(); }), 3);
 }
 
 //==============================================================================
 TEST_F (SongModelTest, aFreshModelHasOneEmptyPatternOneEmptyTriggerAndSharedSettings)
 {
-    ASSERT_EQ (song.patterns.size(), 1);
-    EXPECT_EQ (pattern (0).name, "New Pattern");
-    EXPECT_EQ (pattern (0).steps, 16);
-    EXPECT_EQ (pattern (0).rows.size(), 16);
-    EXPECT_EQ (pattern (0).id.length(), 36);
-    ASSERT_EQ (song.triggers.size(), 1);
-    EXPECT_TRUE (song.triggers[0]->isEmpty());
+    const AppSettings::SongLock lock (*settings);
+    ASSERT_EQ (song.getNumPatterns(), 1);
+    EXPECT_EQ (pattern (0).getName(), "New Pattern");
+    EXPECT_EQ (pattern (0).getSteps(), 16);
+    EXPECT_EQ (pattern (0).getNumRows(), 16);
+    EXPECT_EQ (pattern (0).getId().length(), 36);
+    ASSERT_EQ (song.getNumTriggers(), 1);
+    EXPECT_TRUE (song.getTrigger (0)->isEmpty());
     EXPECT_TRUE (song.globalPatternSettings);
     EXPECT_EQ (song.id.length(), 36);
     EXPECT_EQ (currentIndex(), 0);
@@ -207,13 +214,17 @@ TEST_F (SongModelTest, aFreshModelHasOneEmptyPatternOneEmptyTriggerAndSharedSett
 TEST_F (SongModelTest, copySwitchAndPasteReplacesTheCurrentPatternButKeepsItsIdAndTriggers)
 {
     makePatterns ({ false, true });
-    const auto targetId = pattern (1).id;
-    auto& trigger = *song.triggers.add (new Trigger (song));
+    const auto targetId = underLock ([this] { return pattern (1).getId(); });
+    auto& trigger = underLock ([this] () -> Trigger&
+    {
+        song.appendTrigger (std::make_unique<Trigger> (song));
+        return *song.getTriggers().getLast();
+    });
 
     underLock ([&]
     {
         pattern (0).setSteps (5);
-        pattern (0).rows[3]->columns[0].note = 2;
+        raw (pattern (0).getRow (3)->getCell (0)).note = 2;
         trigger.setPatternByIndex (1);
     });
 
@@ -222,25 +233,26 @@ TEST_F (SongModelTest, copySwitchAndPasteReplacesTheCurrentPatternButKeepsItsIdA
     const auto callsBefore = patternChangedCalls;
     settings->pastePattern();
 
-    ASSERT_EQ (song.patterns.size(), 2);
-    EXPECT_EQ (pattern (1).name, "A");
-    EXPECT_EQ (pattern (1).id, targetId);
-    EXPECT_FALSE (pattern (1).chainAfterPreviousPattern);
-    EXPECT_EQ (pattern (1).steps, 5);
-    EXPECT_EQ (pattern (1).rows[3]->columns[0].note, 2);
-    EXPECT_EQ (pattern (1).rows[3]->columns[0].row, pattern (1).rows[3]);
+    EXPECT_EQ (patternChangedCalls, callsBefore + 1);
+    const AppSettings::SongLock lock (*settings);
+    ASSERT_EQ (song.getNumPatterns(), 2);
+    EXPECT_EQ (pattern (1).getName(), "A");
+    EXPECT_EQ (pattern (1).getId(), targetId);
+    EXPECT_FALSE (pattern (1).isChainedAfterPrevious());
+    EXPECT_EQ (pattern (1).getSteps(), 5);
+    EXPECT_EQ (pattern (1).getRow (3)->getCell (0).getNoteIndex(), 2);
+    EXPECT_EQ (pattern (1).getRow (3)->getCell (0).row, pattern (1).getRow (3));
     EXPECT_EQ (trigger.getPatternIndex(), 1);
     EXPECT_EQ (currentIndex(), 1);
-    EXPECT_EQ (patternChangedCalls, callsBefore + 1);
-    EXPECT_NE (settings->patternClipboard->id, targetId);
+    EXPECT_NE (settings->patternClipboard->getId(), targetId);
 }
 
 TEST_F (SongModelTest, pasteWithoutClipboardDoesNothing)
 {
-    const auto before = pattern (0).id;
+    const auto before = underLock ([this] { return pattern (0).getId(); });
     settings->pastePattern();
 
-    EXPECT_EQ (pattern (0).id, before);
+    EXPECT_EQ (underLock ([this] { return pattern (0).getId(); }), before);
     EXPECT_EQ (patternChangedCalls, 0);
 }
 
@@ -249,22 +261,26 @@ TEST_F (SongModelTest, clearingAChainedPatternKeepsItsIdChainAndLaneAndPushesThe
     makePatterns ({ false, true });
     select (1);
     auto& before = pattern (1);
-    const auto id = before.id;
-    before.lastCC = 7;
-    before.steps = 3;
-    underLock ([&] { before.rows[0]->setVelocity (20); });
+    const auto id = underLock ([&]
+    {
+        raw (before).lastCC = 7;
+        raw (before).steps = 3;
+        before.getRow (0)->setVelocity (20);
+        return before.getId();
+    });
     const auto callsBefore = patternChangedCalls;
 
     settings->clearCurrentPattern();
 
-    const auto& cleared = pattern (1);
-    EXPECT_EQ (cleared.id, id);
-    EXPECT_TRUE (cleared.chainAfterPreviousPattern);
-    EXPECT_EQ (cleared.lastCC, 7);
-    EXPECT_EQ (cleared.name, "New Pattern");
-    EXPECT_EQ (cleared.steps, 16);
-    EXPECT_EQ (cleared.rows[0]->vel, 100);
     EXPECT_EQ (patternChangedCalls, callsBefore + 1);
+    const AppSettings::SongLock lock (*settings);
+    const auto& cleared = pattern (1);
+    EXPECT_EQ (cleared.getId(), id);
+    EXPECT_TRUE (cleared.isChainedAfterPrevious());
+    EXPECT_EQ (cleared.getLastCc(), 7);
+    EXPECT_EQ (cleared.getName(), "New Pattern");
+    EXPECT_EQ (cleared.getSteps(), 16);
+    EXPECT_EQ (cleared.getRow (0)->getVelocity(), 100);
 }
 
 TEST_F (SongModelTest, duplicateInsertsACopyWithANewIdAfterTheCurrentPatternAndSelectsIt)
@@ -276,20 +292,21 @@ TEST_F (SongModelTest, duplicateInsertsACopyWithANewIdAfterTheCurrentPatternAndS
         underLock ([this]
         {
             pattern (0).setSteps (5);
-            pattern (0).rows[2]->setCcValue (7, 64);
+            pattern (0).getRow (2)->setCcValue (7, 64);
         });
 
         settings->duplicateCurrentPattern (chain);
 
         EXPECT_EQ (patternNames().joinIntoString (","), "A,A,B");
         EXPECT_EQ (currentIndex(), 1);
-        EXPECT_NE (pattern (1).id, pattern (0).id);
-        EXPECT_EQ (pattern (1).chainAfterPreviousPattern, chain);
+        const AppSettings::SongLock lock (*settings);
+        EXPECT_NE (pattern (1).getId(), pattern (0).getId());
+        EXPECT_EQ (pattern (1).isChainedAfterPrevious(), chain);
         EXPECT_EQ (pattern (1).getDisplayName(), chain ? "1^: A" : "1: A");
-        EXPECT_EQ (pattern (1).steps, 5);
-        EXPECT_EQ (pattern (1).rows[2]->getCcValue (7), 64);
+        EXPECT_EQ (pattern (1).getSteps(), 5);
+        EXPECT_EQ (pattern (1).getRow (2)->getCcValue (7), 64);
         ASSERT_NE (settings->patternClipboard, nullptr);
-        EXPECT_EQ (settings->patternClipboard->id, pattern (0).id);
+        EXPECT_EQ (settings->patternClipboard->getId(), pattern (0).getId());
     }
 }
 
@@ -308,16 +325,16 @@ namespace
 TEST_P (SongAddPattern, insertsAnEmptyPatternAndSelectsIt)
 {
     const auto& c = GetParam();
-    makePatterns ({ false, false, false });
-    song.patterns.removeRange (c.patterns, 3);
+    makePatterns (std::vector<bool> ((size_t) c.patterns, false));
     select (c.current);
 
     settings->addNewPattern (c.afterCurrent);
 
-    ASSERT_EQ (song.patterns.size(), c.patterns + 1);
+    const AppSettings::SongLock lock (*settings);
+    ASSERT_EQ (song.getNumPatterns(), c.patterns + 1);
     EXPECT_EQ (currentIndex(), c.expectedIndex);
-    EXPECT_EQ (current().name, "New Pattern");
-    EXPECT_EQ (current().rows.size(), 16);
+    EXPECT_EQ (current().getName(), "New Pattern");
+    EXPECT_EQ (current().getNumRows(), 16);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SongAddPattern, testing::Values (
@@ -341,12 +358,11 @@ namespace
 TEST_P (SongDeletePattern, removesTheCurrentPatternAndSelectsTheOneBefore)
 {
     const auto& c = GetParam();
-    makePatterns ({ false, false, false });
-    song.patterns.removeRange (c.patterns, 3);
+    makePatterns (std::vector<bool> ((size_t) c.patterns, false));
     select (c.current);
     const auto callsBefore = patternChangedCalls;
 
-    EXPECT_EQ (settings->hasMoreThanOnePattern(), c.patterns > 1);
+    EXPECT_EQ (underLock ([this] { return settings->hasMoreThanOnePattern(); }), c.patterns > 1);
     settings->deleteCurrentPattern();
 
     EXPECT_EQ (patternNames().joinIntoString (","), juce::String (c.namesAfter));
@@ -365,16 +381,17 @@ TEST_F (SongModelTest, resetSongLeavesOneNewPatternAndOneEmptyTriggerWithANewId)
 {
     makePatterns ({ false, true, false });
     select (2);
-    song.triggers.getFirst()->note = 60;
+    underLock ([this] { song.getTrigger (0)->setNote (60); });
     const auto oldId = song.id;
     settings->uiSync.clear (UiSync::patternListChanged);
 
     settings->resetSong();
 
-    ASSERT_EQ (song.patterns.size(), 1);
-    EXPECT_EQ (pattern (0).name, "New Pattern");
-    ASSERT_EQ (song.triggers.size(), 1);
-    EXPECT_TRUE (song.triggers[0]->isEmpty());
+    const AppSettings::SongLock lock (*settings);
+    ASSERT_EQ (song.getNumPatterns(), 1);
+    EXPECT_EQ (pattern (0).getName(), "New Pattern");
+    ASSERT_EQ (song.getNumTriggers(), 1);
+    EXPECT_TRUE (song.getTrigger (0)->isEmpty());
     EXPECT_NE (song.id, oldId);
     EXPECT_EQ (currentIndex(), 0);
     EXPECT_TRUE (settings->uiSync.isRaised (UiSync::patternListChanged));
@@ -384,6 +401,7 @@ TEST_F (SongModelTest, resetSongLeavesOneNewPatternAndOneEmptyTriggerWithANewId)
 TEST_F (SongModelTest, displayNamesShowTheNumberTheChainMarkAndTheName)
 {
     makePatterns ({ false, true, false });
+    const AppSettings::SongLock lock (*settings);
 
     struct Case { bool fromZero; int index; const char* text; };
     const Case cases[] = { { true, 0, "0: A" }, { true, 1, "1^: B" }, { true, 2, "2: C" },
@@ -404,14 +422,15 @@ TEST_F (SongModelTest, lengthWithTailsCountsNotesRingingPastTheLastStep)
 
     for (const auto& c : cases)
     {
-        underLock ([this] { song.getPattern (0)->reset (true); });
+        const AppSettings::SongEdit edit (*settings);
+        song.getPattern (0)->reset (true);
         song.globalGateAdjust = c.gateAdjust;
         auto& p = current();
-        p.rows[c.row]->gate = c.gate;
+        raw (*p.getRow (c.row)).gate = c.gate;
 
         for (int i = 0; i < 16; ++i)
             if (i != c.row)
-                p.rows[i]->gate = 50;
+                raw (*p.getRow (i)).gate = 50;
 
         EXPECT_EQ (p.getLengthWithTails(), c.length) << c.row << " " << c.gate;
         EXPECT_EQ (p.getTailLength(), c.length - 16);
@@ -420,16 +439,17 @@ TEST_F (SongModelTest, lengthWithTailsCountsNotesRingingPastTheLastStep)
 
 TEST_F (SongModelTest, lengthWithTailsLooksOnlyAtThePlayedSteps)
 {
+    const AppSettings::SongEdit edit (*settings);
     auto& p = current();
 
-    for (auto* row : p.rows)
-        row->gate = 50;
+    for (auto* row : p.getRows())
+        raw (*row).gate = 50;
 
-    p.rows[15]->gate = 1600;
-    p.steps = 4;
+    raw (*p.getRow (15)).gate = 1600;
+    raw (p).steps = 4;
     EXPECT_EQ (p.getLengthWithTails(), 4);
 
-    p.steps = 40;   // a setter caller out of range must not read past the rows
+    raw (p).steps = 40;   // a setter caller out of range must not read past the rows
     EXPECT_EQ (p.getLengthWithTails(), 40);
 }
 
@@ -437,11 +457,15 @@ TEST_F (SongModelTest, sharedSettingsAreTakenFromAndHandedToThePatterns)
 {
     makePatterns ({ false, false });
     song.globalPatternSettings = false;
-    pattern (0).notePriority = 3;
-    pattern (0).moveLeftWhenNoteReleased = false;
-    pattern (0).noteNotFound = 4;
-    pattern (0).gateAdjust = 20;
-    pattern (0).shuffle = 30;
+    underLock ([this]
+    {
+        const auto own = raw (pattern (0));
+        own.notePriority = 3;
+        own.moveLeftWhenNoteReleased = false;
+        own.noteNotFound = 4;
+        own.gateAdjust = 20;
+        own.shuffle = 30;
+    });
     song.globalMoveLeft = false;
 
     underLock ([this] { song.syncGlobalPatternSettings (true); });
@@ -452,23 +476,24 @@ TEST_F (SongModelTest, sharedSettingsAreTakenFromAndHandedToThePatterns)
     EXPECT_EQ (song.globalNoteNotFound, 4);
     EXPECT_EQ (song.globalGateAdjust, 20);
     EXPECT_EQ (song.globalShuffle, 30);
-    EXPECT_EQ (pattern (1).getShuffle(), 30);
+    EXPECT_EQ (underLock ([this] { return pattern (1).getShuffle(); }), 30);
     EXPECT_EQ (patternChangedCalls, 1);
 
     song.globalNotePriority = 2;
     underLock ([this] { song.syncGlobalPatternSettings (false); });
 
     EXPECT_FALSE (song.globalPatternSettings);
-
-    for (auto* p : song.patterns)
-    {
-        EXPECT_EQ (p->notePriority, 2);
-        EXPECT_EQ (p->noteNotFound, 4);
-        EXPECT_EQ (p->gateAdjust, 20);
-        EXPECT_EQ (p->shuffle, 30);
-    }
-
     EXPECT_EQ (patternChangedCalls, 2);
+    const AppSettings::SongLock lock (*settings);
+
+    for (auto* p : song.getPatterns())
+    {
+        const auto own = ownSettingsOf (*p);
+        EXPECT_EQ (own.notePriority, 2);
+        EXPECT_EQ (own.noteNotFound, 4);
+        EXPECT_EQ (own.gateAdjust, 20);
+        EXPECT_EQ (own.shuffle, 30);
+    }
 }
 
 TEST_F (SongModelTest, patternSettersWriteTheSharedValueWhileShared)
@@ -480,7 +505,7 @@ TEST_F (SongModelTest, patternSettersWriteTheSharedValueWhileShared)
 
     p.setMoveLeftWhenNoteReleased (false);
     p.setNotePriority (3);
-    EXPECT_TRUE (p.moveLeftWhenNoteReleased);
+    EXPECT_TRUE (ownSettingsOf (p).moveLeftWhenNoteReleased);
     EXPECT_TRUE (song.globalMoveLeft);
     EXPECT_EQ (song.globalNotePriority, 3);
 
@@ -494,31 +519,32 @@ TEST_F (SongModelTest, patternSettersWriteTheSharedValueWhileShared)
     EXPECT_TRUE (settings->uiSync.isRaised (UiSync::gridChanged));
 
     p.setChainAfterPrevious (true);   // the first pattern never claims a predecessor
-    EXPECT_FALSE (p.chainAfterPreviousPattern);
+    EXPECT_FALSE (p.isChainedAfterPrevious());
 }
 
 TEST_F (SongModelTest, aCopyOwnsItsRowsAndCellsAndOutlivesItsSource)
 {
-    auto source = std::make_unique<Pattern> (current());
-    source->rows[4]->columns[6].note = 9;
-    source->rows[4]->ccEvents.add ({ 1, 2 });
+    // Neither is in the song's list, so neither needs a lock once the source is copied.
+    auto source = underLock ([this] { return std::make_unique<Pattern> (current()); });
+    raw (source->getRow (4)->getCell (6)).note = 9;
+    raw (*source->getRow (4)).ccEvents.add ({ 1, 2 });
 
     const Pattern copy (*source);
     source.reset();
 
-    ASSERT_EQ (copy.rows.size(), 16);
+    ASSERT_EQ (copy.getNumRows(), 16);
 
-    for (auto* row : copy.rows)
+    for (auto* row : copy.getRows())
     {
         EXPECT_EQ (row->pattern, &copy);
 
-        for (auto& cell : row->columns)
+        for (auto& cell : row->getCells())
             EXPECT_EQ (cell.row, row);
     }
 
-    EXPECT_EQ (copy.rows[4]->columns[6].getIndex(), 6);
-    EXPECT_EQ (copy.rows[4]->getNoteText (6), "9");
-    EXPECT_EQ (copy.rows[4]->getCcValue (1), 2);
+    EXPECT_EQ (copy.getRow (4)->getCell (6).getIndex(), 6);
+    EXPECT_EQ (copy.getRow (4)->getNoteText (6), "9");
+    EXPECT_EQ (copy.getRow (4)->getCcValue (1), 2);
 }
 
 TEST_F (SongModelTest, aCopyTakesTheEffectiveSettingsAndIsNeverChained)
@@ -527,16 +553,17 @@ TEST_F (SongModelTest, aCopyTakesTheEffectiveSettingsAndIsNeverChained)
     song.globalNotePriority = 3;
     song.globalMoveLeft = false;
     song.globalShuffle = 10;
-    pattern (1).notePriority = 1;
+    underLock ([this] { raw (pattern (1)).notePriority = 1; });
+    const AppSettings::SongLock lock (*settings);
     const auto sharedBefore = song.createXml()->toString();
 
     const Pattern copy (pattern (1));
 
-    EXPECT_EQ (copy.notePriority, 3);
-    EXPECT_FALSE (copy.moveLeftWhenNoteReleased);
-    EXPECT_EQ (copy.shuffle, 10);
-    EXPECT_FALSE (copy.chainAfterPreviousPattern);
-    EXPECT_EQ (copy.id, pattern (1).id);
+    EXPECT_EQ (ownSettingsOf (copy).notePriority, 3);
+    EXPECT_FALSE (ownSettingsOf (copy).moveLeftWhenNoteReleased);
+    EXPECT_EQ (ownSettingsOf (copy).shuffle, 10);
+    EXPECT_FALSE (copy.isChainedAfterPrevious());
+    EXPECT_EQ (copy.getId(), pattern (1).getId());
     EXPECT_EQ (song.createXml()->toString(), sharedBefore);   // copying writes nothing into the song
 }
 
@@ -545,23 +572,23 @@ TEST_F (SongModelTest, aCopyTakesTheEffectiveSettingsAndIsNeverChained)
 TEST_F (SongModelTest, oneEditIsUndoneAndRedone)
 {
     const AppSettings::SongEdit lock (*settings);
-    auto row = [this] { return current().rows[0]; };
+    auto row = [this] { return current().getRow (0); };
     row()->setVelocity (50);
     ASSERT_EQ (song.undoHistory.size(), 1);
 
     song.undo();
-    EXPECT_EQ (row()->vel, 100);
+    EXPECT_EQ (row()->getVelocity(), 100);
     EXPECT_EQ (song.undoHistory.size(), 2);   // the edited state, for redo
 
     song.redo();
-    EXPECT_EQ (row()->vel, 50);
+    EXPECT_EQ (row()->getVelocity(), 50);
     song.redo();
-    EXPECT_EQ (row()->vel, 50);
+    EXPECT_EQ (row()->getVelocity(), 50);
 
     song.undo();
-    EXPECT_EQ (row()->vel, 100);
+    EXPECT_EQ (row()->getVelocity(), 100);
     EXPECT_EQ (row()->pattern, &current());
-    EXPECT_EQ (row()->columns[0].row, row());
+    EXPECT_EQ (row()->getCell (0).row, row());
 }
 
 // The snapshot before a cell edit copies the pattern; the copy changes nothing the editor shows,
@@ -575,7 +602,7 @@ TEST_F (SongModelTest, theSnapshotBeforeAnEditRaisesNoChangeFlags)
     for (int flag = 0; flag < UiSync::numFlags; ++flag)
         settings->uiSync.clear ((UiSync::Flag) flag);
 
-    current().rows[2]->setVelocity (50);
+    current().getRow (2)->setVelocity (50);
     ASSERT_EQ (song.undoHistory.size(), 1);
 
     for (int flag = 0; flag < UiSync::numFlags; ++flag)
@@ -585,10 +612,10 @@ TEST_F (SongModelTest, theSnapshotBeforeAnEditRaisesNoChangeFlags)
 TEST_F (SongModelTest, everyUndoAndRedoMovesOneStep)
 {
     const AppSettings::SongEdit lock (*settings);
-    auto velocity = [this] { return current().rows[0]->vel; };
+    auto velocity = [this] { return current().getRow (0)->getVelocity(); };
 
     for (const auto v : { 10, 20, 30 })
-        current().rows[0]->setVelocity (v);
+        current().getRow (0)->setVelocity (v);
 
     const std::pair<bool, int> steps[] = { { true, 20 }, { true, 10 }, { false, 20 }, { false, 30 },
                                            { false, 30 }, { true, 20 }, { true, 10 }, { true, 100 },
@@ -605,17 +632,17 @@ TEST_F (SongModelTest, theHistoryKeepsTheLatestHundredSnapshots)
 {
     const AppSettings::SongEdit lock (*settings);
     for (int v = 0; v <= 100; ++v)
-        current().rows[0]->setVelocity (v);
+        current().getRow (0)->setVelocity (v);
 
     EXPECT_EQ (song.undoHistory.size(), 100);
-    EXPECT_EQ (song.undoHistory.getFirst()->rows[0]->vel, 0);   // the state before setting 1
+    EXPECT_EQ (song.undoHistory.getFirst()->getRow (0)->getVelocity(), 0);   // the state before setting 1
 
     song.undo();
-    EXPECT_EQ (current().rows[0]->vel, 99);
+    EXPECT_EQ (current().getRow (0)->getVelocity(), 99);
     EXPECT_EQ (song.undoHistory.size(), 100);
 
     song.redo();
-    EXPECT_EQ (current().rows[0]->vel, 100);
+    EXPECT_EQ (current().getRow (0)->getVelocity(), 100);
 }
 
 TEST_F (SongModelTest, aCommandOnManyCellsWithUndoOffRecordsOneSnapshot)
@@ -624,7 +651,7 @@ TEST_F (SongModelTest, aCommandOnManyCellsWithUndoOffRecordsOneSnapshot)
     song.pushUndoSnapshot (current(), true);
     song.undoEnabled = false;
 
-    for (auto* row : current().rows)
+    for (auto* row : current().getRows())
     {
         row->setVelocity (1);
         row->setValue (PatternRow::firstNoteColumn, 3, false);
@@ -635,20 +662,20 @@ TEST_F (SongModelTest, aCommandOnManyCellsWithUndoOffRecordsOneSnapshot)
 
     song.undo();
 
-    for (auto* row : current().rows)
+    for (auto* row : current().getRows())
     {
-        EXPECT_EQ (row->vel, 100);
-        EXPECT_EQ (row->columns[0].note, 0);
+        EXPECT_EQ (row->getVelocity(), 100);
+        EXPECT_EQ (row->getCell (0).getNoteIndex(), 0);
     }
 }
 
 TEST_F (SongModelTest, undoAfterSwitchingToAnotherPatternChangesNoPattern)
 {
     makePatterns ({ false, false });
-    underLock ([this] { current().rows[0]->setVelocity (50); });
+    underLock ([this] { current().getRow (0)->setVelocity (50); });
     select (1);
-    current().rows[0]->vel = 70;   // not recorded
-    const auto before = song.createXml()->toString();
+    underLock ([this] { raw (*current().getRow (0)).vel = 70; });   // not recorded
+    const auto before = underLock ([this] { return song.createXml()->toString(); });
 
     underLock ([this]
     {
@@ -657,7 +684,7 @@ TEST_F (SongModelTest, undoAfterSwitchingToAnotherPatternChangesNoPattern)
         song.redo();
     });
 
-    EXPECT_EQ (song.createXml()->toString(), before);
+    EXPECT_EQ (underLock ([this] { return song.createXml()->toString(); }), before);
 }
 
 TEST_F (SongModelTest, undoAndRedoKeepTheRestoredPatternsPlaceInItsChain)
@@ -665,22 +692,28 @@ TEST_F (SongModelTest, undoAndRedoKeepTheRestoredPatternsPlaceInItsChain)
     makePatterns ({ false, true, false });
     select (1);
     const auto callsBefore = patternChangedCalls;
-    underLock ([this] { current().rows[0]->setGate (300); });
+    underLock ([this] { current().getRow (0)->setGate (300); });
 
-    underLock ([this] { song.undo(); });
-    EXPECT_TRUE (pattern (1).chainAfterPreviousPattern);
-    EXPECT_EQ (pattern (1).rows[0]->gate, 100);
-    EXPECT_EQ (song.getChainEnd (0), 1);
+    underLock ([this]
+    {
+        song.undo();
+        EXPECT_TRUE (pattern (1).isChainedAfterPrevious());
+        EXPECT_EQ (pattern (1).getRow (0)->getGate(), 100);
+        EXPECT_EQ (song.getChainEnd (0), 1);
+    });
 
-    underLock ([this] { song.redo(); });
-    EXPECT_TRUE (pattern (1).chainAfterPreviousPattern);
-    EXPECT_EQ (pattern (1).rows[0]->gate, 300);
+    underLock ([this]
+    {
+        song.redo();
+        EXPECT_TRUE (pattern (1).isChainedAfterPrevious());
+        EXPECT_EQ (pattern (1).getRow (0)->getGate(), 300);
+    });
     EXPECT_EQ (patternChangedCalls, callsBefore + 2);
 }
 
 TEST_F (SongModelTest, undoWithoutHistoryDoesNothing)
 {
-    const auto before = song.createXml()->toString();
+    const auto before = underLock ([this] { return song.createXml()->toString(); });
 
     underLock ([this]
     {
@@ -688,7 +721,7 @@ TEST_F (SongModelTest, undoWithoutHistoryDoesNothing)
         song.redo();
     });
 
-    EXPECT_EQ (song.createXml()->toString(), before);
+    EXPECT_EQ (underLock ([this] { return song.createXml()->toString(); }), before);
     EXPECT_EQ (patternChangedCalls, 0);
 }
 
@@ -697,7 +730,7 @@ TEST_F (SongModelTest, theAudioThreadCanWalkTheSongWhileTheMessageThreadReplaces
 {
     settings->addNewPattern (true);
     settings->copyCurrentPattern();
-    const auto document = song.createXml();
+    const auto document = underLock ([this] { return song.createXml(); });
     std::atomic<bool> done { false };
     std::atomic<int> walks { 0 }, lastWalkTotal { 0 };
 
@@ -712,8 +745,8 @@ TEST_F (SongModelTest, theAudioThreadCanWalkTheSongWhileTheMessageThreadReplaces
                 auto* p = settings->engine.getCurrentPattern();
                 auto total = p->getLengthWithTails() + song.getChainSteps (settings->engine.getCurrentPatternIndex());
 
-                for (auto* row : p->rows)
-                    total += row->getAdjustedGate() + row->getEffectiveStartOffset() + row->columns[7].note;
+                for (auto* row : p->getRows())
+                    total += row->getAdjustedGate() + row->getEffectiveStartOffset() + row->getCell (7).getNoteIndex();
 
                 lastWalkTotal = song.findTriggerByNote (total) == nullptr ? total : -total;
             }

@@ -23,21 +23,28 @@ protected:
     // Reads of the song hold the song lock, as every reader away from the audio thread does.
     Pattern& current() const              { const AppSettings::SongLock lock (*settings); return *settings->engine.getCurrentPattern(); }
     int currentIndex() const              { const AppSettings::SongLock lock (*settings); return settings->engine.getCurrentPatternIndex(); }
-    Pattern& pattern (int index) const    { return *song.patterns[index]; }
+    Pattern& pattern (int index) const    { const AppSettings::SongLock lock (*settings); return *song.getPattern (index); }
 
     /** Patterns named "A", "B", ... with the given chain flags; the first becomes current. */
     void makePatterns (const std::vector<bool>& chained)
     {
         const AppSettings::SongEdit edit (*settings);
-        song.patterns.clear();
         char letter = 'A';
 
-        for (auto flag : chained)
+        // Each in the place of the pattern there, or after the last.
+        for (size_t i = 0; i < chained.size(); ++i)
         {
-            auto* added = song.patterns.add (new Pattern (song));
+            auto added = std::make_unique<Pattern> (song);
             added->reset (true);
-            added->name = juce::String::charToString (letter++);
-            added->chainAfterPreviousPattern = flag;
+            raw (*added).name = juce::String::charToString (letter++);
+            raw (*added).chainAfterPreviousPattern = chained[i];
+            song.setPattern ((int) i, std::move (added));
+        }
+
+        while (song.getNumPatterns() > (int) chained.size())
+        {
+            auto change = song.prepareRemoval (song.getNumPatterns() - 1);
+            song.applyChange (change);
         }
 
         select (0);
@@ -70,10 +77,11 @@ protected:
 
     juce::StringArray patternNames() const
     {
+        const AppSettings::SongLock lock (*settings);
         juce::StringArray names;
 
-        for (auto* p : song.patterns)
-            names.add (p->name);
+        for (auto* p : song.getPatterns())
+            names.add (p->getName());
 
         return names;
     }

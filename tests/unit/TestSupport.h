@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelTestAccess.h"
 #include "ScopedTemporaryFolder.h"
 #include "core/plugin/AppSettings.h"
 #include <ostream>
@@ -30,6 +31,13 @@ inline Pattern& currentPatternOf (AppSettings& settings)
 {
     const AppSettings::SongLock lock (settings);
     return *settings.engine.getCurrentPattern();
+}
+
+/** The current pattern's position, read under the song lock. */
+inline int currentPatternIndexOf (AppSettings& settings)
+{
+    const AppSettings::SongLock lock (settings);
+    return settings.engine.getCurrentPatternIndex();
 }
 
 /** What a host reports while its transport plays at the tempo from the musical position. */

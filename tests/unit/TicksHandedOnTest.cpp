@@ -50,8 +50,12 @@ TEST_P (TicksHandedOn, aSubclassSeesTheFirstTickOfEveryStepTheClockReaches)
     const AppSettings::SongLock songLock (model);
 
     // Notes that end inside their step, so that none waits for a tick beyond a block's end.
-    for (auto* row : model.engine.getCurrentPattern()->rows)
-        row->gate = 50;
+    {
+        const AppSettings::ModelLock lock (model);
+
+        for (auto* row : model.engine.getCurrentPattern()->getRows())
+            raw (*row).gate = 50;
+    }
 
     WatchingEngine engine (model, model.song);
     engine.setHeldNotes ({ 48, 53, 58 });

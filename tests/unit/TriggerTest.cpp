@@ -9,7 +9,7 @@ namespace
     protected:
         Trigger& addTrigger()
         {
-            return *song.triggers.add (new Trigger (song));
+            return appendTrigger (song);
         }
 
         const AppSettings::SongEdit edit { *settings };
@@ -30,7 +30,7 @@ TEST_P (TriggerEmpty, aTriggerIsEmptyWithoutKeyPatternAndHeldNote)
 {
     const auto& c = GetParam();
     auto& trigger = addTrigger();
-    trigger.note = c.note;
+    raw (trigger).note = c.note;
     trigger.setHeldNotes (c.heldNotes);
 
     if (c.withPattern)
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P (Table, TriggerEmpty, testing::Values (
 
 TEST_F (TriggerTest, aKeyIsTakenOnlyOnceAndOnlyWithinTheNoteRange)
 {
-    auto& first = *song.triggers[0];
+    auto& first = *song.getTrigger (0);
     auto& second = addTrigger();
     ASSERT_TRUE (first.setNote (60));
 
@@ -60,7 +60,7 @@ TEST_F (TriggerTest, aKeyIsTakenOnlyOnceAndOnlyWithinTheNoteRange)
     for (const auto& c : cases)
     {
         EXPECT_EQ (second.setNote (c.note), c.stored) << c.note;
-        EXPECT_EQ (second.note, c.after) << c.note;
+        EXPECT_EQ (second.getNote(), c.after) << c.note;
     }
 
     EXPECT_EQ (song.findTriggerByNote (60), &first);
@@ -78,7 +78,7 @@ TEST_F (TriggerTest, aTriggerSelectsItsPatternById)
     EXPECT_FALSE (trigger.hasPattern());
 
     EXPECT_TRUE (trigger.setPatternByIndex (2));
-    EXPECT_EQ (trigger.getPatternId(), pattern (2).id);
+    EXPECT_EQ (trigger.getPatternId(), pattern (2).getId());
     EXPECT_EQ (trigger.getPatternIndex(), 2);
 
     EXPECT_FALSE (trigger.setPatternByIndex (3));
@@ -89,7 +89,7 @@ TEST_F (TriggerTest, aTriggerSelectsItsPatternById)
     EXPECT_FALSE (trigger.hasPattern());
     EXPECT_EQ (trigger.getPatternIndex(), -1);
 
-    trigger.patternId = "names no pattern";
+    raw (trigger).patternId = "names no pattern";
     EXPECT_EQ (trigger.getPatternIndex(), 0);
 
     trigger.clearPattern();
@@ -138,7 +138,7 @@ TEST_F (TriggerTest, heldNotesAreCopiedInAndOut)
     auto copy = trigger.getHeldNotes();
     copy.clear();
 
-    EXPECT_EQ (trigger.heldNotes, juce::Array<int> ({ 50, 62 }));
+    EXPECT_EQ (trigger.getHeldNotes(), juce::Array<int> ({ 50, 62 }));
     EXPECT_TRUE (trigger.hasHeldNotes());
 
     trigger.clearHeldNotes();
@@ -147,15 +147,15 @@ TEST_F (TriggerTest, heldNotesAreCopiedInAndOut)
 
 TEST_F (TriggerTest, removingATriggerOutsideTheListChangesNothing)
 {
-    addTrigger().note = 5;
+    addTrigger().setNote (5);
 
     song.removeTriggerAt (2);
     song.removeTriggerAt (-1);
-    EXPECT_EQ (song.triggers.size(), 2);
+    EXPECT_EQ (song.getNumTriggers(), 2);
 
     song.removeTriggerAt (0);
-    ASSERT_EQ (song.triggers.size(), 1);
-    EXPECT_EQ (song.triggers[0]->note, 5);
+    ASSERT_EQ (song.getNumTriggers(), 1);
+    EXPECT_EQ (song.getTrigger (0)->getNote(), 5);
 }
 
 //==============================================================================
@@ -183,27 +183,27 @@ namespace
             select (2);
 
             const AppSettings::SongEdit edit (*settings);
-            song.triggers.clear();
+            removeAllTriggers (song);
 
-            for (int i = 0; i < song.patterns.size(); ++i)
+            for (int i = 0; i < song.getNumPatterns(); ++i)
             {
-                auto* trigger = song.triggers.add (new Trigger (song));
-                trigger->note = 60 + i;
-                trigger->setPatternByIndex (i);
+                auto& trigger = appendTrigger (song);
+                trigger.setNote (60 + i);
+                trigger.setPatternByIndex (i);
             }
 
-            song.triggers.add (new Trigger (song))->patternId = "names no pattern";
+            raw (appendTrigger (song)).patternId = "names no pattern";
         }
 
         void expectEveryPositionOnItsPattern()
         {
             const AppSettings::SongLock lock (*settings);
 
-            for (const auto* trigger : song.triggers)
+            for (const auto* trigger : song.getTriggers())
             {
-                const auto found = song.indexOfPatternWithId (trigger->patternId);
-                const auto expected = trigger->patternId.isEmpty() ? -1 : juce::jmax (0, found);
-                EXPECT_EQ (trigger->getPatternIndex(), expected) << trigger->note;
+                const auto found = song.indexOfPatternWithId (trigger->getPatternId());
+                const auto expected = trigger->hasPattern() ? juce::jmax (0, found) : -1;
+                EXPECT_EQ (trigger->getPatternIndex(), expected) << trigger->getNote();
             }
         }
     };
@@ -225,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P (Commands, TriggerPositions, testing::Values (
     ListChange { "duplicate", [] (AppSettings& s) { s.duplicateCurrentPattern (false); } },
     ListChange { "duplicateAndChain", [] (AppSettings& s) { s.duplicateCurrentPattern (true); } },
     ListChange { "deleteTheCurrent", [] (AppSettings& s) { s.deleteCurrentPattern(); } },
-    ListChange { "deleteTheFirst", [] (AppSettings& s) { const AppSettings::SongLock lock (s); s.deletePattern (s.song.patterns[0]->id); } },
-    ListChange { "deleteTheLast", [] (AppSettings& s) { const AppSettings::SongLock lock (s); s.deletePattern (s.song.patterns.getLast()->id); } },
+    ListChange { "deleteTheFirst", [] (AppSettings& s) { const AppSettings::SongLock lock (s); s.deletePattern (s.song.getPattern (0)->getId()); } },
+    ListChange { "deleteTheLast", [] (AppSettings& s) { const AppSettings::SongLock lock (s); s.deletePattern (s.song.getPatterns().getLast()->getId()); } },
     ListChange { "moveUp", [] (AppSettings& s) { const AppSettings::SongEdit edit (s); s.engine.moveCurrentPatternUp(); } },
     ListChange { "moveDown", [] (AppSettings& s) { const AppSettings::SongEdit edit (s); s.engine.moveCurrentPatternDown(); } },
     ListChange { "paste", [] (AppSettings& s) { s.copyCurrentPattern(); s.pastePattern(); } },

@@ -63,22 +63,22 @@ inline void shapeCurrentPattern (AppSettings& model, const Workload& w)
     song.speed = w.speed;
     song.globalShuffle = w.shuffle;
     auto& pattern = *model.engine.getCurrentPattern();
-    pattern.shuffle = w.shuffle;
+    raw (pattern).shuffle = w.shuffle;
 
     for (int r = 0; r < Pattern::numRows; ++r)
     {
-        auto& row = *pattern.rows[r];
-        row.repeat = w.repeat;
-        row.gate = r % 3 == 0 ? 150 : 60;
+        auto& row = *pattern.getRow (r);
+        raw (row).repeat = w.repeat;
+        raw (row).gate = r % 3 == 0 ? 150 : 60;
 
         for (int c = 0; c < w.columns; ++c)
         {
-            row.columns[(size_t) c].note = (r + c) % juce::jmax (1, w.heldNotes) + 1;
-            row.columns[(size_t) c].trans = c == 0 ? 0 : 12;
+            raw (row.getCell (c)).note = (r + c) % juce::jmax (1, w.heldNotes) + 1;
+            raw (row.getCell (c)).trans = c == 0 ? 0 : 12;
         }
 
         if (w.ccOnEveryRow)
-            row.ccEvents.add ({ 74, (r * 8) & 127 });
+            raw (row).ccEvents.add ({ 74, (r * 8) & 127 });
     }
 }
 
@@ -110,38 +110,45 @@ inline void makeFullSong (AppSettings& model, int count)
     auto& song = model.song;
     const AppSettings::SongEdit lock (model);
 
-    while (song.patterns.size() < count)
-        song.patterns.add (new Pattern (song))->reset (true);
+    while (song.getNumPatterns() < count)
+    {
+        auto added = std::make_unique<Pattern> (song);
+        added->reset (true);
+        song.setPattern (song.getNumPatterns(), std::move (added));
+    }
 
     for (int p = 0; p < count; ++p)
     {
-        auto& pattern = *song.patterns[p];
-        pattern.name = "Full " + juce::String (p);
-        pattern.lastCC = 74;
+        auto& pattern = *song.getPattern (p);
+        raw (pattern).name = "Full " + juce::String (p);
+        raw (pattern).lastCC = 74;
 
         for (int r = 0; r < Pattern::numRows; ++r)
         {
-            auto& row = *pattern.rows[r];
-            row.vel = 1 + (p + r) % 127;
-            row.gate = 1 + (p * 7 + r) % 300;
-            row.startOffset = r % 40;
-            row.repeat = 1 + r % 3;
-            row.ccEvents.add ({ 74, (p + r) & 127 });
+            auto& row = *pattern.getRow (r);
+            const auto values = raw (row);
+            values.vel = 1 + (p + r) % 127;
+            values.gate = 1 + (p * 7 + r) % 300;
+            values.startOffset = r % 40;
+            values.repeat = 1 + r % 3;
+            values.ccEvents.add ({ 74, (p + r) & 127 });
 
             for (int c = 0; c < PatternRow::numColumns; ++c)
             {
-                row.columns[(size_t) c].note = 1 + (r + c) % 8;
-                row.columns[(size_t) c].trans = c % 3 == 0 ? 0 : 12 - c;
+                raw (row.getCell (c)).note = 1 + (r + c) % 8;
+                raw (row.getCell (c)).trans = c % 3 == 0 ? 0 : 12 - c;
             }
         }
     }
 
-    song.triggers.clear();
+    while (song.getNumTriggers() > 0)
+        song.removeTriggerAt (0);
 
     for (int t = 0; t < 16; ++t)
     {
-        auto* trigger = song.triggers.add (new Trigger (song));
-        trigger->note = 36 + t;
+        song.appendTrigger (std::make_unique<Trigger> (song));
+        auto* trigger = song.getTrigger (t);
+        trigger->setNote (36 + t);
         trigger->setPatternByIndex (t * count / 16);
         trigger->setHeldNotes ({ 60 + t, 64 + t, 67 + t });
     }

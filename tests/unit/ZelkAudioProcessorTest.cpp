@@ -27,9 +27,11 @@ namespace
             auto& song = model().song;
             auto pattern = std::make_unique<Pattern> (song);
             pattern->reset (true);
-            pattern->name = name;
+            pattern->rename (name);
             const AppSettings::SongEdit lock (model());
-            return *song.patterns.add (std::move (pattern));
+            auto& added = *pattern;
+            song.setPattern (song.getNumPatterns(), std::move (pattern));
+            return added;
         }
 
         static std::vector<std::pair<int, std::vector<juce::uint8>>> eventsOf (const juce::MidiBuffer& midi)
@@ -128,10 +130,14 @@ TEST_F (ProcessorTest, pressedKeysFollowTheRawInput)
 
 TEST_F (ProcessorTest, controllersOfTheCurrentPatternsLanesAreHeldBack)
 {
-    auto& first = *model().song.patterns[0];
-    first.rows[15]->ccEvents.add ({ 7, 100 });
-    first.rows[3]->ccEvents.add ({ 64, 0 });
-    first.steps = 4;
+    {
+        const AppSettings::SongEdit edit (model());
+        auto& first = *model().song.getPattern (0);
+        raw (*first.getRow (15)).ccEvents.add ({ 7, 100 });
+        raw (*first.getRow (3)).ccEvents.add ({ 64, 0 });
+        raw (first).steps = 4;
+    }
+
     addPattern ("Plain");
 
     const auto input = buffer ({ { juce::MidiMessage::controllerEvent (1, 7, 20), 0 },
@@ -216,10 +222,11 @@ TEST_F (ProcessorTest, aStateBlockThatIsNotASongLeavesTheResetSong)
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
 
-        EXPECT_EQ (model().song.patterns.size(), 1);
-        EXPECT_EQ (model().song.triggers.size(), 1);
-        EXPECT_TRUE (model().song.triggers[0]->isEmpty());
         EXPECT_EQ (processor.getCurrentProgram(), 0);
+        const AppSettings::SongLock lock (model());
+        EXPECT_EQ (model().song.getNumPatterns(), 1);
+        EXPECT_EQ (model().song.getNumTriggers(), 1);
+        EXPECT_TRUE (model().song.getTrigger (0)->isEmpty());
     }
 }
 
@@ -230,9 +237,10 @@ TEST_F (ProcessorTest, aStateThatStopsTheFrameworksXmlReaderIsStillRead)
     const juce::String state ("<zelk-song name=\"Kept\" currentPattern=\"0\"><?x?>b<pattern name=\"One\"/></zelk-song>");
     processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
 
+    const AppSettings::SongLock lock (model());
     EXPECT_EQ (model().song.name, "Kept");
-    ASSERT_EQ (model().song.patterns.size(), 1);
-    EXPECT_EQ (model().song.patterns[0]->name, "One");
+    ASSERT_EQ (model().song.getNumPatterns(), 1);
+    EXPECT_EQ (model().song.getPattern (0)->getName(), "One");
 }
 
 TEST_F (ProcessorTest, aStateWithThousandsOfTriggersKeepsTheFirstSixteenAndChordsOfDistinctNotes)
@@ -263,20 +271,21 @@ TEST_F (ProcessorTest, aStateWithThousandsOfTriggersKeepsTheFirstSixteenAndChord
     processor.setStateInformation (state.getData(), (int) state.getDataSize());
 
     // The assign table's 16 rows, in document order, and no empty row added after them.
-    const auto& triggers = model().song.triggers;
+    const AppSettings::SongLock lock (model());
+    const auto& triggers = model().song.getTriggers();
     ASSERT_EQ (triggers.size(), 16);
 
     for (int i = 0; i < triggers.size(); ++i)
-        EXPECT_EQ (triggers[i]->note, i);
+        EXPECT_EQ (triggers[i]->getNote(), i);
 
     // A note once, as the held-note list holds it: the first 128 distinct notes.
-    const auto& chord = triggers[0]->heldNotes;
+    const auto& chord = triggers[0]->getHeldNotes();
     ASSERT_EQ (chord.size(), 128);
     EXPECT_EQ (chord.getFirst(), 127);
     EXPECT_EQ (chord[64], 63);
     EXPECT_EQ (chord.getLast(), 0);
-    EXPECT_EQ (triggers[1]->heldNotes, juce::Array<int> ({ 60 }));
-    EXPECT_TRUE (triggers[2]->heldNotes.isEmpty());
+    EXPECT_EQ (triggers[1]->getHeldNotes(), juce::Array<int> ({ 60 }));
+    EXPECT_TRUE (triggers[2]->getHeldNotes().isEmpty());
 }
 
 TEST_F (ProcessorTest, stateIsTheSongDocumentAsUtf8Text)
@@ -292,11 +301,14 @@ TEST_F (ProcessorTest, stateIsTheSongDocumentAsUtf8Text)
 
 TEST_F (ProcessorTest, aBypassedBlockStopsTheArpeggioAndItsEndResumesWithTheKeysStillDown)
 {
-    auto& pattern = *model().song.patterns[0];
-    pattern.steps = 4;
+    {
+        const AppSettings::SongEdit edit (model());
+        auto& pattern = *model().song.getPattern (0);
+        raw (pattern).steps = 4;
 
-    for (int r = 0; r < 4; ++r)
-        pattern.rows[r]->columns[0].note = r % 3 + 1;
+        for (int r = 0; r < 4; ++r)
+            raw (pattern.getRow (r)->getCell (0)).note = r % 3 + 1;
+    }
 
     const auto noteMessages = [] (const juce::MidiBuffer& midi, bool on)
     {
@@ -363,7 +375,10 @@ TEST_F (ProcessorTest, aBypassedBlockStopsTheArpeggioAndItsEndResumesWithTheKeys
 
 TEST_F (ProcessorTest, keysReleasedDuringABypassLeaveNothingToPlayAfterIt)
 {
-    model().song.patterns[0]->rows[0]->columns[0].note = 1;
+    {
+        const AppSettings::SongEdit edit (model());
+        raw (model().song.getPattern (0)->getRow (0)->getCell (0)).note = 1;
+    }
 
     process (buffer ({ { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } }));
 
