@@ -321,8 +321,9 @@ void ZelkAudioProcessorEditor::setInitialSize()
 void ZelkAudioProcessorEditor::storeWindowSize (int width, int height)
 {
     {
-        // The host's thread reads the size when it saves the song.
-        const AppSettings::SongEdit edit (*settings);
+        // The host's thread reads the size when it saves the song, under the song lock; the audio
+        // thread never reads it, so the engine lock is not taken (see CheckedLock).
+        const AppSettings::SongLock lock (*settings);
         settings->song.windowWidth = width;
         settings->song.windowHeight = height;
     }

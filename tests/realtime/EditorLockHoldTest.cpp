@@ -4,10 +4,11 @@
 
 // What the editor does to the engine lock, which the audio thread waits for, in a song of 2048
 // full patterns. A path that only reads the song holds the song lock and never takes the engine
-// lock; a path that changes the model, or copies the engine's own lists (held notes, saved
-// chords), takes it for the change or the copy only: everything built for it (texts, menu items,
-// new patterns, the new pattern list) is made before, and what it replaces is let go of after.
-// A text built or freed for every pattern shows here as an allocation under the lock.
+// lock under it; one that also shows the engine's own lists (held notes, saved chords) copies them
+// under the engine lock apart from its read of the song. A path that changes the model takes the
+// engine lock for the change or the copy only: everything built for it (texts, menu items, new
+// patterns, the new pattern list) is made before, and what it replaces is let go of after. A text
+// built or freed for every pattern shows here as an allocation under the engine lock.
 
 namespace
 {
@@ -112,13 +113,30 @@ namespace
         return shown->createComponentSnapshot (shown->getLocalArea (&table, area));
     }
 
+    /** The ASSIGN page, shown untimed before the watch starts. */
+    void showAssignPage (ShownEditor& shown)
+    {
+        shown->tabs.setCurrentTabIndex (1);
+        shown.tick();
+    }
+
+    /** The editor painted over the assign table, as the window system has it painted. */
+    void paintAssignTable (ShownEditor& shown)
+    {
+        auto& table = shown->assignComponent.assignTable;
+        shown->createComponentSnapshot (shown->getLocalArea (&table, table.getLocalBounds()));
+    }
+
     /** What a path may do to the engine lock. */
     enum class Engine
     {
         /** Never takes it: the path only reads the song. */
         untouched,
-        /** Takes it for a change of the model or a copy of the engine's own lists (the refresh
-            tick reads whether a chord was saved, for the drag button). */
+        /** Reads the song and copies the engine's own lists, each under its own lock: never the
+            engine lock while it holds the song lock (the refresh tick reads whether a chord was
+            saved, for the drag button, and the held notes, for the slots). */
+        apart,
+        /** Takes it for a change of the model, inside the song lock. */
         taken
     };
 
@@ -178,14 +196,15 @@ namespace
     void PrintTo (const EditorPath& p, std::ostream* os)    { *os << p.name; }
 
     constexpr auto songOnly = Engine::untouched;
+    constexpr auto readsApart = Engine::apart;
     constexpr auto engineToo = Engine::taken;
 
     const EditorPath editorPaths[] = {
         { "patternBoxFill", songOnly, [] (ShownEditor& s) { s->updatePatternComboBox(); } },
         { "patternBoxFillAfterTheSongGrew", songOnly, [] (ShownEditor& s) { s->updatePatternComboBox(); },
           [] (ShownEditor& s) { for (int i = 0; i < 100; ++i) s.settings().addNewPattern (false); } },
-        { "currentPatternName", engineToo, [] (ShownEditor& s) { s.sync().raise (UiSync::currentPatternChanged); s.tick(); } },
-        { "controlsRefresh", engineToo, [] (ShownEditor& s) { s.sync().raise (UiSync::controlsChanged); s.tick(); } },
+        { "currentPatternName", readsApart, [] (ShownEditor& s) { s.sync().raise (UiSync::currentPatternChanged); s.tick(); } },
+        { "controlsRefresh", readsApart, [] (ShownEditor& s) { s.sync().raise (UiSync::controlsChanged); s.tick(); } },
         { "newPattern", engineToo, keyCommand (key (juce::KeyPress::insertKey, ctrl)) },
         { "rename", engineToo, rename },
         { "copy", engineToo, keyCommand (key (f (4), ctrl)) },
@@ -208,12 +227,13 @@ namespace
         { "assignPatternStep", engineToo, [] (ShownEditor& s) { onAssignPage (s, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+')); } },
         { "assignSelectPattern", engineToo, [] (ShownEditor& s) { onAssignPage (s, key (juce::KeyPress::returnKey)); } },
         { "assignPaste", engineToo, [] (ShownEditor& s) { EXPECT_TRUE (s.type (juce::KeyPress ('v', ctrl, 'v'))); s.tick(); }, copyEveryTrigger },
-        { "patternMenu", engineToo, [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createPatternMenu); } },
+        { "patternMenu", readsApart, [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createPatternMenu); } },
         { "usedCcsMenu", songOnly, [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createUsedCcsMenu); } },
-        { "debugPanel", engineToo, [] (ShownEditor& s) { s.tick(); }, [] (ShownEditor& s) { s.settings().debugShowInfo = true; } },
+        { "debugPanel", readsApart, [] (ShownEditor& s) { s.tick(); }, [] (ShownEditor& s) { s.settings().debugShowInfo = true; } },
         { "gridPaint", songOnly, [] (ShownEditor& s) { paintGrid (s, {}); } },
-        { "pageSwitch", engineToo, switchPages },
-        { "resize", engineToo, resize },
+        { "assignPaint", songOnly, paintAssignTable, showAssignPage },
+        { "pageSwitch", readsApart, switchPages },
+        { "resize", readsApart, resize },
     };
 
     class EditorLockHolds : public testing::TestWithParam<EditorPath>
@@ -231,7 +251,7 @@ TEST_P (EditorLockHolds, neitherAllocateNorFreeWhileTheLockIsHeld)
     path.prepare (shown);
 
     const auto& settings = shown.settings();
-    RealtimeProbe::arm (&settings.engine.engineLock);
+    RealtimeProbe::arm (&settings.engine.engineLock, &settings.songLock);
     path.act (shown);
     const auto report = RealtimeProbe::disarm();
     const auto* const mutexesEnd = report.mutexes.begin() + (long) report.numMutexes;
@@ -242,6 +262,11 @@ TEST_P (EditorLockHolds, neitherAllocateNorFreeWhileTheLockIsHeld)
     if (path.engine == Engine::untouched)
     {
         EXPECT_EQ (report.takesOfWatchedMutex, 0) << "a reader of the song took the engine lock";
+    }
+    else if (path.engine == Engine::apart)
+    {
+        EXPECT_GT (report.takesOfWatchedMutex, 0) << "the path copied the engine's own lists";
+        EXPECT_EQ (report.takesOfWatchedMutexInsideOuter, 0) << "a reader of the song took the engine lock under the song lock";
     }
 
     EXPECT_EQ (report.allocationsUnderWatchedMutex, 0);
@@ -289,4 +314,28 @@ TEST (RealtimeProbeSees, freesAndTakesUnderTheWatchedMutex)
     const auto report = RealtimeProbe::disarm();
     EXPECT_EQ (report.takesOfWatchedMutex, 2);
     EXPECT_EQ (report.freesUnderWatchedMutex, 1);
+}
+
+// Nor the one above if the probe could not tell a take inside another mutex from one beside it.
+TEST (RealtimeProbeSees, takesOfTheWatchedMutexInsideTheOuterOne)
+{
+    juce::CriticalSection outer, watched;
+    RealtimeProbe::arm (&watched, &outer);
+
+    {
+        const juce::ScopedLock beside (watched);
+    }
+
+    {
+        const juce::ScopedLock around (outer);
+        const juce::ScopedLock inside (watched);
+    }
+
+    {
+        const juce::ScopedLock after (watched);
+    }
+
+    const auto report = RealtimeProbe::disarm();
+    EXPECT_EQ (report.takesOfWatchedMutex, 3);
+    EXPECT_EQ (report.takesOfWatchedMutexInsideOuter, 1);
 }

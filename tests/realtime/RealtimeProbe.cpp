@@ -22,6 +22,8 @@ namespace
     thread_local RealtimeProbe::Report report;
     thread_local const void* watchedMutex = nullptr;
     thread_local int watchedDepth = 0;
+    thread_local const void* outerMutex = nullptr;
+    thread_local int outerDepth = 0;
     thread_local long faultsAtHoldStart = 0;
 
     using MutexFunction = int (*) (pthread_mutex_t*);
@@ -76,11 +78,13 @@ namespace
 
 namespace RealtimeProbe
 {
-    void arm (const void* mutexToWatch) noexcept
+    void arm (const void* mutexToWatch, const void* outer) noexcept
     {
         report = {};
         watchedMutex = mutexToWatch;
         watchedDepth = 0;
+        outerMutex = outer;
+        outerDepth = 0;
         armed = true;
     }
 
@@ -103,9 +107,13 @@ extern "C"
 
         const auto result = realMutexLock (mutex);
 
+        if (armed && result == 0 && mutex == outerMutex)
+            ++outerDepth;
+
         if (armed && result == 0 && mutex == watchedMutex && watchedDepth++ == 0)
         {
             ++report.takesOfWatchedMutex;
+            report.takesOfWatchedMutexInsideOuter += outerDepth > 0 ? 1 : 0;
             faultsAtHoldStart = minorFaultsOfThisThread();
         }
 
@@ -116,6 +124,9 @@ extern "C"
     {
         if (armed && mutex == watchedMutex && watchedDepth > 0 && --watchedDepth == 0)
             report.pageFaultsUnderWatchedMutex += minorFaultsOfThisThread() - faultsAtHoldStart;
+
+        if (armed && mutex == outerMutex && outerDepth > 0)
+            --outerDepth;
 
         if (realMutexUnlock == nullptr)
             realMutexUnlock = resolve ("pthread_mutex_unlock");

@@ -17,6 +17,7 @@ namespace RealtimeProbe
         long allocationsUnderWatchedMutex = 0;    // made while this thread held the watched mutex
         long freesUnderWatchedMutex = 0;          // memory given back while it held it
         long takesOfWatchedMutex = 0;             // times it took the mutex without holding it already
+        long takesOfWatchedMutexInsideOuter = 0;  // of those, the ones made while it held the outer mutex
         std::array<const void*, 16> mutexes {};   // the distinct mutexes locked, first come first
         size_t numMutexes = 0;
         long otherMutexes = 0;                    // locks beyond the list's room
@@ -25,8 +26,8 @@ namespace RealtimeProbe
 
     /** Starts watching the calling thread, forgetting what was seen before; with a mutex, also
         counts the thread's takes of that mutex and the allocations and frees made while the
-        thread holds it. */
-    void arm (const void* mutexToWatch = nullptr) noexcept;
+        thread holds it; with an outer mutex too, the takes made while the thread held that one. */
+    void arm (const void* mutexToWatch = nullptr, const void* outerMutex = nullptr) noexcept;
     /** Stops watching and tells what was seen since arm(). */
     Report disarm() noexcept;
 }
