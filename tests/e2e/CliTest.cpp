@@ -28,8 +28,19 @@ namespace
 
         CliResult result;
         result.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        result.exitCode = (int) process.getExitCode();
+
+        // A process that is still running reads as having ended with 0: only a finished one
+        // gives its code.
+        if (process.waitForProcessToFinish (60000))
+        {
+            result.exitCode = (int) process.getExitCode();
+        }
+        else
+        {
+            process.kill();
+            result.output << "\n(the host had not ended 60 s after it closed its output)";
+        }
+
         return result;
     }
 
