@@ -191,7 +191,8 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
 
         ASSERT_EQ (after.patterns.size(), before.patterns.size());
 
-        // Most rounds record a snapshot, so the checks below meet every kind of command.
+        // A command that records a snapshot whatever the pattern holds has recorded one, so
+        // most rounds reach the checks below, whichever pattern the audio thread made current.
         if (command.alwaysSnapshots)
         {
             EXPECT_NE (after.newestSnapshot, before.newestSnapshot) << key.getTextDescription() << " in round " << round;
