@@ -153,6 +153,8 @@ private:
 
     // Tick processing and note generation: reserved lists, so that a tick never allocates.
     void changeToPattern (int index);
+    /** The row that starts at localStep, or nullptr beyond the pattern's steps. */
+    static const PatternRow* findPlayedRow (const Pattern& pattern, int localStep) noexcept;
     /** Swaps the current pattern with the one offset places away, when there is one there. */
     void moveCurrentPatternBy (int offset);
     void applyQuantisedInput (int step);
