@@ -121,6 +121,8 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
     if (wasCapturing && ! capturing && runSwitch && wasRunSwitchOn)
         endKeysHeardDuringCapture (events);
 
+    followNotePriority();
+
     const bool runs = decideWhetherToRun (runSwitch, capturing, events);
 
     offlineDelay = (double) song.offlineDelaySteps;

@@ -151,6 +151,15 @@ private:
     std::vector<ArpHeldNote> heldNoteSnapshot;
     std::vector<int> savedSetCopy;
 
+    /** Puts the held notes in the order of the note priority that now applies, when that is not
+        the one they were put in order by: a host parameter, a chain, a trigger key, the editor
+        or a restored song may change it at any moment. */
+    void followNotePriority();
+    /** A new note's press order: after every note of the list. */
+    static int getNextPressOrder (const std::vector<ArpHeldNote>& held) noexcept;
+    /** The note priority that the held-note list was last put in order by; 0 for none yet. */
+    int orderedByPriority = 0;
+
     // Tick processing and note generation: reserved lists, so that a tick never allocates.
     void changeToPattern (int index);
     /** The row that starts at localStep, or nullptr beyond the pattern's steps. */

@@ -117,6 +117,8 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
         if (live)
             appSettings->uiSync.postStepStart (localStep, sampleOffset);
 
+        followNotePriority();
+
         // The only place in a tick where the held notes change.
         fillHeldNoteNumbers (heldNotesAtTickStart, false);
         applyQuantisedInput (step);
