@@ -123,7 +123,15 @@ void StepProcessor::processSteps (const juce::Optional<juce::AudioPlayHead::Posi
     {
         blockCounter = 0;
         const auto sixteenth = samplesPerStep * speed;
-        samplePosition = -truncateToInt64 (std::ceil (getStartWait() * sixteenth));
+        const auto wait = getStartWait();
+        samplePosition = -truncateToInt64 (std::ceil (wait.sixteenths * sixteenth));
+
+        // A wait that ends on no point of the host's timeline (start quantise off, or the offline
+        // delay of a stopped host) counts from the key that starts the phrase, not from the
+        // block it falls in: otherwise step 0 would move with the host's block size, ahead of
+        // the key or, in a long block, so far that the key's own step is missed.
+        if (! wait.endsOnHostTimeline)
+            samplePosition -= findStartingInput (events);
     }
     else if (blockCounter < INT_MAX)
     {
@@ -192,9 +200,9 @@ bool StepProcessor::setTempo (double bpm, double speed, int sampleRate) noexcept
     return true;
 }
 
-double StepProcessor::getStartWait() const noexcept
+StepProcessor::StartWait StepProcessor::getStartWait() const noexcept
 {
-    auto wait = offlineDelay / 100.0;
+    StartWait wait { offlineDelay / 100.0, false };
 
     if (position.hasValue() && position->getIsPlaying())
         if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq * 4.0))
@@ -202,39 +210,65 @@ double StepProcessor::getStartWait() const noexcept
 
     // A negative or unreadable wait would start the clock after step 0, so the restart at
     // tick (0, 0) would never come.
-    return wait > 0.0 ? wait : 0.0;
+    if (! (wait.sixteenths > 0.0))
+        wait.sixteenths = 0.0;
+
+    return wait;
 }
 
-double StepProcessor::getHostStartWait (double hostSixteenths) const noexcept
+StepProcessor::StartWait StepProcessor::getHostStartWait (double hostSixteenths) const noexcept
 {
     switch (startPos)
     {
-        case 1:   return std::ceil (hostSixteenths) - hostSixteenths;
-        case 2:   return waitToMultiple (hostSixteenths, 4.0);
-        case 3:   return waitToMultiple (hostSixteenths, 8.0);
-        case 4:   return waitToMultiple (hostSixteenths, 16.0);
+        case 1:   return { std::ceil (hostSixteenths) - hostSixteenths, true };
+        case 2:   return { waitToMultiple (hostSixteenths, 4.0), true };
+        case 3:   return { waitToMultiple (hostSixteenths, 8.0), true };
+        case 4:   return { waitToMultiple (hostSixteenths, 16.0), true };
         case -1:  return getLoopStartWait (hostSixteenths);
-        default:  return 0.0;
+        default:  return {};
     }
 }
 
-double StepProcessor::getLoopStartWait (double hostSixteenths) const noexcept
+StepProcessor::StartWait StepProcessor::getLoopStartWait (double hostSixteenths) const noexcept
 {
     const auto loop = position->getLoopPoints();
 
     if (! position->getIsLooping() || ! loop.hasValue())
-        return 0.0;
+        return {};
 
     const auto loopStart = loop->ppqStart * 4.0;
     const auto loopEnd = loop->ppqEnd * 4.0;
 
     if (! (std::isfinite (loopStart) && std::isfinite (loopEnd)))
-        return 0.0;
+        return {};
 
     if (loopStart >= hostSixteenths)
-        return loopStart - hostSixteenths;
+        return { loopStart - hostSixteenths, true };
 
-    return loopEnd >= hostSixteenths ? loopEnd - hostSixteenths : 0.0;
+    if (loopEnd >= hostSixteenths)
+        return { loopEnd - hostSixteenths, true };
+
+    return {};
+}
+
+int StepProcessor::findStartingInput (const EventList& events) const noexcept
+{
+    for (const auto& event : events)
+    {
+        const auto& m = event.message;
+
+        if (! event.passThrough && (MidiMessageEx::isNoteOn (m) || (sustainRunArp && MidiMessageEx::isPedalDown (m))))
+            return getInputSample (event);
+    }
+
+    return 0;
+}
+
+int StepProcessor::getInputSample (const MidiMessageEx& event) const noexcept
+{
+    // A time stamp outside the block is taken at the block's nearest sample.
+    const auto stamp = event.message.getTimeStamp();
+    return std::isnan (stamp) ? 0 : (int) juce::jlimit (0.0, (double) juce::jmax (0, numSamples - 1), std::trunc (stamp));
 }
 
 void StepProcessor::placeBlock (int sampleRate) noexcept
@@ -424,11 +458,7 @@ int StepProcessor::findWaitingEntry (const juce::MidiMessage& noteOnOrPedalDown)
 
 QuantisedNote StepProcessor::quantise (const MidiMessageEx& event) const noexcept
 {
-    // A time stamp outside the block is taken at the block's nearest sample.
-    const auto stamp = event.message.getTimeStamp();
-    const auto sample = std::isnan (stamp) ? 0.0
-                                           : juce::jlimit (0.0, (double) juce::jmax (0, numSamples - 1), std::trunc (stamp));
-    const auto exactStep = sample / samplesPerStep + blockStartStep;
+    const auto exactStep = getInputSample (event) / samplesPerStep + blockStartStep;
 
     QuantisedNote entry (getQuantisedStep (exactStep), event);
     entry.actualStep = truncateToInt (exactStep);

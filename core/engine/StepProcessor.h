@@ -140,11 +140,25 @@ protected:
     virtual juce::int64 getNextTickToProcess (juce::int64 tick)    { return tick; }
 
 private:
+    /** The wait for step 0, in sixteenth notes of the host timeline; whether it ends on a point
+        of that timeline (a start-quantise multiple, a loop point) or counts from the key that
+        starts the phrase. */
+    struct StartWait
+    {
+        double sixteenths = 0.0;
+        bool endsOnHostTimeline = false;
+    };
+
     double chooseBpm (double songBpm, bool useHostTempo) const noexcept;
     bool setTempo (double bpm, double speed, int sampleRate) noexcept;
-    double getStartWait() const noexcept;
-    double getHostStartWait (double hostSixteenths) const noexcept;
-    double getLoopStartWait (double hostSixteenths) const noexcept;
+    StartWait getStartWait() const noexcept;
+    StartWait getHostStartWait (double hostSixteenths) const noexcept;
+    StartWait getLoopStartWait (double hostSixteenths) const noexcept;
+    /** The sample of the block's first input that starts the arpeggiator (a note-on, or a pedal
+        down while the pedal runs it); 0 when it starts without any. */
+    int findStartingInput (const EventList& events) const noexcept;
+    /** The sample in the block at which an input event arrived. */
+    int getInputSample (const MidiMessageEx& event) const noexcept;
     void placeBlock (int sampleRate) noexcept;
     static bool hasClockInput (const EventList& events, bool pedalRunsArp) noexcept;
     void processTicks (EventList& events);

@@ -131,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P (InputQuantising, InputPlacement, testing::Values (
     PlacementCase { "EarlyInAStepOfThisBlock",     0.0, 15876, 2381, 3, 44, 3 },
     PlacementCase { "PastTheMiddleOfAStep",        0.0, 15876, 2700, 3, 51, 4 },
     PlacementCase { "OnStepZero",                  0.0, 0, 0, 0, 0, 0 },
-    // While waiting for step 0: p = -0.2311 and p = -2.5.
-    PlacementCase { "DuringTheWait",               25.0, 0, 100, 0, -23, 0 },
+    // While waiting for step 0, which the offline delay puts after the key that starts the
+    // phrase: p = -0.25 and p = -2.5.
+    PlacementCase { "DuringTheWait",               25.0, 0, 100, 0, -25, 0 },
     PlacementCase { "BeforeTheLastStepOfTheWait",  250.0, 0, 0, -2, -50, -2 }),
     [] (const testing::TestParamInfo<PlacementCase>& testInfo) { return std::string (testInfo.param.name); });
 
@@ -328,7 +329,7 @@ TEST (InputQuantising, InputAfterATempoChangeIsNotPlacedOnAStepAlreadyBegun)
     // whose pruning has passed: it would stay pending for ever.
     Clock clock;
     pruneOnStepStarts (clock);
-    clock.runBlock (playingAt (0.0, 125.0), sampleRate, 10037, bpm, 1.0, { Clock::noteOn (60, 100) });
+    clock.runBlock (playingAt (0.0, 125.0), sampleRate, 10037, bpm, 1.0, { Clock::noteOn (60, 0) });
     clock.runBlock (playingAt (0.0, 133.7), sampleRate, 512, bpm);
     ASSERT_EQ (clock.ticks.back().index(), 200);
     clock.runBlock (playingAt (0.0, 133.7), sampleRate, 512, bpm, 1.0, { Clock::noteOff (60, 1) });
