@@ -243,6 +243,7 @@ protected:
     void afterQuantiseInput (EventList& events) override;
     void processTick (int step, int hundredth, int sampleOffset, EventList& events) override;
     void quantisedNotesAdded (int, int) override {}
+    void applyInputEarly (const QuantisedNote& release) override;
     juce::int64 getNextTickToProcess (juce::int64 tick) override;
 
 private:
@@ -272,6 +273,7 @@ private:
     int nextNoteSlot = -1;
     /** The input of blocks without samples, waiting for the next block that has some. */
     EventList heldBackEvents;
+    BlockInputRoom heldBackRoom;
     AppSettings* appSettings;
     Song* playedSong;
     std::atomic<int> currentPatternIndex { -1 };

@@ -236,7 +236,8 @@ protected:
 
             juce::MidiBuffer midi;
 
-            for (auto it = input.begin(); it != input.end() && it->first < start + length;)
+            // A block without samples brings the input placed at its start, as a host may send it.
+            for (auto it = input.begin(); it != input.end() && it->first < start + juce::jmax (1, length);)
             {
                 midi.addEvent (it->second, (int) juce::jmax ((juce::int64) 0, it->first - start));
                 it = input.erase (it);
