@@ -595,6 +595,8 @@ namespace
         }
 
         void selectNextPatternAtStep8()    { atStep8 ([this] { edit ([] (AppSettings& m) { m.engine.selectNextPattern (false); }); }); }
+        void setOwnPriorityAtStep8 (int priority)    { atStep8 ([this, priority] { edit ([this, priority] (AppSettings&) { pattern (0).notePriority = priority; }); }); }
+        using ProcessorRunTest::addTrigger;
         void selectProgramAtStep8()        { atStep8 ([this] { processor.setCurrentProgram (1); }); }
     };
 
@@ -645,16 +647,14 @@ INSTANTIATE_TEST_SUITE_P (Routes, PriorityChange, testing::Values (
     PriorityCase { "aTriggerKey", false,
                    [] (PriorityChange& run)
                    {
-                       run.edit ([] (AppSettings& m)
-                       {
-                           auto* trigger = m.song.triggers.add (new Trigger (m.song));
-                           trigger->note = 36;
-                           trigger->setPatternByIndex (1);
-                       });
+                       run.addTrigger (36, 1);
                        run.pressAtStep8 (36);
                    },
                    upDownSwitch },
     PriorityCase { "theEditorsNextPatternButton", false, [] (PriorityChange& run) { run.selectNextPatternAtStep8(); }, upDownSwitch },
+    // As an undo, a paste of pattern settings or a restored song change it.
+    PriorityCase { "aChangeOfThePatternsOwnValue", false,
+                   [] (PriorityChange& run) { run.setOwnPriorityAtStep8 (2); }, upDownSwitch },
     PriorityCase { "theHostsProgramChange", false, [] (PriorityChange& run) { run.selectProgramAtStep8(); }, upDownSwitch }),
     [] (const testing::TestParamInfo<PriorityCase>& testInfo) { return std::string (testInfo.param.name); });
 

@@ -186,6 +186,16 @@ protected:
         return *added;
     }
 
+    /** A trigger key that selects the pattern at the index and stands for no chord. */
+    void addTrigger (int note, int patternIndex)
+    {
+        auto& song = model().song;
+        const AppSettings::SongEdit edit (model());
+        auto* trigger = song.triggers.add (new Trigger (song));
+        trigger->note = note;
+        trigger->setPatternByIndex (patternIndex);
+    }
+
     /** The row plays the held notes with these numbers (1 = the first), each transposed. */
     void setRowNotes (int patternIndex, int row, std::initializer_list<int> heldNoteNumbers, int transpose = 0)
     {
