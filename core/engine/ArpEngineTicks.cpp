@@ -88,7 +88,10 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
 
     auto localStep = step + stepOffset;
 
-    if (localStep >= getPlayedSteps (*getCurrentPattern()))
+    // The pattern moves on where a step starts. Steps cut to the playing row or below it while
+    // that row plays let it play its step out, and the next step starts the next pattern at its
+    // row 0: moving on at once would start it mid-step, where its first row does not start.
+    if (hundredth == 0 && localStep >= getPlayedSteps (*getCurrentPattern()))
     {
         stepOffset = -step;
         localStep = 0;
@@ -105,8 +108,7 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     }
 
     const auto& pattern = *getCurrentPattern();
-    const auto* row = juce::isPositiveAndBelow (localStep, pattern.rows.size()) ? pattern.rows.getUnchecked (localStep)
-                                                                                : nullptr;
+    const auto* row = findPlayedRow (pattern, localStep);
     const auto rowStartsNow = row != nullptr && hundredth == row->getEffectiveStartOffset (localStep);
 
     // The player's input takes effect where the row starts, just before its notes are made.
@@ -114,6 +116,8 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     {
         if (live)
             appSettings->uiSync.postStepStart (localStep, sampleOffset);
+
+        followNotePriority();
 
         // The only place in a tick where the held notes change.
         fillHeldNoteNumbers (heldNotesAtTickStart, false);
@@ -144,20 +148,28 @@ juce::int64 ArpEngine::getNextTickToProcess (juce::int64 tick)
 
     const auto localStep = step + stepOffset;
 
-    if (localStep < 0 || localStep >= getPlayedSteps (*pattern))
+    if (localStep < 0)
         return tick;
 
     auto next = (step + 1) * 100;
 
-    if (localStep < pattern->rows.size())
+    if (const auto* row = findPlayedRow (*pattern, (int) localStep))
     {
-        const auto rowStart = step * 100 + pattern->rows.getUnchecked ((int) localStep)->getEffectiveStartOffset ((int) localStep);
+        const auto rowStart = step * 100 + row->getEffectiveStartOffset ((int) localStep);
 
         if (rowStart >= tick)
             next = std::min (next, rowStart);
     }
 
     return std::min ({ next, scheduledMessages.getNextNoteOffTick (tick), scheduledMessages.getNextNoteOnTick (tick) });
+}
+
+const PatternRow* ArpEngine::findPlayedRow (const Pattern& pattern, int localStep) noexcept
+{
+    // A row at or past the end plays no more: the steps were cut below it while it played.
+    return localStep < getPlayedSteps (pattern) && juce::isPositiveAndBelow (localStep, pattern.rows.size())
+               ? pattern.rows.getUnchecked (localStep)
+               : nullptr;
 }
 
 void ArpEngine::applyQuantisedInput (int step)
