@@ -105,13 +105,23 @@ namespace
 
         PatternTable& table()    { return shown->patternComponent.table; }
 
-        /** The edited cell's text in pattern A and in pattern B, and the current pattern. */
+        /** Each pattern's name and the text of its edited cell, "*" after the current one. */
         std::string cells()
         {
             const AppSettings::SongLock lock (shown.settings());
             const auto& song = shown.settings().song;
-            const auto text = [&] (int pattern) { return song.getPattern (pattern)->rows[editedRow]->getCellText (editedColumn); };
-            return ("A:" + text (0) + " B:" + text (1) + " current:" + juce::String (shown.settings().engine.getCurrentPatternIndex())).toStdString();
+            const auto current = shown.settings().engine.getCurrentPattern();
+            juce::StringArray words;
+
+            for (const auto* pattern : song.patterns)
+                words.add (pattern->name + ":" + pattern->rows[editedRow]->getCellText (editedColumn) + (pattern == current ? "*" : ""));
+
+            return words.joinIntoString (" ").toStdString();
+        }
+
+        void click (juce::Component& target)
+        {
+            Mouse (shown.desktop).click (target, target.getLocalBounds().getCentre());
         }
 
         void clickEditedCell()
@@ -119,13 +129,123 @@ namespace
             Mouse (shown.desktop).click (table(), cellCentre (table(), editedColumn, editedRow));
         }
 
+        /** The song's state with B current, and A current again. */
+        void saveStateWithBCurrent()
+        {
+            select (1);
+            shown.processor->getStateInformation (savedState);
+            select (0);
+            shown.tick();
+        }
+
+        /** The saved state, restored by a host on a thread of its own. */
+        void restoreOnAHostsThread()
+        {
+            std::thread host ([this] { shown.processor->setStateInformation (savedState.getData(), (int) savedState.getSize()); });
+            host.join();
+        }
+
+        void select (int index)
+        {
+            const AppSettings::ModelLock lock (shown.settings());
+            shown.settings().engine.setCurrentPatternIndex (index, true);
+        }
+
         EditorSettingsFile file;
         ShownEditor shown;
+        juce::MemoryBlock savedState;
         AudioThread audio { *shown.processor };
     };
 
     using Action = std::function<void (SwitchRig&)>;
+
+    struct SwitchCase
+    {
+        const char* name;
+        bool chained;
+        /** Switches the shown pattern from A to another. */
+        Action toB;
+        /** The song at the end. */
+        const char* expected = "A:2 B:-*";
+        /** Whether the switch itself closes the editor, before the refresh can see it. */
+        bool closesAtOnce = true;
+        /** Done before the cell editor opens. */
+        Action prepare = [] (SwitchRig&) {};
+    };
+
+    void PrintTo (const SwitchCase& c, std::ostream* os)    { *os << c.name; }
+
+    /** A Pattern menu item, as the menu plays it. */
+    Action patternMenuItem (const char* shortcut)
+    {
+        return [shortcut] (SwitchRig& r)
+        {
+            PopupMenuItem item;
+            item.shortcutKeyDescription = shortcut;
+            r.shown->playMenuShortcut (item);
+        };
+    }
+
+    const SwitchCase switchCases[] = {
+        { "aChainPlayedOnTheAudioThread", true, [] (SwitchRig& r) { ASSERT_TRUE (r.audio.playUntilPatternIs (1, chord)); },
+          "A:2 B:-*", false },
+        { "aTriggerKeyPlayedOnTheAudioThread", false, [] (SwitchRig& r) { ASSERT_TRUE (r.audio.playUntilPatternIs (1, { triggerNote })); },
+          "A:2 B:-*", false },
+        { "aStateRestoredOnAHostsThread", false, [] (SwitchRig& r) { r.restoreOnAHostsThread(); }, "A:2 B:-*", false,
+          [] (SwitchRig& r) { r.saveStateWithBCurrent(); } },
+        { "theNextPatternButton", false, [] (SwitchRig& r) { r.click (*r.shown->nextPatternButton); } },
+        { "thePatternBoxList", false, [] (SwitchRig& r) { r.shown->patternBox.setSelectedId (2, juce::sendNotificationSync); } },
+        { "ctrlDownTypedIntoTheCellEditor", false, [] (SwitchRig& r) { r.shown.type (named (juce::KeyPress::downKey, ctrl)); } },
+        { "thePatternMenusNextPattern", false, patternMenuItem ("Ctrl + Down") },
+        // The copy holds what the user typed before asking for it.
+        { "thePatternMenusDuplicate", false, patternMenuItem ("Ctrl + F6"), "A:2 A:2* B:-" },
+    };
+
+    class CellEditorAcrossSwitches : public testing::TestWithParam<SwitchCase> {};
 }
+
+// The user double-clicks A's cell, types 2, and presses Return after the shown pattern changed
+// to B: before the editor's refresh saw the change, or after.
+TEST_P (CellEditorAcrossSwitches, commitsIntoThePatternItWasOpenedOn)
+{
+    const auto& c = GetParam();
+
+    for (const auto refreshBeforeReturn : { false, true })
+    {
+        SCOPED_TRACE (refreshBeforeReturn ? "the refresh ran before Return" : "Return before the refresh");
+        SwitchRig rig (c.chained);
+        c.prepare (rig);
+
+        Mouse (rig.shown.desktop).doubleClick (rig.table(), cellCentre (rig.table(), editedColumn, editedRow));
+        ASSERT_TRUE (rig.table().isCellEditorVisible());
+        rig.shown.type (typed ('2'));
+        ASSERT_EQ (rig.table().cellEditor.getText(), "2");
+
+        c.toB (rig);
+
+        if (c.closesAtOnce)
+        {
+            EXPECT_FALSE (rig.table().isCellEditorVisible());
+            EXPECT_EQ (rig.cells(), c.expected);
+        }
+
+        if (refreshBeforeReturn)
+        {
+            rig.shown.tick();
+            // The editor does not stay over the grid of another pattern.
+            EXPECT_FALSE (rig.table().isCellEditorVisible());
+            EXPECT_EQ (rig.cells(), c.expected);
+        }
+
+        rig.shown.type (named (juce::KeyPress::returnKey));
+        rig.shown.tick();
+        EXPECT_FALSE (rig.table().isCellEditorVisible());
+        EXPECT_EQ (rig.cells(), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, CellEditorAcrossSwitches, testing::ValuesIn (switchCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 namespace
@@ -159,18 +279,18 @@ TEST_P (RedoAcrossSwitches, anUndoTriedOnAnotherPatternLosesNothing)
     SwitchRig rig (c.chained);
     rig.clickEditedCell();
     rig.shown.type (typed ('3'));
-    ASSERT_EQ (rig.cells(), "A:3 B:- current:0");
+    ASSERT_EQ (rig.cells(), "A:3* B:-");
 
     c.toB (rig);
     rig.shown.type (ctrlLetter ('z'));
-    EXPECT_EQ (rig.cells(), "A:3 B:- current:1");
+    EXPECT_EQ (rig.cells(), "A:3 B:-*");
 
     c.toA (rig);
     rig.shown.type (ctrlLetter ('z'));
-    EXPECT_EQ (rig.cells(), "A:- B:- current:0");
+    EXPECT_EQ (rig.cells(), "A:-* B:-");
 
     rig.shown.type (ctrlLetter ('y'));
-    EXPECT_EQ (rig.cells(), "A:3 B:- current:0");
+    EXPECT_EQ (rig.cells(), "A:3* B:-");
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, RedoAcrossSwitches, testing::ValuesIn (undoSwitchCases),
