@@ -192,6 +192,21 @@ namespace
             EditorWindow::pump (100);
         }
 
+        /** Two clicks sent at once, so that the X server stamps them a double click apart
+            however long the plug-in then takes over them. */
+        void doubleClick (juce::Point<int> inEditor)
+        {
+            moveTo (inEditor);
+
+            for (int i = 0; i < 2; ++i)
+            {
+                pointer.press();
+                pointer.release();
+            }
+
+            EditorWindow::pump (100);
+        }
+
         void type (const char* key, std::initializer_list<const char*> held = {})
         {
             ASSERT_TRUE (keyboard.type (key, held)) << key;
@@ -405,10 +420,9 @@ TEST_F (EditorThroughTheHostKeysChain, theCellEditorCommitsIntoThePatternItWasOp
     for (auto note : { 60, 64, 67 })
         renderer->addInput (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
-    // Two clicks on row 5 of the first note column, close enough for a double click.
+    // A double click on row 5 of the first note column opens the cell editor, and 2 is typed.
     const auto cell = cellCentre (1, 5);
-    click (cell);
-    click (cell);
+    doubleClick (cell);
     type ("2");
     const auto middleOfTheCell = juce::Rectangle<int> (20, 10).withCentre (window->getScreenBounds().getPosition() + cell);
     ASSERT_TRUE (pumpUntil ([&] { return inkColumns (ScreenCapture::grab (middleOfTheCell)) >= 4; }))
