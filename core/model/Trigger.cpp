@@ -142,7 +142,9 @@ void Trigger::clearHeldNotes()
 {
     expectLockedChange ("Trigger::clearHeldNotes");
 
-    heldNotes.clear();
+    // Emptied, not freed: a later paste under the engine lock fills the room made when the
+    // trigger was.
+    heldNotes.clearQuick();
 }
 
 bool Trigger::canTransposeHeldNotes (int delta) const

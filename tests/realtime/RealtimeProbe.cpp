@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 // The C library's own allocator, under the names it exports for programs that replace malloc.
 extern "C"
@@ -23,6 +24,28 @@ namespace
     thread_local const void* watchedMutex = nullptr;
     thread_local int watchedDepth = 0;
     thread_local long faultsAtHoldStart = 0;
+
+    struct BeforeTake
+    {
+        long take = 0;
+        void (*action) (void*) = nullptr;
+        void* context = nullptr;
+    };
+
+    thread_local BeforeTake beforeTake;
+
+    /** The action due before this take of the watched mutex, run unwatched. */
+    void runActionBeforeTake (const void* mutex) noexcept
+    {
+        if (! armed || mutex != watchedMutex || watchedDepth > 0 || beforeTake.action == nullptr
+            || report.takesOfWatchedMutex + 1 != beforeTake.take)
+            return;
+
+        const auto due = std::exchange (beforeTake, {});
+        armed = false;
+        due.action (due.context);
+        armed = true;
+    }
 
     using MutexFunction = int (*) (pthread_mutex_t*);
 
@@ -79,6 +102,7 @@ namespace RealtimeProbe
     void arm (const void* mutexToWatch) noexcept
     {
         report = {};
+        beforeTake = {};
         watchedMutex = mutexToWatch;
         watchedDepth = 0;
         armed = true;
@@ -89,6 +113,11 @@ namespace RealtimeProbe
         armed = false;
         return report;
     }
+
+    void runBeforeTake (long take, void (*action) (void*), void* context) noexcept
+    {
+        beforeTake = { take, action, context };
+    }
 }
 
 extern "C"
@@ -97,6 +126,8 @@ extern "C"
     {
         if (armed)
             noteMutex (mutex);
+
+        runActionBeforeTake (mutex);
 
         if (realMutexLock == nullptr)
             realMutexLock = resolve ("pthread_mutex_lock");

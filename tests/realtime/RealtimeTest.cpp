@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -492,6 +493,58 @@ TEST_P (ExportLockHolds, theDragCopiesIntoWarmMemoryInItsOwnHoldsOnly)
 
 INSTANTIATE_TEST_SUITE_P (Table, ExportLockHolds, testing::ValuesIn (exportHoldCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+    /** The audio thread starting a new take, as it does when the clock passes step 0 again: the
+        record cleared and a shorter take of other notes recorded, under the engine lock. */
+    void startAnotherTake (void* modelToPlay)
+    {
+        auto& model = *static_cast<AppSettings*> (modelToPlay);
+
+        std::thread audio ([&model]
+        {
+            const AppSettings::ModelLock lock (model);
+            auto& record = model.engine.recordedMessages;
+            record.clear();
+
+            for (int i = 0; i < 5000; ++i)
+            {
+                MidiMessageEx played (juce::MidiMessage (i % 2 == 0 ? 0x90 : 0x80, 30 + (i % 20) / 2, 90));
+                played.step = i / 8;
+                played.hundredth = (i % 8) * 12;
+                played.tickTime = (double) i * 15.0;
+                record.add (PlayedMessage (played));
+            }
+        });
+
+        audio.join();
+    }
+}
+
+// The drag copies the full record in eight holds of the engine lock. Should the audio thread
+// start another take between two of them, the file holds that take, exactly as a drag made after
+// it does: never parts of two takes.
+TEST (ExportInParts, aTakeStartedBetweenTwoPartsIsCopiedWhole)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    prepareLargestExport (model);
+    model.midiExportSource = 1;
+
+    RealtimeProbe::arm (&model.engine.engineLock);
+    RealtimeProbe::runBeforeTake (3, startAnotherTake, &model);
+    const auto path = model.exportMidiFile();
+    RealtimeProbe::disarm();
+    ASSERT_TRUE (path.isNotEmpty());
+    juce::MemoryBlock exportedMeanwhile;
+    ASSERT_TRUE (juce::File (path).loadFileAsData (exportedMeanwhile));
+
+    juce::MemoryBlock exportedAfter;
+    ASSERT_TRUE (juce::File (model.exportMidiFile()).loadFileAsData (exportedAfter));
+    EXPECT_TRUE (exportedMeanwhile == exportedAfter) << "the drag's file holds parts of the take before";
+}
 
 // The record's pages go back to the system before the menu opens: reading any played message
 // under the lock then shows as a page fault.
