@@ -10,6 +10,10 @@ void ZelkAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
     auto& s = *settings;
 
+    // The grid is about to show another pattern: an open cell editor's text goes into its own.
+    if (button == previousPatternButton.get() || button == nextPatternButton.get())
+        patternComponent.table.closeCellEditorIntoItsPattern();
+
     if (button == speedMenuButton.get())
         showMenu (*button, createSpeedMenu(), &ZelkAudioProcessorEditor::handleStartQuantiseMenuItem);
     else if (button == usedCcsButton.get())
@@ -153,6 +157,7 @@ void ZelkAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 
     const auto id = patternBox.getSelectedId();
     auto& s = *settings;
+    patternComponent.table.closeCellEditorIntoItsPattern();
 
     if (id > 0)
     {

@@ -67,6 +67,9 @@ bool ZelkAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Comp
     {
         if (text == keyText)
         {
+            // Most commands change the pattern shown, or copy it: an open cell editor's text goes
+            // into its pattern first.
+            patternComponent.table.closeCellEditorIntoItsPattern();
             command();
             return true;
         }

@@ -265,6 +265,9 @@ void ZelkAudioProcessorEditor::refreshFromModel()
 void ZelkAudioProcessorEditor::refreshShown()
 {
     auto& sync = settings->uiSync;
+
+    // Before the grid shows the pattern that a chain step, a trigger key or a restore selected.
+    patternComponent.table.followShownPattern();
     showDebugInfo();
 
     if (sync.clear (UiSync::assignTableChanged))

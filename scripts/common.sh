@@ -23,14 +23,29 @@ configure_sanitized() {
         -DZELK_SANITIZE="$sanitizers" -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=OFF "$@"
 }
 
-# The AddressSanitizer and UndefinedBehaviorSanitizer phase of the test command, which
-# scripts/soak.sh repeats under load: the unit, end-to-end, stress and UI tests, under Xvfb.
-asan_dir="$repo_root/build-asan"
-
 # The X server must not reset when its last client leaves (its default): a test process that
 # connects during the reset is refused or has its connection dropped, so with two tests side
 # by side one failed by chance whenever the other had just ended alone.
 display=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
+
+# The Debug phase of the test command, which scripts/soak.sh repeats under load: the plug-in,
+# its tools, the benchmarks (built only, so they keep compiling) and every test, all of which run
+# under Xvfb.
+tests_dir="$repo_root/build-tests"
+
+build_debug_tests() {
+    configure "$tests_dir" Debug -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=ON
+    cmake --build "$tests_dir" -j "$jobs"
+}
+
+# Usage: run_debug_tests <parallel tests> [ctest folder, default the build folder]
+run_debug_tests() {
+    (cd "${2:-$tests_dir}" && "${display[@]}" ctest --output-on-failure -j "$1")
+}
+
+# The AddressSanitizer and UndefinedBehaviorSanitizer phase of the test command, which
+# scripts/soak.sh repeats under load too: the unit, end-to-end, stress and UI tests, under Xvfb.
+asan_dir="$repo_root/build-asan"
 
 build_sanitized_tests() {
     configure_sanitized "$asan_dir" address,undefined -DZELK_BUILD_FUZZERS=ON

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Runs the sanitized phase of the test command (the unit, end-to-end, stress and UI tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, as scripts/test.sh runs them) a number of times
-# on two cores that two CPU hogs keep busy, as on a loaded CI machine, and stops at the first
-# failure, naming the run and the tests that failed.
+# Runs the test phases of the test command a number of times on two cores that two CPU hogs keep
+# busy, as on a loaded CI machine, and stops at the first failure, naming the run, the phase and
+# the tests that failed. A run is the Debug phase's tests (build-tests, every test as
+# scripts/test.sh runs them) and then the sanitized phase's (the unit, end-to-end, stress and UI
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer).
 # A machine with more cores shares the runs among series side by side, one on each pair of cores,
-# so that 20 runs take hours rather than a day. Each series has its own ctest folder (and so its
+# so that 20 runs take hours rather than a day. Each series has its own ctest folders (and so its
 # own record of test costs, which orders its later runs), HOME and X display.
 # Usage: scripts/soak.sh [runs]   (default 20; ZELK_SOAK_SERIES sets the number of series,
-#                                   default one for each two cores)
-# Each run's output is kept in build-asan/soak/run-<n>.log.
+#                                   default one for each two cores; ZELK_SOAK_PHASES picks the
+#                                   phases, "debug asan" unless set)
+# Each run's output is kept in build-tests/soak/run-<n>.log and build-asan/soak/run-<n>.log.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -30,20 +32,33 @@ series=${ZELK_SOAK_SERIES:-$pairs}
 ((series <= pairs)) || series=$pairs
 ((series <= runs)) || series=$runs
 ((series >= 1)) || series=1
-logs="$asan_dir/soak"
+read -ra phases <<<"${ZELK_SOAK_PHASES:-debug asan}"
+
+# Each phase's build folder and the function that runs its tests.
+declare -A phase_dir=([debug]=$tests_dir [asan]=$asan_dir)
+declare -A phase_tests=([debug]=run_debug_tests [asan]=run_sanitized_tests)
 
 "$repo_root/scripts/deps.sh"
-build_sanitized_tests
-mkdir -p "$logs"
-rm -f "$logs"/run-*.log
 
-# A ctest folder of its own: the test lists point at the built tests by absolute path.
+for phase in "${phases[@]}"; do
+    case $phase in
+        debug) build_debug_tests ;;
+        asan) build_sanitized_tests ;;
+        *) echo "unknown phase $phase (ZELK_SOAK_PHASES takes debug and asan)" >&2; exit 2 ;;
+    esac
+
+    mkdir -p "${phase_dir[$phase]}/soak"
+    rm -f "${phase_dir[$phase]}"/soak/run-*.log
+done
+
+# A ctest folder of its own beside the build folder's: the test lists point at the built tests
+# by absolute path.
 make_ctest_folder() {
-    local folder=$1
-    (cd "$asan_dir" && find . -name Testing -prune -o -name soak -prune -o -name CTestTestfile.cmake -print) |
+    local build=$1 folder=$2
+    (cd "$build" && find . -name Testing -prune -o -name soak -prune -o -name CTestTestfile.cmake -print) |
         while read -r file; do
             mkdir -p "$folder/$(dirname "$file")"
-            cp "$asan_dir/$file" "$folder/$file"
+            cp "$build/$file" "$folder/$file"
         done
 }
 
@@ -58,10 +73,14 @@ failed_tests() {
 
 # Series k runs on the allowed cores 2k and 2k+1 and takes runs k+1, k+1+series, ...
 run_series() {
-    local k=$1 folder="$logs/series-$((k + 1))"
-    make_ctest_folder "$folder"
-    mkdir -p "$folder/home"
-    export HOME="$folder/home"
+    local k=$1 phase name="series-$((k + 1))"
+
+    for phase in "${phases[@]}"; do
+        make_ctest_folder "${phase_dir[$phase]}" "${phase_dir[$phase]}/soak/$name"
+    done
+
+    export HOME="${phase_dir[${phases[0]}]}/soak/$name/home"
+    mkdir -p "$HOME"
 
     # From here on this series and all it starts, its hogs included, share its two cores.
     taskset -cp "${cores[2 * k]},${cores[2 * k + 1]:-${cores[2 * k]}}" "$BASHPID" >/dev/null
@@ -75,18 +94,20 @@ run_series() {
 
     local run log start
     for ((run = k + 1; run <= runs; run += series)); do
-        log="$logs/run-$run.log"
-        start=$SECONDS
+        for phase in "${phases[@]}"; do
+            log="${phase_dir[$phase]}/soak/run-$run.log"
+            start=$SECONDS
 
-        if run_sanitized_tests 2 "$folder" >"$log" 2>&1; then
-            echo "run $run of $runs passed ($((SECONDS - start)) s)"
-            continue
-        fi
+            if "${phase_tests[$phase]}" 2 "${phase_dir[$phase]}/soak/$name" >"$log" 2>&1; then
+                echo "run $run of $runs, $phase phase, passed ($((SECONDS - start)) s)"
+                continue
+            fi
 
-        # One write, so that the lines of other series cannot fall inside the report.
-        printf 'run %s of %s FAILED (%s s):\n%s\nlog: %s\n' \
-            "$run" "$runs" "$((SECONDS - start))" "$(failed_tests "$log")" "$log"
-        return 1
+            # One write, so that the lines of other series cannot fall inside the report.
+            printf 'run %s of %s, %s phase, FAILED (%s s):\n%s\nlog: %s\n' \
+                "$run" "$runs" "$phase" "$((SECONDS - start))" "$(failed_tests "$log")" "$log"
+            return 1
+        done
     done
 }
 

@@ -22,10 +22,8 @@ export ZELK_FUZZ_RUNS_state=${ZELK_FUZZ_RUNS_state:-$((2 * fuzz_runs))}
 export ZELK_FUZZ_RUNS_cell_text=${ZELK_FUZZ_RUNS_cell_text:-$((12 * fuzz_runs))}
 
 phase "Debug build and all tests"
-build="$repo_root/build-tests"
-configure "$build" Debug -DZELK_BUILD_TESTS=ON -DZELK_BUILD_BENCHMARKS=ON
-cmake --build "$build" -j "$jobs"
-(cd "$build" && "${display[@]}" ctest --output-on-failure -j "$jobs")
+build_debug_tests
+run_debug_tests "$jobs"
 
 # The real-time tests replace malloc and its kin, which the address sanitizer owns: they
 # run in the Debug build only.

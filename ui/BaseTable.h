@@ -45,7 +45,7 @@ public:
     /** Colours the cell editor for the cursor cell before it opens. */
     virtual void colourCellEditor (juce::TextEditor& editor);
     virtual bool canEditCurrentCell();
-    /** The text the cell editor opens with. */
+    /** The text the cell editor opens with; asked once each time it opens. */
     virtual juce::String getCellEditText();
     /** Stores an edited text into the model; true when it was taken. */
     virtual bool applyCellEditText (const juce::String& text, int column, int row);

@@ -105,15 +105,26 @@ juce::String PatternTable::getEditText (const PatternRow& row, int column) const
 
 juce::String PatternTable::getCellEditText()
 {
+    // The id under the same hold of the song lock as the text: the editor edits the pattern
+    // whose text it shows, though a chain step or a trigger key selects another meanwhile.
     const CurrentPatternRead current (getSettings());
+    editedPatternId = current.pattern.getId();
     const auto* row = current.pattern.getRow (getSource().getCurrentRow());
     return row != nullptr ? getEditText (*row, getSource().getCurrentColumn()) : juce::String();
 }
 
 bool PatternTable::applyCellEditText (const juce::String& text, int column, int row)
 {
-    const CurrentPatternRead current (getSettings());
-    auto* target = current.pattern.getRow (row);
+    auto& settings = getSettings();
+    const AppSettings::SongLock lock (settings);
+    const auto index = settings.song.indexOfPatternWithId (editedPatternId);
+
+    // Deleted, or replaced by a paste, a clear or a restore: nothing is left to store it in.
+    if (index < 0)
+        return true;
+
+    auto& pattern = *settings.song.getPattern (index);
+    auto* target = pattern.getRow (row);
 
     if (target == nullptr)
         return false;
@@ -123,7 +134,7 @@ bool PatternTable::applyCellEditText (const juce::String& text, int column, int 
     if (text == getEditText (*target, column))
         return true;
 
-    const CellChange change (getSettings(), current.pattern);
+    const CellChange change (settings, pattern);
 
     if (target->setValueFromText (text, column))
         return true;
@@ -175,6 +186,31 @@ void PatternTable::resized()
     // The rows first: the base's layout places an open cell editor on the rows as they will be.
     setRowHeight (juce::jmax (1, getHeight() / rowsPerHeight));
     BaseTable::resized();
+}
+
+void PatternTable::closeCellEditorIntoItsPattern()
+{
+    hideCellEditor (true);
+
+    // Refused text keeps the editor open for the user to mend; over another pattern's grid it
+    // would only mislead.
+    hideCellEditor (false);
+}
+
+void PatternTable::followShownPattern()
+{
+    if (! isCellEditorVisible())
+        return;
+
+    bool switched = false;
+
+    {
+        const CurrentPatternRead current (getSettings());
+        switched = current.pattern.getId() != editedPatternId;
+    }
+
+    if (switched)
+        closeCellEditorIntoItsPattern();
 }
 
 //==============================================================================

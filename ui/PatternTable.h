@@ -57,11 +57,12 @@ public:
     /** False only on the offset of a row whose offset comes from the shuffle. */
     bool canEditCurrentCell() override;
     /** The cursor cell's text as the editor edits it: "-" and the values shown as blank open
-        empty. */
+        empty. The pattern it is read from becomes the one the editor edits. */
     juce::String getCellEditText() override;
-    /** Stores the text into the cursor row; false for text the column refuses. Text left as
-        the editor opened it, and a start offset or repeat count typed as the value it already
-        has, are accepted and change nothing. */
+    /** Stores the text into the cursor row of the pattern the editor edits, whichever pattern
+        is current now; false for text the column refuses. Text left as the editor opened it,
+        and a start offset or repeat count typed as the value it already has, are accepted and
+        change nothing; so is any text once that pattern is gone. */
     bool applyCellEditText (const juce::String& text, int column, int row) override;
     /** Digits, "+" and "-" in the note columns; digits alone in the value columns. */
     juce::String getCellEditCharacterRegex (int column, int row) override;
@@ -72,6 +73,15 @@ public:
 
     /** Rows a 17th of the grid's height high, then the base's layout. */
     void resized() override;
+
+    // The cell editor across changes of the shown pattern ------------------------------------
+    /** Closes an open cell editor before the shown pattern changes: its text goes into the
+        pattern it edits, and text that pattern refuses goes as Escape drops it, since the grid
+        is about to show another pattern. */
+    void closeCellEditorIntoItsPattern();
+    /** Closes an open cell editor as above once the grid shows another pattern than the one it
+        edits: a chain step, a trigger key or a host's state restore switched it. */
+    void followShownPattern();
 
     // Commands on the current pattern; a selection is (first column, first row, column span,
     // row span) as BaseTableSource::getSelectionRange gives it. They work on the columns that
@@ -137,6 +147,9 @@ public:
     juce::Array<int> clipboardColumns;
 
 private:
+    /** The id of the pattern the open cell editor edits. */
+    juce::String editedPatternId;
+
     AppSettings& getSettings() const;
     /** The cell's text as the cell editor opens it; the caller holds the song lock. */
     juce::String getEditText (const PatternRow& row, int column) const;

@@ -58,7 +58,7 @@ ArpEngine::ArpEngine (AppSettings& owner, Song& songToPlay, bool offline)
     removalIds.reserve (messageListCapacity);
     dueNoteOffs.reserve (messageListCapacity);
     endedNotes.reserve (messageListCapacity);
-    heldBackEvents.reserve (messageListCapacity);
+    heldBackEvents.reserve (maxBlockInput + maxBlockEndings);
 
     for (auto& set : savedHeldNotes)
         set.reserve (heldNoteCapacity);
@@ -121,6 +121,8 @@ void ArpEngine::processBlock (const juce::Optional<juce::AudioPlayHead::Position
     if (wasCapturing && ! capturing && runSwitch && wasRunSwitchOn)
         endKeysHeardDuringCapture (events);
 
+    followNotePriority();
+
     const bool runs = decideWhetherToRun (runSwitch, capturing, events);
 
     offlineDelay = (double) song.offlineDelaySteps;
@@ -169,11 +171,14 @@ void ArpEngine::holdBackEmptyBlock (EventList& events)
     // A block without samples has none for an event to go out on, and hosts drop or misplace
     // what comes back in one. Its input waits, and everything the block would have started
     // (the clock's ticks, a stop, the queued output) happens in the next block that has samples.
-    // The list does not grow on the audio thread: input beyond its room is lost.
+    // The list does not grow on the audio thread: it takes what one block's list takes.
+    if (heldBackEvents.empty())
+        heldBackRoom.restart();
+
     for (auto& event : events)
     {
-        if (heldBackEvents.size() >= heldBackEvents.capacity())
-            break;
+        if (! heldBackRoom.admit (event.message))
+            continue;
 
         event.message.setTimeStamp (0.0);
         event.samplePosition = 0;
@@ -188,10 +193,17 @@ void ArpEngine::takeHeldBackEvents (EventList& events)
     if (heldBackEvents.empty())
         return;
 
-    // The waiting input goes first; the block's own input beyond the share for input is dropped.
-    if (events.size() + heldBackEvents.size() > maxBlockInput)
-        events.resize (maxBlockInput - heldBackEvents.size());
+    // The waiting input goes first; the block's own input follows as far as one block's list
+    // takes input, so that it never grows on the audio thread.
+    BlockInputRoom room;
+    room.restart();
 
+    for (const auto& event : heldBackEvents)
+        room.admit (event.message);
+
+    events.erase (std::remove_if (events.begin(), events.end(),
+                                  [&room] (const MidiMessageEx& e) { return ! room.admit (e.message); }),
+                  events.end());
     events.insert (events.begin(), heldBackEvents.begin(), heldBackEvents.end());
     heldBackEvents.clear();
 }
@@ -400,6 +412,11 @@ void ArpEngine::stopSoundingNotes (EventList& events)
         uiSync.postEvent ({ UiNoteEvent::stepStart, 0.0, -1, false });
         uiSync.raise (UiSync::heldNotesChanged);
     }
+}
+
+void ArpEngine::applyInputEarly (const QuantisedNote& release)
+{
+    applyQuantisedEntry (release);
 }
 
 void ArpEngine::beforeQuantiseInput (EventList&)

@@ -151,8 +151,19 @@ private:
     std::vector<ArpHeldNote> heldNoteSnapshot;
     std::vector<int> savedSetCopy;
 
+    /** Puts the held notes in the order of the note priority that now applies, when that is not
+        the one they were put in order by: a host parameter, a chain, a trigger key, the editor
+        or a restored song may change it at any moment. */
+    void followNotePriority();
+    /** A new note's press order: after every note of the list. */
+    static int getNextPressOrder (const std::vector<ArpHeldNote>& held) noexcept;
+    /** The note priority that the held-note list was last put in order by; 0 for none yet. */
+    int orderedByPriority = 0;
+
     // Tick processing and note generation: reserved lists, so that a tick never allocates.
     void changeToPattern (int index);
+    /** The row that starts at localStep, or nullptr beyond the pattern's steps. */
+    static const PatternRow* findPlayedRow (const Pattern& pattern, int localStep) noexcept;
     /** Swaps the current pattern with the one offset places away, when there is one there. */
     void moveCurrentPatternBy (int offset);
     void applyQuantisedInput (int step);
@@ -232,6 +243,7 @@ protected:
     void afterQuantiseInput (EventList& events) override;
     void processTick (int step, int hundredth, int sampleOffset, EventList& events) override;
     void quantisedNotesAdded (int, int) override {}
+    void applyInputEarly (const QuantisedNote& release) override;
     juce::int64 getNextTickToProcess (juce::int64 tick) override;
 
 private:
@@ -261,6 +273,7 @@ private:
     int nextNoteSlot = -1;
     /** The input of blocks without samples, waiting for the next block that has some. */
     EventList heldBackEvents;
+    BlockInputRoom heldBackRoom;
     AppSettings* appSettings;
     Song* playedSong;
     std::atomic<int> currentPatternIndex { -1 };

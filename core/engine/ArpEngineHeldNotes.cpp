@@ -5,6 +5,7 @@
 #include "core/engine/ArpEngine.h"
 #include "core/plugin/AppSettings.h"
 #include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -198,13 +199,15 @@ void ArpEngine::addHeldNote (int note)
     if (isMidiNote (note))
     {
         ArpHeldNote entry (*appSettings, note);
-        entry.pressOrder = (int) heldNotes.size();
+        entry.pressOrder = getNextPressOrder (heldNoteSnapshot);
         placeNewEntry (heldNotes, entry, getCurrentPattern()->getNotePriority());
         allLatched = false;
     }
 
+    orderedByPriority = getListOrderPriority();
+
     if (heldNotes.size() > 1)
-        sortHeldNotes (heldNotes, getListOrderPriority());
+        sortHeldNotes (heldNotes, orderedByPriority);
 
     if (holdMode || allLatched)
         latchHeldNotes();
@@ -213,6 +216,37 @@ void ArpEngine::addHeldNote (int note)
 
     // A note moved to the front can leave an empty entry last.
     trimEmptyHeldSlots();
+}
+
+int ArpEngine::getNextPressOrder (const std::vector<ArpHeldNote>& held) noexcept
+{
+    // Counted from the notes held, latched ones included, so that the order survives releases,
+    // other priorities and whatever order the list is in, and starts afresh once nothing is held.
+    auto latest = -1;
+
+    for (const auto& entry : held)
+        if (! entry.isEmpty())
+            latest = std::max (latest, entry.pressOrder);
+
+    return latest < INT_MAX ? latest + 1 : latest;
+}
+
+void ArpEngine::followNotePriority()
+{
+    if (getCurrentPattern() == nullptr)
+        return;
+
+    const auto priority = getListOrderPriority();
+
+    if (priority == orderedByPriority)
+        return;
+
+    // Before the first order there is nothing to put right: the list was filled as it stands.
+    const auto reorder = orderedByPriority != 0 && heldNotes.size() > 1;
+    orderedByPriority = priority;
+
+    if (reorder)
+        addHeldNote (-1);
 }
 
 void ArpEngine::keepLatchedSlotPositions (const std::vector<ArpHeldNote>& snapshot)
@@ -261,12 +295,7 @@ void ArpEngine::releaseHeldNote (int note)
         const auto released = (size_t) findNote (heldNotes, note);
 
         if (getCurrentPattern()->getMoveLeftWhenNoteReleased())
-        {
             heldNotes.erase (heldNotes.begin() + (std::ptrdiff_t) released);
-
-            for (auto i = released; i < heldNotes.size(); ++i)
-                --heldNotes[i].pressOrder;
-        }
         else
         {
             heldNotes[released].note = -1;

@@ -89,7 +89,10 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
 
     auto localStep = step + stepOffset;
 
-    if (localStep >= getPlayedSteps (*getCurrentPattern()))
+    // The pattern moves on where a step starts. Steps cut to the playing row or below it while
+    // that row plays let it play its step out, and the next step starts the next pattern at its
+    // row 0: moving on at once would start it mid-step, where its first row does not start.
+    if (hundredth == 0 && localStep >= getPlayedSteps (*getCurrentPattern()))
     {
         stepOffset = -step;
         localStep = 0;
@@ -106,7 +109,7 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     }
 
     const auto& pattern = *getCurrentPattern();
-    const auto* row = pattern.getRow (localStep);
+    const auto* row = findPlayedRow (pattern, localStep);
     const auto rowStartsNow = row != nullptr && hundredth == row->getEffectiveStartOffset (localStep);
 
     // The player's input takes effect where the row starts, just before its notes are made.
@@ -114,6 +117,8 @@ void ArpEngine::processTick (int step, int hundredth, int sampleOffset, EventLis
     {
         if (live)
             appSettings->uiSync.postStepStart (localStep, sampleOffset);
+
+        followNotePriority();
 
         // The only place in a tick where the held notes change.
         fillHeldNoteNumbers (heldNotesAtTickStart, false);
@@ -144,12 +149,12 @@ juce::int64 ArpEngine::getNextTickToProcess (juce::int64 tick)
 
     const auto localStep = step + stepOffset;
 
-    if (localStep < 0 || localStep >= getPlayedSteps (*pattern))
+    if (localStep < 0)
         return tick;
 
     auto next = (step + 1) * 100;
 
-    if (const auto* row = pattern->getRow ((int) localStep))
+    if (const auto* row = findPlayedRow (*pattern, (int) localStep))
     {
         const auto rowStart = step * 100 + row->getEffectiveStartOffset ((int) localStep);
 
@@ -158,6 +163,12 @@ juce::int64 ArpEngine::getNextTickToProcess (juce::int64 tick)
     }
 
     return std::min ({ next, scheduledMessages.getNextNoteOffTick (tick), scheduledMessages.getNextNoteOnTick (tick) });
+}
+
+const PatternRow* ArpEngine::findPlayedRow (const Pattern& pattern, int localStep) noexcept
+{
+    // A row at or past the end plays no more: the steps were cut below it while it played.
+    return localStep < getPlayedSteps (pattern) ? pattern.getRow (localStep) : nullptr;
 }
 
 void ArpEngine::applyQuantisedInput (int step)

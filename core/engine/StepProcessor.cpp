@@ -73,13 +73,14 @@ namespace
         return MidiMessageEx::isPedalDown (candidate) && MidiMessageEx::isPedalUp (ending);
     }
 
-    // Two note-ons of one note, or two pedal downs; the channel never matters.
+    // Two messages of one key: note messages of one note, or two pedal messages; the channel
+    // never matters.
     bool isSameKey (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept
     {
-        if (MidiMessageEx::isNoteOn (a))
-            return MidiMessageEx::isNoteOn (b) && a.getNoteNumber() == b.getNoteNumber();
+        if (MidiMessageEx::isNoteMessage (a))
+            return MidiMessageEx::isNoteMessage (b) && a.getNoteNumber() == b.getNoteNumber();
 
-        return MidiMessageEx::isPedalDown (a) && MidiMessageEx::isPedalDown (b);
+        return MidiMessageEx::isPedal (a) && MidiMessageEx::isPedal (b);
     }
 
     template <typename Predicate>
@@ -97,6 +98,42 @@ namespace
     }
 }
 
+//==============================================================================================
+void BlockInputRoom::restart() noexcept
+{
+    taken = 0;
+    endingsTaken.reset();
+}
+
+bool BlockInputRoom::admit (const juce::MidiMessage& message) noexcept
+{
+    if (taken < maxBlockInput)
+    {
+        ++taken;
+        return true;
+    }
+
+    // Beyond the share, each kind of ending once: a note's release, the pedal up, all notes off.
+    size_t ending;
+
+    if (MidiMessageEx::isRelease (message))
+        ending = (size_t) (message.getNoteNumber() & 0x7f);
+    else if (MidiMessageEx::isPedalUp (message))
+        ending = 128;
+    else if (message.isAllNotesOff())
+        ending = 129;
+    else
+        return false;
+
+    if (endingsTaken[ending])
+        return false;
+
+    endingsTaken.set (ending);
+    ++taken;
+    return true;
+}
+
+//==============================================================================================
 StepProcessor::StepProcessor()
 {
     quantisedNotes.reserve (listCapacity);
@@ -123,7 +160,15 @@ void StepProcessor::processSteps (const juce::Optional<juce::AudioPlayHead::Posi
     {
         blockCounter = 0;
         const auto sixteenth = samplesPerStep * speed;
-        samplePosition = -truncateToInt64 (std::ceil (getStartWait() * sixteenth));
+        const auto wait = getStartWait();
+        samplePosition = -truncateToInt64 (std::ceil (wait.sixteenths * sixteenth));
+
+        // A wait that ends on no point of the host's timeline (start quantise off, or the offline
+        // delay of a stopped host) counts from the key that starts the phrase, not from the
+        // block it falls in: otherwise step 0 would move with the host's block size, ahead of
+        // the key or, in a long block, so far that the key's own step is missed.
+        if (! wait.endsOnHostTimeline)
+            samplePosition -= findStartingInput (events);
     }
     else if (blockCounter < INT_MAX)
     {
@@ -192,9 +237,9 @@ bool StepProcessor::setTempo (double bpm, double speed, int sampleRate) noexcept
     return true;
 }
 
-double StepProcessor::getStartWait() const noexcept
+StepProcessor::StartWait StepProcessor::getStartWait() const noexcept
 {
-    auto wait = offlineDelay / 100.0;
+    StartWait wait { offlineDelay / 100.0, false };
 
     if (position.hasValue() && position->getIsPlaying())
         if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq * 4.0))
@@ -202,39 +247,65 @@ double StepProcessor::getStartWait() const noexcept
 
     // A negative or unreadable wait would start the clock after step 0, so the restart at
     // tick (0, 0) would never come.
-    return wait > 0.0 ? wait : 0.0;
+    if (! (wait.sixteenths > 0.0))
+        wait.sixteenths = 0.0;
+
+    return wait;
 }
 
-double StepProcessor::getHostStartWait (double hostSixteenths) const noexcept
+StepProcessor::StartWait StepProcessor::getHostStartWait (double hostSixteenths) const noexcept
 {
     switch (startPos)
     {
-        case 1:   return std::ceil (hostSixteenths) - hostSixteenths;
-        case 2:   return waitToMultiple (hostSixteenths, 4.0);
-        case 3:   return waitToMultiple (hostSixteenths, 8.0);
-        case 4:   return waitToMultiple (hostSixteenths, 16.0);
+        case 1:   return { std::ceil (hostSixteenths) - hostSixteenths, true };
+        case 2:   return { waitToMultiple (hostSixteenths, 4.0), true };
+        case 3:   return { waitToMultiple (hostSixteenths, 8.0), true };
+        case 4:   return { waitToMultiple (hostSixteenths, 16.0), true };
         case -1:  return getLoopStartWait (hostSixteenths);
-        default:  return 0.0;
+        default:  return {};
     }
 }
 
-double StepProcessor::getLoopStartWait (double hostSixteenths) const noexcept
+StepProcessor::StartWait StepProcessor::getLoopStartWait (double hostSixteenths) const noexcept
 {
     const auto loop = position->getLoopPoints();
 
     if (! position->getIsLooping() || ! loop.hasValue())
-        return 0.0;
+        return {};
 
     const auto loopStart = loop->ppqStart * 4.0;
     const auto loopEnd = loop->ppqEnd * 4.0;
 
     if (! (std::isfinite (loopStart) && std::isfinite (loopEnd)))
-        return 0.0;
+        return {};
 
     if (loopStart >= hostSixteenths)
-        return loopStart - hostSixteenths;
+        return { loopStart - hostSixteenths, true };
 
-    return loopEnd >= hostSixteenths ? loopEnd - hostSixteenths : 0.0;
+    if (loopEnd >= hostSixteenths)
+        return { loopEnd - hostSixteenths, true };
+
+    return {};
+}
+
+int StepProcessor::findStartingInput (const EventList& events) const noexcept
+{
+    for (const auto& event : events)
+    {
+        const auto& m = event.message;
+
+        if (! event.passThrough && (MidiMessageEx::isNoteOn (m) || (sustainRunArp && MidiMessageEx::isPedalDown (m))))
+            return getInputSample (event);
+    }
+
+    return 0;
+}
+
+int StepProcessor::getInputSample (const MidiMessageEx& event) const noexcept
+{
+    // A time stamp outside the block is taken at the block's nearest sample.
+    const auto stamp = event.message.getTimeStamp();
+    return std::isnan (stamp) ? 0 : (int) juce::jlimit (0.0, (double) juce::jmax (0, numSamples - 1), std::trunc (stamp));
 }
 
 void StepProcessor::placeBlock (int sampleRate) noexcept
@@ -379,56 +450,74 @@ void StepProcessor::quantiseInputNotes (EventList& events)
             continue;
 
         const auto oldCount = (int) quantisedNotes.size();
-        makeRoomFor (m);
+
+        if (! makeRoomFor (m))
+            continue;
+
         quantisedNotes.push_back (quantise (event));
         quantisedNotesAdded (oldCount, (int) quantisedNotes.size());
     }
 }
 
-void StepProcessor::makeRoomFor (const juce::MidiMessage& input)
+bool StepProcessor::makeRoomFor (const juce::MidiMessage& input)
 {
-    // Pads and controllers that send note-ons only would grow the list with every hit: a
-    // note-on for a note whose earlier note-on still waits for its release takes that entry's
-    // place (the note is held either way, and the new hit still counts at its own step), and so
-    // does a pedal down for a waiting pedal down. A full list lets its oldest entry go.
-    if (isNoteOnOrPedalDown (input))
+    // Each key takes turns between a waiting press and a release, so a flood of input (a host's
+    // panic of note-offs on every channel, pads that send note-ons only) leaves about one entry a
+    // key. A press of a key whose earlier press still waits for its release takes that entry's
+    // place (the note is held either way, and the new hit still counts at its own step); a
+    // release of a key already let go adds nothing, since the earlier release lets it go first.
+    if (const auto latest = findLatestEntryOfKey (input); latest >= 0)
     {
-        const auto waiting = findWaitingEntry (input);
+        const auto& waiting = quantisedNotes[(size_t) latest].message.message;
 
-        if (waiting >= 0)
+        if (isReleaseOrPedalUp (input) && isReleaseOrPedalUp (waiting))
+            return false;
+
+        if (isNoteOnOrPedalDown (input) && isNoteOnOrPedalDown (waiting))
         {
-            quantisedNotes.erase (quantisedNotes.begin() + waiting);
-            return;
+            quantisedNotes.erase (quantisedNotes.begin() + latest);
+            return true;
         }
     }
 
+    // Only quick presses and releases of the same keys fill the list. Letting an entry go would
+    // keep a released note held, or drop a key, for good; the oldest release takes effect now
+    // instead, a little before its step, with the presses it ends.
     if (quantisedNotes.size() >= listCapacity)
-        quantisedNotes.erase (quantisedNotes.begin());
+        applyOldestReleaseEarly();
+
+    // A full list always holds a release: it keeps at most one waiting press a key, and every
+    // other press has its release after it. Should it hold none, the input is dropped rather
+    // than let the list grow on the audio thread.
+    return quantisedNotes.size() < listCapacity;
 }
 
-int StepProcessor::findWaitingEntry (const juce::MidiMessage& noteOnOrPedalDown) const noexcept
+void StepProcessor::applyOldestReleaseEarly()
+{
+    for (size_t i = 0; i < quantisedNotes.size(); ++i)
+    {
+        if (isReleaseOrPedalUp (quantisedNotes[i].message.message))
+        {
+            applyInputEarly (quantisedNotes[i]);
+            i -= (size_t) removeEntriesEndedBy (i);
+            quantisedNotes.erase (quantisedNotes.begin() + (std::ptrdiff_t) i);
+            return;
+        }
+    }
+}
+
+int StepProcessor::findLatestEntryOfKey (const juce::MidiMessage& input) const noexcept
 {
     for (auto i = (int) quantisedNotes.size(); --i >= 0;)
-    {
-        const auto& m = quantisedNotes[(size_t) i].message.message;
-
-        if (isEndedBy (noteOnOrPedalDown, m))
-            return -1;
-
-        if (isNoteOnOrPedalDown (m) && isSameKey (m, noteOnOrPedalDown))
+        if (isSameKey (quantisedNotes[(size_t) i].message.message, input))
             return i;
-    }
 
     return -1;
 }
 
 QuantisedNote StepProcessor::quantise (const MidiMessageEx& event) const noexcept
 {
-    // A time stamp outside the block is taken at the block's nearest sample.
-    const auto stamp = event.message.getTimeStamp();
-    const auto sample = std::isnan (stamp) ? 0.0
-                                           : juce::jlimit (0.0, (double) juce::jmax (0, numSamples - 1), std::trunc (stamp));
-    const auto exactStep = sample / samplesPerStep + blockStartStep;
+    const auto exactStep = getInputSample (event) / samplesPerStep + blockStartStep;
 
     QuantisedNote entry (getQuantisedStep (exactStep), event);
     entry.actualStep = truncateToInt (exactStep);

@@ -10,17 +10,37 @@
 
     It never holds more than maxBlockEvents events, so a list with that much room reserved (the
     processor's) never grows on the audio thread: a block's input takes at most maxBlockInput of
-    it (more input in one block is dropped), and the engine adds its own messages only while
-    there is room (see hasRoom), by rules that leave no note sounding. */
+    it and, beyond that share, only what lets go of notes (see BlockInputRoom; other input beyond
+    it is dropped), and the engine adds its own messages only while there is room (see hasRoom),
+    by rules that leave no note sounding. */
 using EventList = std::vector<MidiMessageEx>;
 
 constexpr size_t maxBlockInput = 4096;
-constexpr size_t maxBlockEvents = 2 * maxBlockInput;
+/** Room beyond the input's share: one release for each note, one pedal up, one all-notes-off. */
+constexpr size_t maxBlockEndings = 128 + 2;
+constexpr size_t maxBlockEvents = 2 * maxBlockInput + maxBlockEndings;
 
 inline bool hasRoom (const EventList& events, size_t count = 1) noexcept
 {
     return events.size() + count <= maxBlockEvents;
 }
+
+/** Decides which input a block's event list takes: everything up to maxBlockInput events and,
+    beyond that, only the first release of each note (a note-off, or a note-on of velocity 0, on
+    any channel), the first pedal up and the first all-notes-off. However much a block brings,
+    every key let go at the input thus reaches the arpeggiator, within a bounded room. */
+class BlockInputRoom
+{
+public:
+    /** Starts a new list. */
+    void restart() noexcept;
+    /** Whether the list takes the message; counts it when it does. */
+    bool admit (const juce::MidiMessage& message) noexcept;
+
+private:
+    size_t taken = 0;
+    std::bitset<maxBlockEndings> endingsTaken;
+};
 
 /** The arpeggiator's time base and the base class of ArpEngine.
 
@@ -71,8 +91,10 @@ public:
     /** Rounds the block's note messages (and, while sustainRunArp is set, its pedal messages)
         to steps and appends them to quantisedNotes; a release is skipped while nothing is
         pending, and so is whatever is marked pass-through, which the engine sends the host.
-        The list stays within its reserved room: a note-on (or pedal down) replaces a waiting
-        one of its key, and a full list lets its oldest entry go. */
+        The list stays within its reserved room and loses no release: a note-on (or pedal down)
+        replaces a waiting one of its key, a release of a key already let go adds nothing, and a
+        full list makes room by letting its oldest release take effect at once (see
+        applyInputEarly). */
     void quantiseInputNotes (EventList& events);
 
     /** Removes the step's releases and pedal ups, each with the note-ons of its note (or the
@@ -133,6 +155,10 @@ protected:
     virtual void afterQuantiseInput (EventList&) {}
     virtual void processTick (int /*step*/, int /*hundredth*/, int /*sampleOffset*/, EventList&) {}
     virtual void quantisedNotesAdded (int /*oldCount*/, int /*newCount*/) {}
+    /** A release (or pedal up) that takes effect before its step, because the list needs its
+        room: it is still in the list, and the clock then removes it with what it ends, as the
+        pruning of its step would. */
+    virtual void applyInputEarly (const QuantisedNote& /*release*/) {}
 
     /** The first tick from `tick` on (ticks counted in hundredths from step 0) that processTick()
         must see. A subclass that knows which ticks can do nothing lets the clock pass over them
@@ -140,11 +166,25 @@ protected:
     virtual juce::int64 getNextTickToProcess (juce::int64 tick)    { return tick; }
 
 private:
+    /** The wait for step 0, in sixteenth notes of the host timeline; whether it ends on a point
+        of that timeline (a start-quantise multiple, a loop point) or counts from the key that
+        starts the phrase. */
+    struct StartWait
+    {
+        double sixteenths = 0.0;
+        bool endsOnHostTimeline = false;
+    };
+
     double chooseBpm (double songBpm, bool useHostTempo) const noexcept;
     bool setTempo (double bpm, double speed, int sampleRate) noexcept;
-    double getStartWait() const noexcept;
-    double getHostStartWait (double hostSixteenths) const noexcept;
-    double getLoopStartWait (double hostSixteenths) const noexcept;
+    StartWait getStartWait() const noexcept;
+    StartWait getHostStartWait (double hostSixteenths) const noexcept;
+    StartWait getLoopStartWait (double hostSixteenths) const noexcept;
+    /** The sample of the block's first input that starts the arpeggiator (a note-on, or a pedal
+        down while the pedal runs it); 0 when it starts without any. */
+    int findStartingInput (const EventList& events) const noexcept;
+    /** The sample in the block at which an input event arrived. */
+    int getInputSample (const MidiMessageEx& event) const noexcept;
     void placeBlock (int sampleRate) noexcept;
     static bool hasClockInput (const EventList& events, bool pedalRunsArp) noexcept;
     void processTicks (EventList& events);
@@ -157,9 +197,11 @@ private:
     int getQuantisedStep (double exactStep) const noexcept;
     QuantisedNote quantise (const MidiMessageEx& event) const noexcept;
     int removeEntriesEndedBy (size_t endIndex);
-    void makeRoomFor (const juce::MidiMessage& input);
-    /** The latest note-on of the key (or pedal down) that no release (or pedal up) follows; -1. */
-    int findWaitingEntry (const juce::MidiMessage& noteOnOrPedalDown) const noexcept;
+    /** Whether the input needs an entry of its own; makes room for it when it does. */
+    bool makeRoomFor (const juce::MidiMessage& input);
+    void applyOldestReleaseEarly();
+    /** The latest entry of the input's key (its note, or the pedal), whatever it is; -1. */
+    int findLatestEntryOfKey (const juce::MidiMessage& input) const noexcept;
 
     mutable QuantisedNoteRefs noteOnsForStep, releasesForStep, allNoteOns;
 

@@ -474,9 +474,11 @@ void Song::copyValuesFrom (const Song& source)
 }
 
 //==============================================================================
-// The history is one linear list of every recorded state. While redoPending is set the
-// current pattern equals the snapshot at undoIndex (an undo or redo restored it); otherwise
-// undoIndex is the snapshot taken before the latest edit.
+// The history is one linear list of every recorded state. While redoPending is set the pattern
+// that the latest undo or redo restored equals the snapshot at undoIndex (another pattern may be
+// current meanwhile); otherwise undoIndex is the snapshot taken before the latest edit. Redo
+// restores the snapshot after undoIndex, so an undo leaves the state it replaces right after
+// the snapshot it restores.
 
 void Song::expectSongLock (const char* what) const noexcept
 {
@@ -535,16 +537,24 @@ void Song::undo()
     // The pattern current when the command began: the audio thread may select another meanwhile
     // (a chain, a trigger), and the command acts on this one throughout.
     auto& current = *settings->engine.getCurrentPattern();
-
-    if (! redoPending && undoIndex >= 0 && undoIndex == undoHistory.size() - 1)
-        pushUndoSnapshot (current, false);   // the present state, for redo
-
-    const auto target = redoPending ? undoIndex - 1 : undoIndex;
+    auto target = redoPending ? undoIndex - 1 : undoIndex;
 
     if (! isSnapshotOf (current, target))
         return;
 
-    restoreSnapshot (current, target);
+    // Made before the history changes, which may let go of the snapshot restored.
+    auto restored = copyForRestore (current, target);
+
+    // The present state goes where redo looks for it, unless it is there already (this pattern's
+    // latest undo or redo left it there). Otherwise an undo tried on another pattern, or a
+    // pattern switched between two undos, leaves another pattern's snapshot there, and the
+    // present state would be lost.
+    auto present = std::make_unique<Pattern> (current);
+
+    if (! holdsState (target + 1, *present))
+        target = insertUndoSnapshot (target, std::move (present));
+
+    putInPlace (current, std::move (restored));
     undoIndex = target;
     redoPending = true;
 }
@@ -559,7 +569,7 @@ void Song::redo()
     if (! redoPending || ! isSnapshotOf (current, target))
         return;
 
-    restoreSnapshot (current, target);
+    putInPlace (current, copyForRestore (current, target));
     undoIndex = target;
 }
 
@@ -569,12 +579,36 @@ bool Song::isSnapshotOf (const Pattern& pattern, int position) const
         && undoHistory.getUnchecked (position)->getId() == pattern.getId();
 }
 
-void Song::restoreSnapshot (Pattern& current, int position)
+bool Song::holdsState (int position, const Pattern& snapshot) const
+{
+    // The document holds every value that a snapshot restores.
+    return isSnapshotOf (snapshot, position)
+        && undoHistory.getUnchecked (position)->createXml()->isEquivalentTo (snapshot.createXml().get(), false);
+}
+
+int Song::insertUndoSnapshot (int position, std::unique_ptr<Pattern> snapshot)
+{
+    if (undoHistory.size() >= maxUndoSnapshots)
+    {
+        undoRoom.reset (undoHistory.removeAndReturn (0));
+        --position;
+    }
+
+    undoHistory.insert (position + 1, snapshot.release());
+    return position;
+}
+
+std::unique_ptr<Pattern> Song::copyForRestore (const Pattern& current, int position) const
 {
     auto restored = std::make_unique<Pattern> (*undoHistory.getUnchecked (position));
 
     // A copy is never chained; the restored pattern keeps the place it has now.
     restored->setChainAfterPrevious (current.isChainedAfterPrevious());
+    return restored;
+}
+
+void Song::putInPlace (Pattern& current, std::unique_ptr<Pattern> restored)
+{
     const auto index = patterns.indexOf (&current);
     std::unique_ptr<Pattern> replaced;
     const AppSettings::ModelLock lock (*settings);

@@ -156,8 +156,10 @@ public:
         with the song lock held. */
     void pushUndoSnapshot (const Pattern& pattern, bool setIndex);
     /** Restores the current pattern to the state before the latest edit not yet undone; nothing
-        when that snapshot belongs to another pattern. Call with the song lock held: the restored
-        copy is made under it, and the engine lock is taken to swap it in. */
+        when that snapshot belongs to another pattern. The state it replaces is recorded right
+        after the snapshot restored, where redo finds it, unless it is there already, so an undone
+        state can always be redone. Call with the song lock held: the copies are made under it,
+        and the engine lock is taken to swap the restored one in. */
     void undo();
     /** Restores the state that the latest undo replaced, as undo does. */
     void redo();
@@ -243,8 +245,15 @@ private:
     void selectFirstPattern();
     /** True when the history has a snapshot at the position and it is of the pattern. */
     bool isSnapshotOf (const Pattern& pattern, int position) const;
-    /** Puts a copy of the snapshot in the place of the pattern. */
-    void restoreSnapshot (Pattern& current, int position);
+    /** True when the snapshot at the position holds what the snapshot given holds. */
+    bool holdsState (int position, const Pattern& snapshot) const;
+    /** Puts the snapshot right after the position, letting go of the oldest of a full history
+        first; returns where the snapshot at the position is then (-1 when it was the oldest). */
+    int insertUndoSnapshot (int position, std::unique_ptr<Pattern> snapshot);
+    /** A copy of the snapshot to put in the place of the current pattern. */
+    std::unique_ptr<Pattern> copyForRestore (const Pattern& current, int position) const;
+    /** Puts the restored copy in the place of the current pattern. */
+    void putInPlace (Pattern& current, std::unique_ptr<Pattern> restored);
     /** Debug builds: the undo history of the live song is the song lock's. */
     void expectSongLock (const char* what) const noexcept;
 

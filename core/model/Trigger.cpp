@@ -193,7 +193,9 @@ void Trigger::clearHeldNotes()
 {
     expectSongAndEngineLocks ("Trigger::clearHeldNotes");
 
-    heldNotes.clear();
+    // Emptied, not freed: a later paste under the engine lock fills the room made when the
+    // trigger was.
+    heldNotes.clearQuick();
 }
 
 bool Trigger::canTransposeHeldNotes (int delta) const

@@ -225,6 +225,7 @@ void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
     auto heldBackKnown = false;
 
     blockEvents.clear();
+    inputRoom.restart();
 
     for (const auto metadata : midi)
     {
@@ -246,8 +247,9 @@ void ZelkAudioProcessor::collectInputEvents (const juce::MidiBuffer& midi)
                 continue;
         }
 
-        // Input beyond the list's share for it is dropped; the pressed keys above still follow it.
-        if (blockEvents.size() < maxBlockInput)
+        // Input beyond the list's share for it is dropped, but for the keys it lets go of; the
+        // pressed keys above still follow all of it.
+        if (inputRoom.admit (message))
             blockEvents.emplace_back (message);
     }
 }

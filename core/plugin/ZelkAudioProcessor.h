@@ -65,6 +65,7 @@ private:
 
     AppSettings appSettings;
     EventList blockEvents;
+    BlockInputRoom inputRoom;
     BlockMidiWriter outputWriter;
     std::unique_ptr<PushRegister> pushes;
 

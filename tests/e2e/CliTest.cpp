@@ -28,8 +28,19 @@ namespace
 
         CliResult result;
         result.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        result.exitCode = (int) process.getExitCode();
+
+        // A process that is still running reads as having ended with 0: only a finished one
+        // gives its code.
+        if (process.waitForProcessToFinish (60000))
+        {
+            result.exitCode = (int) process.getExitCode();
+        }
+        else
+        {
+            process.kill();
+            result.output << "\n(the host had not ended 60 s after it closed its output)";
+        }
+
         return result;
     }
 
@@ -101,16 +112,24 @@ namespace
     struct DemoCase
     {
         double bpm;
+        int sampleRate;
         int blockSize;
+        /** Two bars with the chord held to the render's end, where a note sounds, instead of
+            let go of a beat before it. */
+        bool heldToTheEnd = false;
     };
 
-    void PrintTo (const DemoCase& c, std::ostream* os)    { *os << c.bpm << " bpm, blocks of " << c.blockSize; }
+    void PrintTo (const DemoCase& c, std::ostream* os)
+    {
+        *os << c.bpm << " bpm at " << c.sampleRate << " Hz, blocks of " << c.blockSize << (c.heldToTheEnd ? ", held to the end" : "");
+    }
 
     class DemoMidiFile : public testing::TestWithParam<DemoCase> {};
 
     struct PrintedEvent
     {
         juce::int64 sample;
+        juce::String position;
         juce::String message;   // its words, one space apart
     };
 
@@ -138,12 +157,24 @@ namespace
             if (words.size() > 4 && words[2] == "s" && words[0].containsOnly ("0123456789"))
             {
                 const auto sample = words[0].getLargeIntValue();
+                const auto position = words[3];
                 words.removeRange (0, 4);
-                events.push_back ({ sample, words.joinIntoString (" ") });
+                events.push_back ({ sample, position, words.joinIntoString (" ") });
             }
         }
 
         return events;
+    }
+
+    /** A tick of a 4/4 file of 480 ticks a quarter note as bar:beat:sixteenth, counted from 1,
+        the sixteenth with two decimals. */
+    juce::String positionOfTick (double tick)
+    {
+        const auto sixteenths = tick / 120.0;
+        const auto bar = (int) std::floor (sixteenths / 16.0);
+        const auto inBar = sixteenths - bar * 16.0;
+        const auto beat = (int) std::floor (inBar / 4.0);
+        return juce::String (bar + 1) + ":" + juce::String (beat + 1) + ":" + juce::String (inBar - beat * 4.0 + 1.0, 2);
     }
 
     /** The first note-off that comes before a note-on of its note, or the first note left
@@ -173,15 +204,24 @@ namespace
     }
 }
 
-// The main command's render, as the README gives it, at two tempos and two block sizes: the file
-// holds what the render printed, each event on the tick of its sample.
+// The main command's render, as the README gives it, at several tempos, rates and block sizes,
+// the chord let go of a beat before the end or held to it: the file holds what the render
+// printed, each event on the tick of its sample and printed at the position of that tick, and
+// every note ends.
 TEST_P (DemoMidiFile, holdsThePrintedEventsOnTheTicksOfTheirSamples)
 {
     const auto& c = GetParam();
     const juce::TemporaryFile midi (".mid");
-    const auto result = runHost ({ "render", bundlePath, "--song", ZELK_DEMO_SONG, "--bpm", juce::String (c.bpm),
-                                   "--rate", "48000", "--block", juce::String (c.blockSize), "--bars", "2.25",
-                                   "--hold-bars", "2", "--notes", "60,64,67", "--midi", midi.getFile().getFullPathName() });
+    std::vector<juce::String> arguments { "render", bundlePath, "--song", ZELK_DEMO_SONG, "--bpm", juce::String (c.bpm),
+                                          "--rate", juce::String (c.sampleRate), "--block", juce::String (c.blockSize),
+                                          "--notes", "60,64,67", "--midi", midi.getFile().getFullPathName() };
+
+    if (c.heldToTheEnd)
+        arguments.insert (arguments.end(), { "--bars", "2" });
+    else
+        arguments.insert (arguments.end(), { "--bars", "2.25", "--hold-bars", "2" });
+
+    const auto result = runHost (arguments);
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     // Every event line, as many as the summary counts, and notes among them.
@@ -207,13 +247,15 @@ TEST_P (DemoMidiFile, holdsThePrintedEventsOnTheTicksOfTheirSamples)
 
     for (size_t i = 0; i < printed.size(); ++i)
     {
-        const auto tick = std::round ((double) printed[i].sample / 48000.0 * c.bpm / 60.0 * 480.0);
+        const auto tick = std::round ((double) printed[i].sample / c.sampleRate * c.bpm / 60.0 * 480.0);
         const auto message = wordsOf (EventFormatter::describeMessage (*written[i]));
+        const auto position = positionOfTick (written[i]->getTimeStamp());
 
-        if (written[i]->getTimeStamp() != tick || message != printed[i].message)
+        if (written[i]->getTimeStamp() != tick || message != printed[i].message || position != printed[i].position)
             mismatches.add ("event " + juce::String ((int) i) + ": printed " + printed[i].message + " at sample "
-                            + juce::String (printed[i].sample) + " (tick " + juce::String (tick) + "), written "
-                            + message + " at tick " + juce::String (written[i]->getTimeStamp()));
+                            + juce::String (printed[i].sample) + " (tick " + juce::String (tick) + "), position "
+                            + printed[i].position + ", written " + message + " at tick "
+                            + juce::String (written[i]->getTimeStamp()) + ", position " + position);
     }
 
     EXPECT_TRUE (mismatches.isEmpty()) << mismatches.size() << " of " << printed.size() << " events differ, the first:\n"
@@ -222,7 +264,8 @@ TEST_P (DemoMidiFile, holdsThePrintedEventsOnTheTicksOfTheirSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P (TemposAndBlocks, DemoMidiFile, testing::Values (
-    DemoCase { 120.0, 512 }, DemoCase { 120.0, 64 }, DemoCase { 137.0, 512 }, DemoCase { 137.0, 64 }));
+    DemoCase { 120.0, 48000, 512 }, DemoCase { 120.0, 48000, 64 }, DemoCase { 137.0, 48000, 512 }, DemoCase { 137.0, 48000, 64 },
+    DemoCase { 133.0, 44100, 512 }, DemoCase { 120.0, 48000, 512, true }, DemoCase { 133.0, 44100, 64, true }));
 
 TEST (CliFiles, aSongThatIsNotXmlIsRefused)
 {

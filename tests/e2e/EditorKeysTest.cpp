@@ -6,6 +6,7 @@
 #include "zelk-host/EditorWindow.h"
 #include "zelk-host/ScreenCapture.h"
 #include <array>
+#include <thread>
 
 // The editor's keyboard through the real VST3 interface: keys typed on the display's keyboard
 // and clicks of its pointer, delivered by the X server to the window that the editor is embedded
@@ -70,15 +71,23 @@ namespace
         int gate = 100;
     };
 
-    std::optional<StoredRow> storedRow (HostedPlugin& plugin, int rowNumber)
+    /** The stored song, none when the plug-in gave no state that parses. */
+    std::unique_ptr<juce::XmlElement> storedSong (HostedPlugin& plugin)
     {
         const auto state = plugin.getPluginState();
+        return state.has_value() ? juce::parseXML (state->toString()) : nullptr;
+    }
 
-        if (! state.has_value())
-            return std::nullopt;
+    /** A row of the song's pattern at the index, the first unless told. */
+    std::optional<StoredRow> storedRow (HostedPlugin& plugin, int rowNumber, int patternIndex = 0)
+    {
+        const auto song = storedSong (plugin);
+        const juce::XmlElement* pattern = nullptr;
 
-        const auto song = juce::parseXML (state->toString());
-        const auto* pattern = song != nullptr ? song->getChildByName ("pattern") : nullptr;
+        if (song != nullptr)
+            for (const auto* child : song->getChildWithTagNameIterator ("pattern"))
+                if (patternIndex-- == 0)
+                    pattern = child;
 
         if (pattern == nullptr)
             return std::nullopt;
@@ -100,16 +109,16 @@ namespace
         return stored;
     }
 
-    std::array<int, 8> notesOf (HostedPlugin& plugin, int row)
+    std::array<int, 8> notesOf (HostedPlugin& plugin, int row, int patternIndex = 0)
     {
-        const auto stored = storedRow (plugin, row);
+        const auto stored = storedRow (plugin, row, patternIndex);
         return stored.has_value() ? stored->notes : std::array<int, 8> {};
     }
 
     /** The notes of a row once they are as expected, or as they stand at the deadline. */
-    std::array<int, 8> notesWhen (HostedPlugin& plugin, int row, const std::array<int, 8>& expected)
+    std::array<int, 8> notesWhen (HostedPlugin& plugin, int row, const std::array<int, 8>& expected, int patternIndex = 0)
     {
-        return pumpUntilRead ([&] { return notesOf (plugin, row); }, [&] (const auto& notes) { return notes == expected; });
+        return pumpUntilRead ([&] { return notesOf (plugin, row, patternIndex); }, [&] (const auto& notes) { return notes == expected; });
     }
 
     /** The gate of a row once it is as expected, or as it stands at the deadline. */
@@ -153,7 +162,7 @@ namespace
             ASSERT_TRUE (pointer.isAvailable() && keyboard.isAvailable()) << "the display offers no XTest extension";
             writeSettings (focusGridOnMouseOver());
             ZelkPluginTest::SetUp();
-            plugin().setPluginState (songWithAFullFirstRow());
+            plugin().setPluginState (song());
             window = EditorWindow::open (instance(), {});
             ASSERT_NE (window, nullptr);
             ASSERT_EQ (window->getEditor().getWidth(), 730);
@@ -166,6 +175,7 @@ namespace
         }
 
         virtual bool focusGridOnMouseOver() const    { return true; }
+        virtual juce::MemoryBlock song() const        { return songWithAFullFirstRow(); }
 
         void moveTo (juce::Point<int> inEditor)
         {
@@ -179,6 +189,21 @@ namespace
             pointer.press();
             EditorWindow::pump (50);
             pointer.release();
+            EditorWindow::pump (100);
+        }
+
+        /** Two clicks sent at once, so that the X server stamps them a double click apart
+            however long the plug-in then takes over them. */
+        void doubleClick (juce::Point<int> inEditor)
+        {
+            moveTo (inEditor);
+
+            for (int i = 0; i < 2; ++i)
+            {
+                pointer.press();
+                pointer.release();
+            }
+
             EditorWindow::pump (100);
         }
 
@@ -333,3 +358,87 @@ TEST_F (EditorThroughTheHostKeys, tabClosesTheCellEditorAsReturnDoesAndTheGridKe
     EXPECT_EQ (notesWhen (plugin(), 2, four), four);
 }
 
+
+//==============================================================================
+namespace
+{
+    /** Two empty patterns of two steps at the design size, "B" chained after "A": while a chord
+        plays at 120 bpm from the start, A plays the first 12,000 samples at 48 kHz, B the next. */
+    juce::MemoryBlock songWithAChainOfTwo()
+    {
+        return bytesOf ("<zelk-song windowWidth=\"730\" windowHeight=\"530\">"
+                        "<pattern name=\"A\" steps=\"2\"/><pattern name=\"B\" steps=\"2\" chainAfterPreviousPattern=\"1\"/>"
+                        "</zelk-song>");
+    }
+
+    /** How many columns of the image hold a pixel far from the colour of its top left corner:
+        the glyphs typed into a cell editor span several over its background, its caret one or
+        two, and the faint dash of an empty cell none. */
+    int inkColumns (const juce::Image& image)
+    {
+        if (! image.isValid())
+            return 0;
+
+        const auto background = image.getPixelAt (0, 0);
+        const auto far = [&background] (juce::Colour c)
+        {
+            return std::max ({ std::abs (c.getFloatRed() - background.getFloatRed()), std::abs (c.getFloatGreen() - background.getFloatGreen()),
+                               std::abs (c.getFloatBlue() - background.getFloatBlue()) }) > 0.3f;
+        };
+
+        auto columns = 0;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            for (int y = 0; y < image.getHeight(); ++y)
+            {
+                if (far (image.getPixelAt (x, y)))
+                {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+
+        return columns;
+    }
+
+    class EditorThroughTheHostKeysChain : public EditorThroughTheHostKeys
+    {
+    protected:
+        juce::MemoryBlock song() const override    { return songWithAChainOfTwo(); }
+    };
+}
+
+// The chain switches from A to B on the host's audio thread while a cell editor opened on A
+// holds a typed 2: Return stores the 2 in A, where the user typed it. The test plays the blocks
+// on a thread of its own, and only once the editor shows the 2.
+TEST_F (EditorThroughTheHostKeysChain, theCellEditorCommitsIntoThePatternItWasOpenedOn)
+{
+    auto renderer = createRenderer (Timeline(), BlockPlan::fixed (512));
+
+    for (auto note : { 60, 64, 67 })
+        renderer->addInput (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    // A double click on row 5 of the first note column opens the cell editor, and 2 is typed.
+    const auto cell = cellCentre (1, 5);
+    doubleClick (cell);
+    type ("2");
+    const auto middleOfTheCell = juce::Rectangle<int> (20, 10).withCentre (window->getScreenBounds().getPosition() + cell);
+    ASSERT_TRUE (pumpUntil ([&] { return inkColumns (ScreenCapture::grab (middleOfTheCell)) >= 4; }))
+        << "the cell editor never showed the typed 2";
+
+    // A's two steps, and one of B's.
+    std::thread audio ([&renderer] { renderer->renderUntil (18000); });
+    audio.join();
+
+    type ("Return");
+
+    constexpr std::array<int, 8> two { 2, 0, 0, 0, 0, 0, 0, 0 };
+    EXPECT_EQ (notesWhen (plugin(), 5, two), two);
+    EXPECT_EQ (notesOf (plugin(), 5, 1), (std::array<int, 8> {}));
+
+    const auto song = storedSong (plugin());
+    ASSERT_NE (song, nullptr);
+    EXPECT_EQ (song->getIntAttribute ("currentPattern"), 1) << "the chain had switched to B";
+}

@@ -99,6 +99,14 @@ namespace
         EXPECT_TRUE (shown.type (juce::KeyPress ('c', ctrl, 'c')));
     }
 
+    /** As copyEveryTrigger, then Delete empties the first row's held keys, where the paste goes. */
+    void copyEveryTriggerAndClearTheFirstHeldKeys (ShownEditor& shown)
+    {
+        copyEveryTrigger (shown);
+        shown->assignComponent.assignSource.selectRange (AssignSource::heldKeysColumn, 0, AssignSource::heldKeysColumn, 0);
+        EXPECT_TRUE (shown.type (juce::KeyPress (juce::KeyPress::deleteKey)));
+    }
+
     void menu (ShownEditor& shown, PopupMenuExtended (ZelkAudioProcessorEditor::*create)())
     {
         EXPECT_GT (((*shown).*create)().menu.getNumItems(), 0);
@@ -227,6 +235,8 @@ namespace
         { "assignPatternStep", engineToo, [] (ShownEditor& s) { onAssignPage (s, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+')); } },
         { "assignSelectPattern", engineToo, [] (ShownEditor& s) { onAssignPage (s, key (juce::KeyPress::returnKey)); } },
         { "assignPaste", engineToo, [] (ShownEditor& s) { EXPECT_TRUE (s.type (juce::KeyPress ('v', ctrl, 'v'))); s.tick(); }, copyEveryTrigger },
+        { "assignPasteOverClearedHeldKeys", engineToo, [] (ShownEditor& s) { EXPECT_TRUE (s.type (juce::KeyPress ('v', ctrl, 'v'))); s.tick(); },
+          copyEveryTriggerAndClearTheFirstHeldKeys },
         { "patternMenu", readsApart, [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createPatternMenu); } },
         { "usedCcsMenu", songOnly, [] (ShownEditor& s) { menu (s, &ZelkAudioProcessorEditor::createUsedCcsMenu); } },
         { "debugPanel", readsApart, [] (ShownEditor& s) { s.tick(); }, [] (ShownEditor& s) { s.settings().debugShowInfo = true; } },

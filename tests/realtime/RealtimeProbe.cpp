@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 // The C library's own allocator, under the names it exports for programs that replace malloc.
 extern "C"
@@ -25,6 +26,28 @@ namespace
     thread_local const void* outerMutex = nullptr;
     thread_local int outerDepth = 0;
     thread_local long faultsAtHoldStart = 0;
+
+    struct BeforeTake
+    {
+        long take = 0;
+        void (*action) (void*) = nullptr;
+        void* context = nullptr;
+    };
+
+    thread_local BeforeTake beforeTake;
+
+    /** The action due before this take of the watched mutex, run unwatched. */
+    void runActionBeforeTake (const void* mutex) noexcept
+    {
+        if (! armed || mutex != watchedMutex || watchedDepth > 0 || beforeTake.action == nullptr
+            || report.takesOfWatchedMutex + 1 != beforeTake.take)
+            return;
+
+        const auto due = std::exchange (beforeTake, {});
+        armed = false;
+        due.action (due.context);
+        armed = true;
+    }
 
     using MutexFunction = int (*) (pthread_mutex_t*);
 
@@ -81,6 +104,7 @@ namespace RealtimeProbe
     void arm (const void* mutexToWatch, const void* outer) noexcept
     {
         report = {};
+        beforeTake = {};
         watchedMutex = mutexToWatch;
         watchedDepth = 0;
         outerMutex = outer;
@@ -93,6 +117,11 @@ namespace RealtimeProbe
         armed = false;
         return report;
     }
+
+    void runBeforeTake (long take, void (*action) (void*), void* context) noexcept
+    {
+        beforeTake = { take, action, context };
+    }
 }
 
 extern "C"
@@ -101,6 +130,8 @@ extern "C"
     {
         if (armed)
             noteMutex (mutex);
+
+        runActionBeforeTake (mutex);
 
         if (realMutexLock == nullptr)
             realMutexLock = resolve ("pthread_mutex_lock");

@@ -30,4 +30,8 @@ namespace RealtimeProbe
     void arm (const void* mutexToWatch = nullptr, const void* outerMutex = nullptr) noexcept;
     /** Stops watching and tells what was seen since arm(). */
     Report disarm() noexcept;
+    /** While armed: just before the thread takes the watched mutex for the take-th time since
+        arm() (counted from 1), without holding it already, runs action (context) once, unwatched,
+        as if another thread got in between two holds. arm() forgets it. */
+    void runBeforeTake (long take, void (*action) (void*), void* context) noexcept;
 }

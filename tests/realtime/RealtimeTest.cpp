@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -494,6 +495,58 @@ TEST_P (ExportLockHolds, theDragCopiesIntoWarmMemoryInItsOwnHoldsOnly)
 INSTANTIATE_TEST_SUITE_P (Table, ExportLockHolds, testing::ValuesIn (exportHoldCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
+namespace
+{
+    /** The audio thread starting a new take, as it does when the clock passes step 0 again: the
+        record cleared and a shorter take of other notes recorded, under the engine lock. */
+    void startAnotherTake (void* modelToPlay)
+    {
+        auto& model = *static_cast<AppSettings*> (modelToPlay);
+
+        std::thread audio ([&model]
+        {
+            const AppSettings::ModelLock lock (model);
+            auto& record = model.engine.recordedMessages;
+            record.clear();
+
+            for (int i = 0; i < 5000; ++i)
+            {
+                MidiMessageEx played (juce::MidiMessage (i % 2 == 0 ? 0x90 : 0x80, 30 + (i % 20) / 2, 90));
+                played.step = i / 8;
+                played.hundredth = (i % 8) * 12;
+                played.tickTime = (double) i * 15.0;
+                record.add (PlayedMessage (played));
+            }
+        });
+
+        audio.join();
+    }
+}
+
+// The drag copies the full record in eight holds of the engine lock. Should the audio thread
+// start another take between two of them, the file holds that take, exactly as a drag made after
+// it does: never parts of two takes.
+TEST (ExportInParts, aTakeStartedBetweenTwoPartsIsCopiedWhole)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    prepareLargestExport (model);
+    model.midiExportSource = 1;
+
+    RealtimeProbe::arm (&model.engine.engineLock);
+    RealtimeProbe::runBeforeTake (3, startAnotherTake, &model);
+    const auto path = model.exportMidiFile();
+    RealtimeProbe::disarm();
+    ASSERT_TRUE (path.isNotEmpty());
+    juce::MemoryBlock exportedMeanwhile;
+    ASSERT_TRUE (juce::File (path).loadFileAsData (exportedMeanwhile));
+
+    juce::MemoryBlock exportedAfter;
+    ASSERT_TRUE (juce::File (model.exportMidiFile()).loadFileAsData (exportedAfter));
+    EXPECT_TRUE (exportedMeanwhile == exportedAfter) << "the drag's file holds parts of the take before";
+}
+
 // The record's pages go back to the system before the menu opens: reading any played message
 // under the lock then shows as a page fault.
 TEST (ExportMenuLockHold, readsNoneOfThePlayedMessages)
@@ -642,4 +695,105 @@ TEST (RealtimeEdges, floodsOfInputAndOfNotesStayWithinTheBlocksRoomAndLeaveNoNot
 
     for (const auto& [note, count] : sounding)
         EXPECT_EQ (count, 0) << "note " << note << " left sounding";
+}
+
+// A host's panic and other floods of input: presses of every note on every channel, quick taps
+// of one key beyond the room of the list of input waiting for its step, and releases beyond the
+// block's share for input. Every key let go is let go (nothing stays held and the arpeggiator
+// stops), and on the way nothing allocates and no lock but the engine's is taken.
+TEST (RealtimeEdges, floodsOfReleasesLetGoOfEveryKeyWithoutAllocating)
+{
+    ScopedTemporaryHome home;
+    ZelkAudioProcessor processor;
+    auto& model = processor.getAppSettings();
+    shapeCurrentPattern (model, Workloads::chord);
+
+    PlayingHost host (Workloads::chord.bpm);
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (host.sampleRate, 512);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 20);
+
+    const auto everyKey = [] (juce::MidiBuffer& m, bool press)
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                m.addEvent (press ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) 90)
+                                  : juce::MidiMessage::noteOff (channel, note), (channel * 128 + note) % 512);
+    };
+
+    const std::map<int, std::function<void (juce::MidiBuffer&)>> floods {
+        { 0,  [] (juce::MidiBuffer& m) { addHeldNoteOns (m, Workloads::chord); } },
+        { 10, [&] (juce::MidiBuffer& m) { everyKey (m, true); } },
+        { 20, [] (juce::MidiBuffer& m)
+              {
+                  for (int i = 0; i < 1500; ++i)
+                  {
+                      m.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), i % 512);
+                      m.addEvent (juce::MidiMessage::noteOff (1, 62), i % 512);
+                  }
+              } },
+        { 30, [&] (juce::MidiBuffer& m)
+              {
+                  for (int i = 0; i < 6000; ++i)
+                      m.addEvent (juce::MidiMessage::aftertouchChange (1 + i % 16, i % 128, 10), 0);
+
+                  everyKey (m, false);
+              } } };
+
+    long allocations = 0;
+    std::vector<const void*> lockedMutexes;
+    std::map<int, int> sounding;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        midi.clear();
+
+        if (const auto flood = floods.find (block); flood != floods.end())
+            flood->second (midi);
+
+        const bool measured = block > 0;
+
+        if (measured)
+            RealtimeProbe::arm();
+
+        processor.processBlock (audio, midi);
+
+        if (measured)
+        {
+            const auto report = RealtimeProbe::disarm();
+            allocations += report.allocations;
+            lockedMutexes.insert (lockedMutexes.end(), report.mutexes.begin(), report.mutexes.begin() + (long) report.numMutexes);
+            ASSERT_EQ (report.otherMutexes, 0);
+        }
+
+        for (const auto metadata : midi)
+        {
+            const auto m = metadata.getMessage();
+
+            if (m.isNoteOn())
+                ++sounding[m.getNoteNumber()];
+            else if (m.isNoteOff())
+                --sounding[m.getNoteNumber()];
+        }
+
+        host.samplesPlayed += 512;
+    }
+
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+
+    for (const auto* mutex : lockedMutexes)
+        EXPECT_TRUE (isEngineOrDisplayLock (model, mutex)) << "a lock other than the engine's was taken on the audio thread";
+
+    const AppSettings::ModelLock lock (model);
+    EXPECT_FALSE (model.engine.isArpRunning());
+    EXPECT_TRUE (model.engine.getHeldNotes().empty());
+    EXPECT_LE (model.engine.quantisedNotes.size(), model.engine.quantisedNotes.capacity());
+
+    for (const auto& [note, count] : sounding)
+        EXPECT_LE (count, 0) << "note " << note << " left sounding";
 }

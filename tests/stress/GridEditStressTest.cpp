@@ -83,20 +83,41 @@ namespace
         }
     }
 
+    /** A grid command's key, and whether the command records an undo snapshot whatever the
+        pattern holds and whichever pattern is current. The others record one only when they
+        change something (a digit), when the history allows (undo), or never (copy, redo). */
+    struct Command
+    {
+        juce::KeyPress key;
+        bool alwaysSnapshots;
+    };
+
     /** The keys of every grid command, undo and redo among them. */
-    const juce::KeyPress commandKeys[] = {
-        { '3', {}, '3' }, { '0', {}, '0' },
-        { 'z', juce::ModifierKeys::ctrlModifier, 0x1a }, { 'y', juce::ModifierKeys::ctrlModifier, 0x19 },
-        { 'c', juce::ModifierKeys::ctrlModifier, 0x03 }, { 'v', juce::ModifierKeys::ctrlModifier, 0x16 },
-        { 'x', juce::ModifierKeys::ctrlModifier, 0x18 },
-        { 'd', {}, 'd' }, { 'e', {}, 'e' }, { 'f', {}, 'f' }, { 'g', {}, 'g' }, { 'l', {}, 'l' }, { 'r', {}, 'r' }, { 't', {}, 't' },
-        { juce::KeyPress::insertKey, {}, 0 }, { juce::KeyPress::backspaceKey, juce::ModifierKeys::ctrlModifier, 0 },
-        { juce::KeyPress::upKey, juce::ModifierKeys::altModifier, 0 }, { juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0 },
-        { juce::KeyPress::deleteKey, {}, 0 },
-        { '+', juce::ModifierKeys::shiftModifier, '+' }, { '-', {}, '-' },
-        { '+', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier), '+' },
-        { '+', juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier), '+' },
-        { '-', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier), '-' },
+    const Command commands[] = {
+        { { '3', {}, '3' }, false },
+        { { '0', {}, '0' }, false },
+        { { 'z', juce::ModifierKeys::ctrlModifier, 0x1a }, false },
+        { { 'y', juce::ModifierKeys::ctrlModifier, 0x19 }, false },
+        { { 'c', juce::ModifierKeys::ctrlModifier, 0x03 }, false },
+        { { 'v', juce::ModifierKeys::ctrlModifier, 0x16 }, true },
+        { { 'x', juce::ModifierKeys::ctrlModifier, 0x18 }, true },
+        { { 'd', {}, 'd' }, true },
+        { { 'e', {}, 'e' }, true },
+        { { 'f', {}, 'f' }, true },
+        { { 'g', {}, 'g' }, false },
+        { { 'l', {}, 'l' }, true },
+        { { 'r', {}, 'r' }, false },
+        { { 't', {}, 't' }, false },
+        { { juce::KeyPress::insertKey, {}, 0 }, true },
+        { { juce::KeyPress::backspaceKey, juce::ModifierKeys::ctrlModifier, 0 }, true },
+        { { juce::KeyPress::upKey, juce::ModifierKeys::altModifier, 0 }, true },
+        { { juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0 }, true },
+        { { juce::KeyPress::deleteKey, {}, 0 }, true },
+        { { '+', juce::ModifierKeys::shiftModifier, '+' }, true },
+        { { '-', {}, '-' }, true },
+        { { '+', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier), '+' }, true },
+        { { '+', juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier), '+' }, true },
+        { { '-', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier), '-' }, true },
     };
 
     /** Each pattern's document by id, and the newest undo snapshot: what a command may change. */
@@ -148,8 +169,6 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
     std::atomic<int> blocksPlayed { 0 };
     std::thread audioThread ([&] { play (processor, host, blocksPlayed, editingDone); });
 
-    int snapshots = 0;
-
     for (int round = 0; round < rounds; ++round)
     {
         // A whole block between two commands, however the scheduler shares out the cores: over
@@ -160,12 +179,13 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
         if (! played)
             break;
 
-        const auto& key = commandKeys[(size_t) round % std::size (commandKeys)];
+        const auto& command = commands[(size_t) round % std::size (commands)];
+        const auto& key = command.key;
 
         // Digits go to note cells: in a value cell they would open the cell editor, which cannot
         // take the focus off the screen.
         const auto digit = key.getKeyCode() >= '0' && key.getKeyCode() <= '9';
-        const auto column = 2 + (round + round / (int) std::size (commandKeys)) % (digit ? 8 : 12);
+        const auto column = 2 + (round + round / (int) std::size (commands)) % (digit ? 8 : 12);
         const auto row = (round * 7) % Pattern::numRows;
         source.selectRange (column, row, column - round % 3, (row + round % 5) % Pattern::numRows);
 
@@ -175,10 +195,16 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
 
         ASSERT_EQ (after.patterns.size(), before.patterns.size());
 
+        // A command that records a snapshot whatever the pattern holds has recorded one, so
+        // most rounds reach the checks below, whichever pattern the audio thread made current.
+        if (command.alwaysSnapshots)
+        {
+            EXPECT_NE (after.newestSnapshot, before.newestSnapshot) << key.getTextDescription() << " in round " << round;
+        }
+
         if (after.newestSnapshot == before.newestSnapshot)
             continue;
 
-        ++snapshots;
         const AppSettings::SongLock lock (model);
         const auto& edited = after.newestSnapshot->getId();
 
@@ -197,8 +223,6 @@ TEST (GridEditStress, everyCommandWhileAChainPlaysSnapshotsThePatternItEditsAndN
     editingDone = true;
     audioThread.join();
     processor.setPlayHead (nullptr);
-
-    EXPECT_GT (snapshots, rounds / 2);
 }
 
 //==============================================================================

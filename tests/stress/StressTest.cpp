@@ -8,6 +8,7 @@
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <thread>
@@ -133,7 +134,17 @@ TEST_F (Stress, editingRestoringSwitchingPatternsAndExportingWhileTheHostPlaysIs
     int soundingPatternExports = 0;
     std::thread audioThread ([&] { eventsOutsideTheirBlock = play (processor, host, blocksPlayed, editingDone); });
 
-    for (int round = 0; round < editRounds; ++round)
+    // A pattern export plays the last chord that the audio thread took from the held keys: the
+    // exports have it once the audio thread has played the chord for a while, however the
+    // scheduler shares out the cores.
+    const auto chordTaken = waitUntil ([&model]
+    {
+        const auto chord = model.readMidiExportMenuValues().lastChord;
+        return std::any_of (chord.begin(), chord.end(), [] (int note) { return note >= 0; });
+    });
+    EXPECT_TRUE (chordTaken) << "the audio thread never took the held chord as the last one";
+
+    for (int round = 0; chordTaken && round < editRounds; ++round)
     {
         // Every round meets a song that the audio thread plays: a whole block is played between
         // two rounds, however the scheduler shares out the cores.

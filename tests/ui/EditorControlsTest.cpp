@@ -75,7 +75,7 @@ namespace
         auto& box = shown->patternBox;
         Mouse (shown.desktop).click (box, box.getLocalBounds().getCentre());
 
-        if (! pumpUntil (anyMenuOpen, 5000))
+        if (! pumpUntil (anyMenuOpen))
             return false;
 
         RefreshAfterThePick refresh (shown);
@@ -84,7 +84,7 @@ namespace
             shown.type (juce::KeyPress (itemsDown > 0 ? juce::KeyPress::downKey : juce::KeyPress::upKey));
 
         shown.type (juce::KeyPress (juce::KeyPress::returnKey));
-        return pumpUntil ([&refresh] { return ! anyMenuOpen() && refresh.ticked; }, 5000);
+        return pumpUntil ([&refresh] { return ! anyMenuOpen() && refresh.ticked; });
     }
 
     juce::StringArray promptTexts (ZelkAudioProcessorEditor& editor)
@@ -240,7 +240,7 @@ TEST (EditorSliders, textThatIsNoNumberLeavesTheValueAsItWas)
         ASSERT_TRUE (box->getCurrentTextEditor()->hasKeyboardFocus (false));
         shown.typeText (c.typed);
         EXPECT_TRUE (shown.type (juce::KeyPress (juce::KeyPress::returnKey)));
-        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() == nullptr; }, 5000));
+        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() == nullptr; }));
 
         EXPECT_EQ (slider.getValue(), c.after);
         EXPECT_EQ (box->getText(), juce::String ((int) c.after));

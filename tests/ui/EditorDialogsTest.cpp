@@ -654,7 +654,7 @@ TEST (EditorBrowser, manualAndDownloadStartTheBrowserWithTheAddressAsItIsAndLeav
         }
 
         // The starter has run, and no child of this process is left, running or ended.
-        const auto settled = pumpUntil ([&] { return browser.arguments().size() > 0 && childProcesses() == before; }, 5000);
+        const auto settled = pumpUntil ([&] { return browser.arguments().size() > 0 && childProcesses() == before; });
         EXPECT_TRUE (settled) << "children " << childProcesses().joinIntoString (", ") << " besides "
                               << before.joinIntoString (", ");
         EXPECT_EQ (browser.arguments().joinIntoString ("\n"), base + c.path);

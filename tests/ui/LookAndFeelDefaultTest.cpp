@@ -1,6 +1,8 @@
 #include "ImageComparison.h"
 #include "UiTestSupport.h"
+#include "unit/MessageLoopWaits.h"
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -115,8 +117,13 @@ TEST (ProcessDefault, aHostThreadBuildsAndDeletesALookAndFeelWhileTheMessageThre
         done = true;
     });
 
-    while (! done)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    // The host thread gets the message thread's lock only while this loop runs. Past the deadline
+    // it is stuck, and the test ends here: it could never be joined.
+    const auto finished = pumpUntil ([&done] { return done.load(); });
+    EXPECT_TRUE (finished) << "the host thread never built and deleted its look-and-feel";
+
+    if (! finished)
+        std::abort();
 
     host.join();
     EXPECT_TRUE (wasDefault);

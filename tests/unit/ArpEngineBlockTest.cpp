@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "EngineRunFixture.h"
 #include "core/model/SongCopy.h"
 #include <gtest/gtest.h>
 
@@ -363,4 +363,138 @@ TEST_F (BlockEntryTest, beyondTheClocksTickCapAReleasedKeyStillStopsTheArpeggiat
 
     EXPECT_FALSE (engine().isArpRunning());
     EXPECT_TRUE (engine().quantisedNotes.empty());
+}
+
+//==============================================================================================
+// Floods of input through the processor (a host's MIDI panic, a controller gone wild): every key
+// let go at the input is let go in the arpeggiator, however many messages a block brings and
+// wherever in the block they fall. C E G are held from sample 0 under a pattern whose every row
+// plays held notes 1 to 3; after the flood D is pressed at 42000 and let go at 66000, so from the
+// flood on only D may play: on the beats at 48000, 54000 and 60000 (the song waits for the beat).
+namespace
+{
+    constexpr int heldChord[] = { 60, 64, 67 };
+
+    struct FloodCase
+    {
+        const char* name;
+        std::vector<int> blockSizes;
+        /** Note-ons of every note of every channel at 10000, before the releases; 0 for none. */
+        int pressFlood;
+        juce::int64 releaseAt;
+        /** Releases in the block: C, E and G, and then (or before them) every other note of
+            every channel, over and over. */
+        int releaseCount;
+        bool keysLast;
+        bool velocityZero;
+    };
+
+    void PrintTo (const FloodCase& c, std::ostream* os)    { *os << c.name; }
+
+    class InputFlood : public ProcessorRunTest,
+                       public testing::WithParamInterface<FloodCase>
+    {
+    protected:
+        void playChordRows()
+        {
+            for (int row = 0; row < Pattern::numRows; ++row)
+                setRowNotes (0, row, { 1, 2, 3 });
+        }
+
+        /** The (channel, note) pairs of a flood, every note of every channel in turn, over and
+            over; without the held chord's notes when asked. */
+        static std::vector<std::pair<int, int>> floodKeys (int count, bool withoutChord)
+        {
+            std::vector<std::pair<int, int>> keys;
+
+            for (int i = 0; (int) keys.size() < count; ++i)
+            {
+                const auto note = i % 128;
+
+                if (! withoutChord || std::find (std::begin (heldChord), std::end (heldChord), note) == std::end (heldChord))
+                    keys.push_back ({ (i / 128) % 16 + 1, note });
+            }
+
+            return keys;
+        }
+
+        static juce::MidiMessage releaseOf (int channel, int note, bool velocityZero)
+        {
+            return velocityZero ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0)
+                                : juce::MidiMessage::noteOff (channel, note);
+        }
+    };
+}
+
+TEST_P (InputFlood, noKeyLetGoComesBack)
+{
+    const auto& c = GetParam();
+    blockSizes = c.blockSizes;
+    playChordRows();
+
+    for (auto note : heldChord)
+        press (note, 0);
+
+    for (const auto& [channel, note] : floodKeys (c.pressFlood, false))
+        press (note, 10000, channel);
+
+    const auto releaseChord = [&]
+    {
+        for (auto note : heldChord)
+            send (c.releaseAt, releaseOf (1, note, c.velocityZero));
+    };
+
+    if (! c.keysLast)
+        releaseChord();
+
+    for (const auto& [channel, note] : floodKeys (c.releaseCount - 3, true))
+        send (c.releaseAt, releaseOf (channel, note, c.velocityZero));
+
+    if (c.keysLast)
+        releaseChord();
+
+    press (62, 42000);
+    release (62, 66000);
+
+    const auto out = playUntil (80000);
+
+    EXPECT_EQ (noteOnsFrom (out, c.releaseAt), (std::vector<std::string> { "62@48000", "62@54000", "62@60000" }));
+    EXPECT_EQ (notesLeftSounding (out), std::vector<int>());
+    EXPECT_FALSE (model().engine.isArpRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P (Floods, InputFlood, testing::Values (
+    FloodCase { "aPanicOfNoteOffsInsideAStep",             { 512 },  0,    28000, 2048, false, false },
+    FloodCase { "aPanicOfVelocityZeroNoteOns",             { 512 },  0,    28000, 2048, false, true },
+    FloodCase { "aPanicAsLongAsTheWaitingList",            { 512 },  0,    28000, 512,  false, false },
+    FloodCase { "aPanicInALongBlock",                      { 4096 }, 0,    28000, 2048, false, false },
+    FloodCase { "aPanicInBlocksOfOddSizes",                { 1000, 333, 64 }, 0, 28100, 2048, false, false },
+    FloodCase { "aPanicOnAStepStart",                      { 512 },  0,    30000, 2048, false, false },
+    FloodCase { "aThousandKeysPressedAndLetGo",            { 512 },  1000, 28000, 2048, false, false },
+    FloodCase { "twoThousandKeysPressedAndLetGo",          { 512 },  2000, 28000, 2048, false, true },
+    FloodCase { "theChordsReleasesBeyondTheBlocksInput",   { 512 },  0,    28000, 6000, true,  false },
+    FloodCase { "velocityZeroBeyondTheBlocksInput",        { 4096 }, 0,    28000, 6000, true,  true },
+    FloodCase { "beyondTheInputOfABlockWithoutSamples",    { 512, 0 }, 0,  28160, 6000, true,  false }),
+    [] (const testing::TestParamInfo<FloodCase>& testInfo) { return std::string (testInfo.param.name); });
+
+// All notes off after a block's input is full still forgets every note.
+TEST_F (ProcessorRunTest, allNotesOffBeyondAFullBlockOfInputStillEndsTheChord)
+{
+    for (int row = 0; row < Pattern::numRows; ++row)
+        setRowNotes (0, row, { 1, 2, 3 });
+
+    for (auto note : heldChord)
+        press (note, 0);
+
+    for (int i = 0; i < 6000; ++i)
+        send (28000, juce::MidiMessage::aftertouchChange (1 + i % 16, i % 128, 10));
+
+    send (28000, juce::MidiMessage::allNotesOff (3));
+    press (62, 42000);
+    release (62, 66000);
+
+    const auto out = playUntil (80000);
+
+    EXPECT_EQ (noteOnsFrom (out, 28000), (std::vector<std::string> { "62@48000", "62@54000", "62@60000" }));
+    EXPECT_EQ (notesLeftSounding (out), std::vector<int>());
 }

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "EngineRunFixture.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <optional>
@@ -202,8 +202,13 @@ INSTANTIATE_TEST_SUITE_P (Table, HeldNoteSequences, testing::Values (
     SequenceCase { "HighToLowLowerNotePassesGap",
         { { "p2 +60 +64 +67 -64", "67 -- 60" }, { "+58", "67 -- 60 58" } } },
     SequenceCase { "OrderPressedMoveLeft",
-        { { "p3 m1 +67", "67#0" }, { "+60", "67#0 60#1" }, { "-67", "60#0" }, { "+64", "60#0 64#1" },
-          { "+62", "60#0 64#1 62#2" }, { "-64", "60#0 62#1" } } },
+        { { "p3 m1 +67", "67#0" }, { "+60", "67#0 60#1" }, { "-67", "60#1" }, { "+64", "60#1 64#2" },
+          { "+62", "60#1 64#2 62#3" }, { "-64", "60#1 62#3" } } },
+    SequenceCase { "OrderPressedRemembersThePressesOfAnotherPriority",
+        { { "m1 +67 +64 +60", "60 64 67" }, { "-67", "60 64" }, { "+59", "59 60 64" }, { "p3 a-1", "64 60 59" },
+          { "p1 a-1", "59 60 64" }, { "p3 a-1", "64 60 59" } } },
+    SequenceCase { "OrderPressedStartsAfreshOnceNothingIsHeld",
+        { { "p3 m1 +67 +60 -67 -60", "" }, { "+64", "64#0" } } },
     SequenceCase { "OrderPressedGapTakenThenSortedByPress",
         { { "p3 +67 +60", "67#0 60#1" }, { "-67", "--#0 60#1" }, { "+64", "60#1 64#2" } } },
     SequenceCase { "PatternOwnSettingsWhenNotShared",
@@ -553,3 +558,125 @@ INSTANTIATE_TEST_SUITE_P (Table, CompareHeldNotes, testing::Values (
     CompareCase { 2, 60, 60, 0, -1, 99, 0, 0 },
     CompareCase { 4, 60, 60, 0, 64, 64, 1, 0 },
     CompareCase { 0, 60, 60, 0, 64, 64, 1, 0 }));
+
+//==============================================================================================
+// Through the processor: whenever the note priority that applies changes, the held chord plays in
+// its order from the next step on. Two patterns of four steps, "Up" (low to high) and "Down" (high
+// to low), each with its own settings; row r plays held note r + 1. C E G B are held from sample 0,
+// and each case changes the priority at step 8 (sample 48000) in its own way.
+namespace
+{
+    class PriorityChange;
+
+    struct PriorityCase
+    {
+        const char* name;
+        bool downChained;
+        std::function<void (PriorityChange&)> change;
+        const char* expected;   // steps 0 to 11
+    };
+
+    void PrintTo (const PriorityCase& c, std::ostream* os)    { *os << c.name; }
+
+    class PriorityChange : public ProcessorRunTest,
+                           public testing::WithParamInterface<PriorityCase>
+    {
+    public:
+        void atStep8 (std::function<void()> action)    { atSample (at (8), std::move (action)); }
+        void pressAtStep8 (int note)                    { press (note, at (8)); }
+        void automatePriorityAtStep8 (int index)        { automate (at (8), *processor.notePriority, (float) index); }
+
+        /** A change of the song as the editor makes it, under both locks. */
+        template <typename Change>
+        void edit (Change&& change)
+        {
+            const AppSettings::SongEdit lock (model());
+            change (model());
+        }
+
+        void selectNextPatternAtStep8()    { atStep8 ([this] { edit ([] (AppSettings& m) { m.engine.selectNextPattern (false); }); }); }
+        void setOwnPriorityAtStep8 (int priority)    { atStep8 ([this, priority] { edit ([this, priority] (AppSettings&) { raw (pattern (0)).notePriority = priority; }); }); }
+        using ProcessorRunTest::addTrigger;
+        void selectProgramAtStep8()        { atStep8 ([this] { processor.setCurrentProgram (1); }); }
+    };
+
+    const auto upDownSwitch = "60 64 67 71 60 64 67 71 71 67 64 60";
+}
+
+TEST_P (PriorityChange, ordersTheHeldChordFromTheNextStepOn)
+{
+    const auto& c = GetParam();
+    addPattern (c.downChained);
+
+    {
+        const AppSettings::SongEdit edit (model());
+
+        for (int p = 0; p < 2; ++p)
+        {
+            raw (pattern (p)).steps = 4;
+            raw (pattern (p)).notePriority = p == 0 ? 1 : 2;
+        }
+    }
+
+    for (int p = 0; p < 2; ++p)
+        for (int row = 0; row < 4; ++row)
+            setRowNotes (p, row, { row + 1 });
+
+    for (auto note : { 60, 64, 67, 71 })
+        press (note, 0);
+
+    c.change (*this);
+
+    EXPECT_EQ (notesOnSteps (playUntil (at (12)), 0, 11), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Routes, PriorityChange, testing::Values (
+    PriorityCase { "aChainedPattern", true, [] (PriorityChange&) {}, "60 64 67 71 71 67 64 60 60 64 67 71" },
+    PriorityCase { "theHostParameter", false, [] (PriorityChange& run) { run.automatePriorityAtStep8 (1); }, upDownSwitch },
+    PriorityCase { "theHostParameterWhileTheSongSharesIt", false,
+                   [] (PriorityChange& run)
+                   {
+                       run.edit ([] (AppSettings& m)
+                       {
+                           m.song.globalPatternSettings = true;
+                           m.song.globalNotePriority = 1;
+                       });
+                       run.automatePriorityAtStep8 (1);
+                   },
+                   upDownSwitch },
+    PriorityCase { "aTriggerKey", false,
+                   [] (PriorityChange& run)
+                   {
+                       run.addTrigger (36, 1);
+                       run.pressAtStep8 (36);
+                   },
+                   upDownSwitch },
+    PriorityCase { "theEditorsNextPatternButton", false, [] (PriorityChange& run) { run.selectNextPatternAtStep8(); }, upDownSwitch },
+    // As an undo, a paste of pattern settings or a restored song change it.
+    PriorityCase { "aChangeOfThePatternsOwnValue", false,
+                   [] (PriorityChange& run) { run.setOwnPriorityAtStep8 (2); }, upDownSwitch },
+    PriorityCase { "theHostsProgramChange", false, [] (PriorityChange& run) { run.selectProgramAtStep8(); }, upDownSwitch }),
+    [] (const testing::TestParamInfo<PriorityCase>& testInfo) { return std::string (testInfo.param.name); });
+
+// "Order pressed" plays the keys in the order they went down, whatever order the list was in
+// before: G, E and C pressed on step 0, G let go at step 2 and B pressed at step 3, all under
+// "Low to high"; the host switches to "Order pressed" at step 4. Rows 0 to 2 play held notes 1 to 3.
+TEST_F (ProcessorRunTest, orderPressedAfterAnotherPriorityPlaysTheKeysInTheOrderTheyWentDown)
+{
+    {
+        const AppSettings::SongEdit edit (model());
+        raw (pattern (0)).steps = 3;
+    }
+
+    for (int row = 0; row < 3; ++row)
+        setRowNotes (0, row, { row + 1 });
+
+    press (67, 0);
+    press (64, 100);
+    press (60, 200);
+    release (67, at (2) - 100);
+    press (59, at (3) - 100);
+    automate (at (4), *processor.notePriority, 2.0f);
+
+    EXPECT_EQ (notesOnSteps (playUntil (at (9)), 3, 8), "59 60 59 64 60 59");
+}

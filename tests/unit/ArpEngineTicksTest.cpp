@@ -86,7 +86,7 @@ TEST_F (Ticks, chainStepsPushThePatternAndRaiseTheChangeFlags)
     EXPECT_EQ (patternChangedCalls, 2);
 }
 
-TEST_F (Ticks, fewerStepsTakeEffectAtTheNextTickAndTheChainMovesOn)
+TEST_F (Ticks, fewerStepsTakeEffectAtTheNextStepAndTheChainMovesOn)
 {
     makePatterns ({ false, true });
     underLock ([this] { raw (pattern (1)).steps = 2; });
@@ -99,9 +99,9 @@ TEST_F (Ticks, fewerStepsTakeEffectAtTheNextTickAndTheChainMovesOn)
     const auto later = playUntil (at (13, 1));
     out.insert (out.end(), later.begin(), later.end());
 
-    // B takes over at (10, 51), where its first row does not start; step 11 is its second.
-    EXPECT_EQ (playedRows (out, baseKey, 0, 13), "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 B1 A0 A1");
-    EXPECT_EQ (engine().stepOffset, -12);
+    // Row 10 plays its step out; B takes over where step 11 starts, with its first row.
+    EXPECT_EQ (playedRows (out, baseKey, 0, 13), "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 B0 B1 A0");
+    EXPECT_EQ (engine().stepOffset, -13);
 }
 
 TEST_F (Ticks, theWaitBeforeStepZeroStartsNoRowAndSelectsNoPattern)
@@ -447,3 +447,63 @@ INSTANTIATE_TEST_SUITE_P (Moves, Moves, testing::Values (
     MoveCase { "theLastDownChangesNothing", { false, true }, 1, true, "AB", { false, true }, 1, 0 },
     MoveCase { "aStoredIndexBeyondTheListMovesTheFirstPattern", { false, false, false }, 7, true, "BAC", { false, false, false }, 1, 1 }),
     [] (const testing::TestParamInfo<MoveCase>& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================================
+// Through the processor: the host automates "Steps" while row 5 of an 8-step pattern plays (at
+// 33000); row r plays C4 + r from the key held at 0. The row plays its step out, and the step
+// after a row at or past the new end plays row 0, in blocks of any size. Chained, the next
+// pattern (row r plays C4 + 20 + r) starts with its row 0.
+namespace
+{
+    struct StepsCutCase
+    {
+        const char* name;
+        std::vector<int> blockSizes;
+        int newSteps;
+        bool chained;
+        const char* expected;   // steps 0 to 11
+    };
+
+    void PrintTo (const StepsCutCase& c, std::ostream* os)    { *os << c.name; }
+
+    class StepsCut : public ProcessorRunTest,
+                     public testing::WithParamInterface<StepsCutCase> {};
+}
+
+TEST_P (StepsCut, theStepAfterARowAtOrPastTheNewEndPlaysRowZero)
+{
+    const auto& c = GetParam();
+    blockSizes = c.blockSizes;
+
+    if (c.chained)
+    {
+        addPattern (true);
+        const AppSettings::SongEdit edit (model());
+        raw (pattern (1)).steps = 4;
+    }
+
+    {
+        const AppSettings::SongEdit edit (model());
+        raw (pattern (0)).steps = 8;
+    }
+
+    for (int p = 0; p < (c.chained ? 2 : 1); ++p)
+        for (int row = 0; row < 8; ++row)
+            setRowNotes (p, row, { 1 }, 20 * p + row);
+
+    press (60, 0);
+    automate (33000, *processor.steps, (float) c.newSteps);
+
+    EXPECT_EQ (notesOnSteps (playUntil (at (12)), 0, 11), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Host, StepsCut, testing::Values (
+    StepsCutCase { "toFour",                { 512 },       4, false, "60 61 62 63 64 65 60 61 62 63 60 61" },
+    StepsCutCase { "toFourInLongBlocks",    { 4096 },      4, false, "60 61 62 63 64 65 60 61 62 63 60 61" },
+    StepsCutCase { "toFourInOddBlocks",     { 1000, 333 }, 4, false, "60 61 62 63 64 65 60 61 62 63 60 61" },
+    StepsCutCase { "toTwo",                 { 512 },       2, false, "60 61 62 63 64 65 60 61 60 61 60 61" },
+    StepsCutCase { "toOne",                 { 512 },       1, false, "60 61 62 63 64 65 60 60 60 60 60 60" },
+    StepsCutCase { "toThePlayingRow",       { 512 },       5, false, "60 61 62 63 64 65 60 61 62 63 64 60" },
+    StepsCutCase { "toJustPastThePlayingRow", { 512 },     6, false, "60 61 62 63 64 65 60 61 62 63 64 65" },
+    StepsCutCase { "toFourInAChain",        { 512 },       4, true,  "60 61 62 63 64 65 80 81 82 83 60 61" }),
+    [] (const testing::TestParamInfo<StepsCutCase>& testInfo) { return std::string (testInfo.param.name); });

@@ -1,6 +1,7 @@
 #include "editor/DefaultBrowser.h"
 #include "unit/MessageLoopWaits.h"
 #include "unit/StubBrowser.h"
+#include "unit/ThreadWaits.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstddef>
@@ -73,8 +74,20 @@ namespace
             _exit (openInDefaultBrowser (address) ? 0 : 1);
         }
 
+        if (child < 0)
+            return false;
+
+        // A launch that hangs fails here, at the deadline, not when the test runner gives up.
         int status = 0;
-        return child > 0 && waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+
+        if (! waitUntil ([&] { return waitpid (child, &status, WNOHANG) == child; }))
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            return false;
+        }
+
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
     }
 }
 

@@ -131,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P (InputQuantising, InputPlacement, testing::Values (
     PlacementCase { "EarlyInAStepOfThisBlock",     0.0, 15876, 2381, 3, 44, 3 },
     PlacementCase { "PastTheMiddleOfAStep",        0.0, 15876, 2700, 3, 51, 4 },
     PlacementCase { "OnStepZero",                  0.0, 0, 0, 0, 0, 0 },
-    // While waiting for step 0: p = -0.2311 and p = -2.5.
-    PlacementCase { "DuringTheWait",               25.0, 0, 100, 0, -23, 0 },
+    // While waiting for step 0, which the offline delay puts after the key that starts the
+    // phrase: p = -0.25 and p = -2.5.
+    PlacementCase { "DuringTheWait",               25.0, 0, 100, 0, -25, 0 },
     PlacementCase { "BeforeTheLastStepOfTheWait",  250.0, 0, 0, -2, -50, -2 }),
     [] (const testing::TestParamInfo<PlacementCase>& testInfo) { return std::string (testInfo.param.name); });
 
@@ -328,7 +329,7 @@ TEST (InputQuantising, InputAfterATempoChangeIsNotPlacedOnAStepAlreadyBegun)
     // whose pruning has passed: it would stay pending for ever.
     Clock clock;
     pruneOnStepStarts (clock);
-    clock.runBlock (playingAt (0.0, 125.0), sampleRate, 10037, bpm, 1.0, { Clock::noteOn (60, 100) });
+    clock.runBlock (playingAt (0.0, 125.0), sampleRate, 10037, bpm, 1.0, { Clock::noteOn (60, 0) });
     clock.runBlock (playingAt (0.0, 133.7), sampleRate, 512, bpm);
     ASSERT_EQ (clock.ticks.back().index(), 200);
     clock.runBlock (playingAt (0.0, 133.7), sampleRate, 512, bpm, 1.0, { Clock::noteOff (60, 1) });
@@ -424,7 +425,7 @@ struct WaitingCase
 
 class WaitingInput : public testing::TestWithParam<WaitingCase> {};
 
-TEST_P (WaitingInput, ANoteOnReplacesTheWaitingNoteOnOfItsKey)
+TEST_P (WaitingInput, EachKeyTakesTurnsBetweenAWaitingPressAndARelease)
 {
     const auto& c = GetParam();
     Clock clock;
@@ -443,8 +444,9 @@ TEST_P (WaitingInput, ANoteOnReplacesTheWaitingNoteOnOfItsKey)
 namespace
 {
     std::pair<juce::MidiMessage, int> on (int note, int sample, int channel = 1)    { return { juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), sample }; }
-    std::pair<juce::MidiMessage, int> off (int note, int sample)                    { return { juce::MidiMessage::noteOff (1, note), sample }; }
+    std::pair<juce::MidiMessage, int> off (int note, int sample, int channel = 1)   { return { juce::MidiMessage::noteOff (channel, note), sample }; }
     std::pair<juce::MidiMessage, int> down (int sample)                             { return { juce::MidiMessage::controllerEvent (1, 64, 127), sample }; }
+    std::pair<juce::MidiMessage, int> up (int sample)                               { return { juce::MidiMessage::controllerEvent (1, 64, 0), sample }; }
 }
 
 INSTANTIATE_TEST_SUITE_P (InputQuantising, WaitingInput, testing::Values (
@@ -453,7 +455,13 @@ INSTANTIATE_TEST_SUITE_P (InputQuantising, WaitingInput, testing::Values (
                   { "on60@0", "off60@0", "on60@1" } },
     WaitingCase { "OnlyTheLatestPressIsWaiting", false, { on (60, 0), off (60, 10), on (60, 5292), on (60, 2 * 5292) },
                   { "on60@0", "off60@0", "on60@2" } },
-    WaitingCase { "SecondRunArpPedalDown", true, { down (0), on (60, 10), down (5292) }, { "on60@0", "down@1" } }),
+    WaitingCase { "SecondRunArpPedalDown", true, { down (0), on (60, 10), down (5292) }, { "on60@0", "down@1" } },
+    WaitingCase { "AReleaseOfAKeyLetGoOnAnotherChannelAddsNothing", false,
+                  { on (60, 0), off (60, 10), off (60, 20, 2), off (60, 5292) }, { "on60@0", "off60@0" } },
+    WaitingCase { "AReleaseOfAKeyNotPressedWaitsOnce", false,
+                  { on (60, 0), off (61, 10), off (61, 20), on (61, 30), off (61, 40) },
+                  { "on60@0", "off61@0", "on61@0", "off61@0" } },
+    WaitingCase { "ASecondRunArpPedalUpAddsNothing", true, { down (0), up (10), up (20) }, { "down@0", "up@0" } }),
     [] (const testing::TestParamInfo<WaitingCase>& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (InputQuantising, ThousandsOfHitsWithoutReleasesNeitherGrowTheListNorItsLookups)
@@ -477,22 +485,60 @@ TEST (InputQuantising, ThousandsOfHitsWithoutReleasesNeitherGrowTheListNorItsLoo
     EXPECT_EQ (clock.countQuantisedNotes (true), 16);
 }
 
-TEST (InputQuantising, AFullListLetsItsOldestEntryGo)
+TEST (InputQuantising, ReleasesOfKeysAlreadyLetGoAddNothing)
 {
     Clock clock;
     const auto capacity = clock.quantisedNotes.capacity();
     fill (clock, { { Kind::on, 60, 0, 0, 0 } });
     EventList events;
 
-    // Releases of notes that are not waiting are kept until their step prunes them.
+    // A panic: releases of 60 notes on every channel, over and over. Each key's first release
+    // waits for its step (it may let go of a note held before the list began); the rest add
+    // nothing, and the waiting press stays with its release.
     for (int i = 0; i < (int) capacity + 10; ++i)
-        events.push_back (Clock::noteOff (61 + i % 60, 0));
+        events.push_back (Clock::noteOff (60 + i % 60, 0, 1 + (i / 60) % 16));
 
     clock.runBlock (hostAtZero, sampleRate, 512, bpm, 1.0, events);
 
-    EXPECT_EQ (clock.quantisedNotes.size(), capacity);
+    ASSERT_EQ (clock.quantisedNotes.size(), 61u);
+    EXPECT_EQ (describe (clock.quantisedNotes)[0], "on60@0");
+    EXPECT_EQ (describe (clock.quantisedNotes)[1], "off60@0");
+    EXPECT_EQ (describe (clock.quantisedNotes)[60], "off119@0");
+    EXPECT_TRUE (clock.appliedEarly.empty());
+}
+
+TEST (InputQuantising, AFullListLetsItsOldestReleaseTakeEffectAtOnceAndLosesNoRelease)
+{
+    Clock clock;
+    const auto capacity = clock.quantisedNotes.capacity();
+    fill (clock, { { Kind::on, 60, 0, 0, 0 }, { Kind::on, 64, 0, 0, 0 } });
+    EventList events;
+
+    // Quick taps of one key, more than the list holds, and then a release of the other key.
+    for (int i = 0; i < (int) capacity; ++i)
+    {
+        events.push_back (Clock::noteOff (60, 2 * i));
+        events.push_back (Clock::noteOn (60, 2 * i + 1));
+    }
+
+    events.push_back (Clock::noteOff (60, 2 * (int) capacity));
+    events.push_back (Clock::noteOff (64, 2 * (int) capacity));
+    clock.runBlock (hostAtZero, sampleRate, 5292, bpm, 1.0, events);
+
+    EXPECT_LE (clock.quantisedNotes.size(), capacity);
     EXPECT_EQ (clock.quantisedNotes.capacity(), capacity);
-    EXPECT_NE (describe (clock.quantisedNotes).front(), "on60@0") << "the oldest entry went";
+    ASSERT_FALSE (clock.appliedEarly.empty());
+
+    for (const auto& early : clock.appliedEarly)
+        EXPECT_EQ (describe (early.message.message), "off60") << "only the tapped key's releases went early, in order";
+
+    // The key that was let go last is let go, and the other key's press and release both wait.
+    const auto listed = describe (clock.quantisedNotes);
+    EXPECT_FALSE (clock.isKeyDown (60));
+    EXPECT_FALSE (clock.isNoteStillDown (64));
+    EXPECT_EQ (listed.front(), "on64@0");
+    EXPECT_EQ (listed.back(), "off64@0");
+    EXPECT_EQ (listed[listed.size() - 2], "off60@0");
 }
 
 TEST (InputQuantising, RemoveQuantisedNoteIgnoresIndexesOutsideTheList)

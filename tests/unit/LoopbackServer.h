@@ -9,10 +9,11 @@
 // An HTTP server on the loopback interface for the tests of the update check: the real request
 // goes over a real socket to an answer the test chooses.
 
-/** Sends every byte; false once the client has gone. The framework's socket write would
-    raise SIGPIPE on a closed connection and end the test process, and an accepted socket
-    does not block. */
-inline bool sendAll (juce::StreamingSocket& client, const void* data, size_t size)
+/** Sends every byte; false once the client has gone or the server shuts down, so that a
+    client that keeps the connection open without reading never holds up the server's end.
+    The framework's socket write would raise SIGPIPE on a closed connection and end the test
+    process, and an accepted socket does not block. */
+inline bool sendAll (juce::StreamingSocket& client, const void* data, size_t size, const juce::WaitableEvent& stopping)
 {
     auto* bytes = static_cast<const char*> (data);
 
@@ -22,6 +23,9 @@ inline bool sendAll (juce::StreamingSocket& client, const void* data, size_t siz
 
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         {
+            if (stopping.wait (0))
+                return false;
+
             client.waitUntilReady (false, 100);
             continue;
         }
@@ -130,7 +134,7 @@ private:
 inline LoopbackServer::Handler answer (int status, const juce::String& body, bool announceLength = true,
                                        const juce::String& extraHeaders = {})
 {
-    return [=] (juce::StreamingSocket& client, const juce::String&, const juce::WaitableEvent&)
+    return [=] (juce::StreamingSocket& client, const juce::String&, const juce::WaitableEvent& stopping)
     {
         juce::String head ("HTTP/1.1 " + juce::String (status) + " Reply\r\n"
                            "Content-Type: text/xml\r\nConnection: close\r\n" + extraHeaders);
@@ -139,8 +143,8 @@ inline LoopbackServer::Handler answer (int status, const juce::String& body, boo
             head << "Content-Length: " << (int) body.getNumBytesAsUTF8() << "\r\n";
 
         head << "\r\n";
-        sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8())
-            && sendAll (client, body.toRawUTF8(), body.getNumBytesAsUTF8());
+        sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8(), stopping)
+            && sendAll (client, body.toRawUTF8(), body.getNumBytesAsUTF8(), stopping);
     };
 }
 

@@ -411,6 +411,23 @@ INSTANTIATE_TEST_SUITE_P (Table, PatternRowSend, testing::Values (
     SendCase { true, -1, -1 },
     SendCase { false, 64, -1 }));
 
+// While no block takes them (the host stopped its audio), edited values wait in the queue, whose
+// room was made when the model was built: it is never grown under the engine lock, and what
+// goes beyond it is dropped.
+TEST_F (PatternRowTest, theQueueKeepsToItsRoomWhileNoBlockTakesIt)
+{
+    settings->pendingOutput.clear();
+    const auto* const room = settings->pendingOutput.data();
+    constexpr auto capacity = (int) AppSettings::pendingOutputCapacity;
+
+    for (int i = 0; i < capacity + 100; ++i)
+        row().sendCcWhileEditing (7, i % 128);
+
+    ASSERT_EQ (settings->pendingOutput.size(), AppSettings::pendingOutputCapacity);
+    EXPECT_EQ (settings->pendingOutput.data(), room);
+    EXPECT_EQ (settings->pendingOutput.back().getControllerValue(), (capacity - 1) % 128);
+}
+
 TEST_F (PatternRowTest, nothingIsQueuedAboveTheControllerRange)
 {
     row().sendCcWhileEditing (7, 128);

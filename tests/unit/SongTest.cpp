@@ -642,7 +642,7 @@ TEST_F (SongModelTest, theHistoryKeepsTheLatestHundredSnapshots)
     EXPECT_EQ (song.undoHistory.size(), 100);
 
     song.redo();
-    EXPECT_EQ (current().getRow (0)->getVelocity(), 100);
+    EXPECT_EQ (underLock ([this] { return current().getRow (0)->getVelocity(); }), 100);
 }
 
 TEST_F (SongModelTest, aCommandOnManyCellsWithUndoOffRecordsOneSnapshot)
@@ -685,6 +685,79 @@ TEST_F (SongModelTest, undoAfterSwitchingToAnotherPatternChangesNoPattern)
     });
 
     EXPECT_EQ (underLock ([this] { return song.createXml()->toString(); }), before);
+}
+
+// Undo and redo on two patterns A and B, each step as the grid's keys make it: "A" and "B"
+// select a pattern, a number edits the current pattern's first row (recorded, as a cell edit
+// is), "z" undoes, "y" redoes. The velocities of A's and B's first rows at the end.
+namespace
+{
+    struct UndoCase
+    {
+        const char* name;
+        std::vector<const char*> steps;
+        const char* expected;
+    };
+
+    void PrintTo (const UndoCase& c, std::ostream* os)    { *os << c.name; }
+
+    class SongUndoAcrossPatterns : public SongModelTest, public testing::WithParamInterface<UndoCase> {};
+}
+
+TEST_P (SongUndoAcrossPatterns, anUndoneEditCanAlwaysBeRedone)
+{
+    makePatterns ({ false, false });
+
+    for (const juce::String step : GetParam().steps)
+    {
+        if (step == "A" || step == "B")
+            select (step == "A" ? 0 : 1);
+        else if (step == "z")
+            underLock ([this] { song.undo(); });
+        else if (step == "y")
+            underLock ([this] { song.redo(); });
+        else
+            underLock ([&] { current().getRow (0)->setVelocity (step.getIntValue()); });
+    }
+
+    const auto velocities = underLock ([this]
+    {
+        return "A:" + juce::String (pattern (0).getRow (0)->getVelocity()) + " B:" + juce::String (pattern (1).getRow (0)->getVelocity());
+    });
+
+    EXPECT_EQ (velocities, juce::String (GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SongUndoAcrossPatterns, testing::Values (
+    UndoCase { "anUndoTriedOnAnotherPattern", { "30", "B", "z", "A", "z", "y" }, "A:30 B:100" },
+    UndoCase { "anUndoTriedOnAnotherPatternThenUndoneAgain", { "30", "B", "z", "A", "z", "y", "z" }, "A:100 B:100" },
+    UndoCase { "twoEditsTheSecondUndoneOnAnotherPattern", { "30", "40", "B", "z", "A", "z", "z", "y", "y" }, "A:40 B:100" },
+    UndoCase { "eachPatternUndoneThenRedoneInTurn", { "30", "B", "50", "z", "A", "z", "y", "B", "y", "y" }, "A:30 B:50" },
+    UndoCase { "anUndoOnAnotherPatternChangesNoPattern", { "30", "B", "z", "z", "y" }, "A:30 B:100" },
+    UndoCase { "aNewEditAfterAnUndoLeavesNothingToRedo", { "30", "z", "40", "y" }, "A:40 B:100" }));
+
+// An undo whose snapshot is the oldest of a full history keeps the present state for redo all
+// the same: the oldest snapshot, just restored, makes room for it.
+TEST_F (SongModelTest, anUndoToTheOldestSnapshotOfAFullHistoryCanBeRedone)
+{
+    makePatterns ({ false, false });
+    underLock ([this] { current().getRow (0)->setVelocity (30); });
+    select (1);
+
+    underLock ([this]
+    {
+        // B's states recorded without moving the undo position, which stays on A's snapshot.
+        while (song.undoHistory.size() < Song::maxUndoSnapshots)
+            song.pushUndoSnapshot (current(), false);
+    });
+
+    select (0);
+    underLock ([this] { song.undo(); });
+    EXPECT_EQ (underLock ([this] { return current().getRow (0)->getVelocity(); }), 100);
+    EXPECT_EQ (song.undoHistory.size(), Song::maxUndoSnapshots);
+
+    underLock ([this] { song.redo(); });
+    EXPECT_EQ (underLock ([this] { return current().getRow (0)->getVelocity(); }), 30);
 }
 
 TEST_F (SongModelTest, undoAndRedoKeepTheRestoredPatternsPlaceInItsChain)

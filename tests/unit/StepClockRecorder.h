@@ -54,6 +54,8 @@ public:
 
     std::vector<Tick> ticks;
     std::vector<std::string> hookCalls;
+    /** The releases that took effect before their step, to make room in the list. */
+    std::vector<QuantisedNote> appliedEarly;
     std::function<void (int step, int hundredth)> onTick;
     bool pedalRunsArp = false;
     juce::int64 blockStartSample = 0;
@@ -75,5 +77,10 @@ protected:
     void quantisedNotesAdded (int oldCount, int newCount) override
     {
         hookCalls.push_back ("added " + std::to_string (oldCount) + " " + std::to_string (newCount));
+    }
+
+    void applyInputEarly (const QuantisedNote& release) override
+    {
+        appliedEarly.push_back (release);
     }
 };

@@ -1,3 +1,4 @@
+#include "EngineRunFixture.h"
 #include "StepClockRecorder.h"
 #include <gtest/gtest.h>
 #include <cfloat>
@@ -577,3 +578,65 @@ INSTANTIATE_TEST_SUITE_P (StepClock, AbsurdTempo, testing::Values (
     AbsurdCase { "Bpm1e300",          1.0e300, 512,       50 },
     AbsurdCase { "HugeBlocks",        125.0,   100000000, 3 }),
     [] (const testing::TestParamInfo<AbsurdCase>& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================================
+// Through the processor: when the start wait aims at no point of the host's timeline (start
+// quantise off while the transport plays, or the offline delay while it stands still), step 0
+// falls at the key that starts the phrase, plus the delay, in blocks of any size. C E G are held
+// from 0 and let go at 30000, which stops the arpeggiator; pressed again at 40000 they start a new
+// phrase. Row r plays held note r mod 3 + 1, so the phrase's steps play C, E, G, C.
+namespace
+{
+    struct PhraseStartCase
+    {
+        const char* name;
+        std::vector<int> blockSizes;
+        bool hostPlaying;
+        int offlineDelay;
+        juce::int64 stepZero;
+    };
+
+    void PrintTo (const PhraseStartCase& c, std::ostream* os)    { *os << c.name; }
+
+    class PhraseStart : public ProcessorRunTest,
+                        public testing::WithParamInterface<PhraseStartCase> {};
+}
+
+TEST_P (PhraseStart, stepZeroFallsAtTheKeyWhateverTheBlockSize)
+{
+    const auto& c = GetParam();
+    blockSizes = c.blockSizes;
+    host.playing = c.hostPlaying;
+
+    {
+        const AppSettings::SongEdit edit (model());
+        model().song.startPos = 0;
+        model().song.offlineDelaySteps = c.offlineDelay;
+    }
+
+    for (int row = 0; row < Pattern::numRows; ++row)
+        setRowNotes (0, row, { row % 3 + 1 });
+
+    for (auto note : { 60, 64, 67 })
+    {
+        press (note, 0);
+        release (note, 30000);
+        press (note, 40000);
+    }
+
+    const auto out = playUntil (c.stepZero + at (3) + 1);
+    const auto s = c.stepZero;
+
+    EXPECT_EQ (noteOnsFrom (out, 35000), (std::vector<std::string> { "60@" + std::to_string (s), "64@" + std::to_string (s + at (1)),
+                                                                     "67@" + std::to_string (s + at (2)), "60@" + std::to_string (s + at (3)) }));
+}
+
+INSTANTIATE_TEST_SUITE_P (StartQuantiseOff, PhraseStart, testing::Values (
+    PhraseStartCase { "blocksOf512",            { 512 },         true,  0,  40000 },
+    PhraseStartCase { "blocksOf4096",           { 4096 },        true,  0,  40000 },
+    PhraseStartCase { "blocksOf1000",           { 1000 },        true,  0,  40000 },
+    PhraseStartCase { "blocksOfOddSizes",       { 3000, 17, 0 }, true,  0,  40000 },
+    PhraseStartCase { "stoppedWithoutDelay",    { 4096 },        false, 0,  40000 },
+    PhraseStartCase { "stoppedWithADelay",      { 512 },         false, 25, 41500 },
+    PhraseStartCase { "stoppedWithADelayInLongBlocks", { 4096 }, false, 25, 41500 }),
+    [] (const testing::TestParamInfo<PhraseStartCase>& testInfo) { return std::string (testInfo.param.name); });

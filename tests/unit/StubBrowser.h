@@ -3,22 +3,17 @@
 #include <juce_core/juce_core.h>
 #include <cstdlib>
 
-/** A browser starter in place of the desktop's: an "xdg-open" first on PATH. It writes what its
-    process was given into files beside it: the signal lines of its status, the files its
-    descriptors hold, and last the arguments, one a line, moved into place whole, so that once
-    the arguments are there the rest is too. PATH is given back at the end. */
+/** A browser starter in place of the desktop's: an "xdg-open" first on PATH, the stand-in program
+    built beside the tests (StubBrowserMain.cpp). It writes what its process was started with
+    into files beside it: the signal lines of its status, the files its descriptors hold, and last
+    the arguments, one a line, moved into place whole, so that once the arguments are there the
+    rest is too. PATH is given back at the end. */
 struct StubBrowser
 {
     StubBrowser()
     {
         folder.createDirectory();
-        const auto script = folder.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\n"
-                                "grep '^Sig' /proc/$$/status > \"$0.signals\"\n"
-                                "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$0.descriptors\"\n"
-                                "printf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"" + opened.getFullPathName() + "\"\n",
-                                false, false, "\n");
-        script.setExecutePermission (true);
+        juce::File (ZELK_STUB_BROWSER).createSymbolicLink (folder.getChildFile ("xdg-open"), false);
         setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
     }
 

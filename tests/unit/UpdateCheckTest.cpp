@@ -175,6 +175,10 @@ TEST (UpdateCheckTest, aRequestThatCannotCompleteEndsInNoReply)
 
         EXPECT_FALSE (reply.isXml);
         EXPECT_EQ (describe (UpdateCheck::promptFor (reply, true)), "nothing");
+
+        // A check that gave up on a silent server may end before the server's thread has
+        // recorded the request; one that was answered, or followed a redirect, ends after.
+        EXPECT_TRUE (waitForRequests (server, c.expectedRequests)) << "the server took no request";
         EXPECT_EQ (server.getRequestLines().size(), c.expectedRequests);
     }
 }

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "EngineRunFixture.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include <gtest/gtest.h>
 
@@ -392,3 +392,68 @@ TEST_F (ProcessorTest, keysReleasedDuringABypassLeaveNothingToPlayAfterIt)
 
     EXPECT_FALSE (model().isArpRunning());
 }
+
+//==============================================================================================
+// What passes through keeps its sample: controllers, pitch bend, channel and poly pressure and
+// program changes leave the processor at the absolute sample they came in at, whatever the
+// block sizes and whether the arpeggiator runs. (A VST3 host that carries controllers, pitch
+// bend and channel pressure as parameter changes may deliver them elsewhere: see the end-to-end
+// tests of the built plug-in.)
+namespace
+{
+    struct PassCase
+    {
+        const char* name;
+        std::vector<int> blockSizes;
+        bool chordHeld;
+    };
+
+    void PrintTo (const PassCase& c, std::ostream* os)    { *os << c.name; }
+
+    class PassedOnAtItsSample : public ProcessorRunTest,
+                                public testing::WithParamInterface<PassCase> {};
+}
+
+TEST_P (PassedOnAtItsSample, everyMessageThatIsNotANoteLeavesAtTheSampleItCameIn)
+{
+    const auto& c = GetParam();
+    blockSizes = c.blockSizes;
+
+    for (int row = 0; row < Pattern::numRows; ++row)
+        setRowNotes (0, row, { 1, 2, 3 });
+
+    if (c.chordHeld)
+        for (auto note : { 60, 64, 67 })
+            press (note, 0);
+
+    const std::vector<EngineOutput> passing {
+        { 2000, bytesOf (juce::MidiMessage::pitchWheel (1, 12000)) },
+        { 3333, bytesOf (juce::MidiMessage::controllerEvent (1, 1, 64)) },
+        { 5000, bytesOf (juce::MidiMessage::programChange (2, 7)) },
+        { 6100, bytesOf (juce::MidiMessage::aftertouchChange (3, 61, 90)) },
+        { 7000, bytesOf (juce::MidiMessage::channelPressureChange (1, 100)) },
+        { 9999, bytesOf (juce::MidiMessage::controllerEvent (16, 74, 1)) },
+        { 12001, bytesOf (juce::MidiMessage::pitchWheel (5, 0)) } };
+
+    for (const auto& e : passing)
+    {
+        const std::vector<juce::uint8> bytes (e.bytes.begin(), e.bytes.end());
+        send (e.sample, juce::MidiMessage (bytes.data(), (int) bytes.size()));
+    }
+
+    std::vector<EngineOutput> passed;
+
+    for (const auto& e : playUntil (14000))
+        if ((e.bytes[0] & 0xe0) != 0x80)
+            passed.push_back (e);
+
+    EXPECT_EQ (passed, passing);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, PassedOnAtItsSample, testing::Values (
+    PassCase { "idleIn512",            { 512 },             false },
+    PassCase { "idleInOddSizes",       { 1000, 333, 0, 7 }, false },
+    PassCase { "playingIn512",         { 512 },             true },
+    PassCase { "playingIn4096",        { 4096 },            true },
+    PassCase { "playingInOddSizes",    { 1000, 333, 0, 7 }, true }),
+    [] (const testing::TestParamInfo<PassCase>& testInfo) { return std::string (testInfo.param.name); });

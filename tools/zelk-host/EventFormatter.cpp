@@ -1,4 +1,5 @@
 #include "EventFormatter.h"
+#include "MidiFileWriter.h"
 #include <cmath>
 
 EventFormatter::EventFormatter (const Timeline& timelineToShow) : timeline (timelineToShow)
@@ -42,10 +43,12 @@ juce::String EventFormatter::describeMessage (const juce::MidiMessage& m)
 juce::String EventFormatter::formatMusicalPosition (juce::int64 samplePosition) const
 {
     constexpr int sixteenthsPerBar = Timeline::beatsPerBar * 4;
+    constexpr double ticksPerSixteenth = MidiFileWriter::ticksPerQuarterNote / 4.0;
 
-    // Rounded to a millionth of a sixteenth, so that a position on a grid line never shows as the
-    // end of the sixteenth before it.
-    const auto sixteenths = std::round (timeline.ppqAtSample (samplePosition) * 4.0 * 1.0e6) / 1.0e6;
+    // The tick the MIDI file gives the sample: a step that falls a fraction of a sample before a
+    // beat lies on the beat in the list as in the file, not at the end of the sixteenth before.
+    const auto ticks = MidiFileWriter::ticksForSample (samplePosition, timeline.bpm, timeline.sampleRate);
+    const auto sixteenths = timeline.startPpq * 4.0 + ticks / ticksPerSixteenth;
     const auto bar = (juce::int64) std::floor (sixteenths / sixteenthsPerBar);
     const auto inBar = sixteenths - (double) bar * sixteenthsPerBar;
     const auto beat = (int) std::floor (inBar / 4.0);

@@ -1,4 +1,5 @@
 #include "Renderer.h"
+#include <array>
 #include <cmath>
 
 Renderer::Renderer (juce::AudioPluginInstance& pluginToDrive, const Timeline& timelineToPlay, const BlockPlan& blockPlan)
@@ -136,6 +137,32 @@ void Renderer::collectBlockOutput (const Block& block, const juce::AudioBuffer<f
 
     if (block.numSamples > 0)
         outputPeak = juce::jmax (outputPeak, blockAudio.getMagnitude (0, block.numSamples));
+}
+
+std::vector<TimedMidiMessage> Renderer::getOutputWithNotesEnded() const
+{
+    // Note-ons not yet ended, by channel and note.
+    std::array<std::array<int, 128>, 16> sounding {};
+
+    for (const auto& event : output)
+    {
+        const auto& m = event.message;
+
+        if (! m.isNoteOnOrOff())
+            continue;
+
+        auto& count = sounding[(size_t) m.getChannel() - 1][(size_t) m.getNoteNumber()];
+        count = m.isNoteOn() ? count + 1 : juce::jmax (0, count - 1);
+    }
+
+    auto ended = output;
+
+    for (size_t channel = 0; channel < sounding.size(); ++channel)
+        for (size_t note = 0; note < sounding[channel].size(); ++note)
+            for (int i = 0; i < sounding[channel][note]; ++i)
+                ended.push_back ({ juce::MidiMessage::noteOff ((int) channel + 1, (int) note), renderedSamples });
+
+    return ended;
 }
 
 void Renderer::advanceTransport (int numSamples)

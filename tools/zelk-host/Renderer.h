@@ -55,6 +55,10 @@ public:
     juce::int64 getRenderedSamples() const noexcept                   { return renderedSamples; }
     juce::int64 getRenderedBlocks() const noexcept                    { return renderedBlocks; }
     const std::vector<TimedMidiMessage>& getOutput() const noexcept   { return output; }
+    /** The output with a note-off at the end of what was rendered for every note still
+        sounding there, in the order of their channels and notes: a list or a file of it ends
+        every note it starts. */
+    std::vector<TimedMidiMessage> getOutputWithNotesEnded() const;
     /** The largest absolute sample value the plug-in has written so far. */
     float getOutputPeak() const noexcept                              { return outputPeak; }
 

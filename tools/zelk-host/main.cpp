@@ -32,8 +32,9 @@ info     prints the classes that the bundle's VST3 factory reports, the plug-in'
          abilities, and its parameters.
 
 render   holds a chord from the first sample while the host plays from position 0 and prints
-         every MIDI event the plug-in sends: sample position, seconds, bar:beat:sixteenth and the
-         message.
+         every MIDI event the plug-in sends: sample position, seconds, bar:beat:sixteenth (on the
+         tick the MIDI file gives it) and the message. A note still sounding at the end gets a
+         note-off there.
   --bpm <n>          tempo in beats per minute (default 120)
   --rate <hz>        sample rate (default 48000)
   --block <n>        block size in samples (default 512)
@@ -348,17 +349,17 @@ written, 2 for bad arguments.)";
         return names.joinIntoString (" ");
     }
 
-    void printSummary (const Renderer& renderer)
+    void printSummary (const Renderer& renderer, const std::vector<TimedMidiMessage>& events)
     {
         int noteOns = 0, noteOffs = 0;
 
-        for (const auto& event : renderer.getOutput())
+        for (const auto& event : events)
         {
             noteOns += event.message.isNoteOn() ? 1 : 0;
             noteOffs += event.message.isNoteOff() ? 1 : 0;
         }
 
-        const auto total = (int) renderer.getOutput().size();
+        const auto total = (int) events.size();
         print ({});
         print (juce::String (total) + " events: " + juce::String (noteOns) + " note-ons, " + juce::String (noteOffs)
                + " note-offs, " + juce::String (total - noteOns - noteOffs) + " others; "
@@ -404,18 +405,21 @@ written, 2 for bad arguments.)";
         renderer.prepare();
         renderer.renderUntil (length);
 
+        // A note still sounding at the end ends there, so that the list and the file give every
+        // note its length.
+        const auto events = renderer.getOutputWithNotesEnded();
         const EventFormatter formatter (timeline);
 
-        for (const auto& event : renderer.getOutput())
+        for (const auto& event : events)
             print (formatter.formatLine (event));
 
-        printSummary (renderer);
+        printSummary (renderer, events);
 
         if (options.midiFile != juce::File())
         {
             juce::String error;
 
-            if (! MidiFileWriter::writeMidiFile (options.midiFile, renderer.getOutput(), options.bpm, options.sampleRate, error))
+            if (! MidiFileWriter::writeMidiFile (options.midiFile, events, options.bpm, options.sampleRate, error))
                 throw Failure (error.toStdString());
 
             print ("Wrote " + options.midiFile.getFullPathName());
