@@ -29,8 +29,6 @@ public:
     /** Takes "5", "5+7", "5-12" and the clearing texts "", "-" and "0"; refuses anything else. */
     bool setFromText (const juce::String& text);
 
-    /** The "col" element, or none when the cell holds nothing worth writing. */
-    std::unique_ptr<juce::XmlElement> createXml() const;
     /** Fills the cell from a "col" element, coercing every value into the cell's ranges. */
     void readFromXml (const juce::XmlElement& element);
 

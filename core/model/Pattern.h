@@ -96,7 +96,8 @@ public:
     void takeSharedSettings();
 
     // Song document ----------------------------------------------------------------------------
-    /** The "pattern" element with the pattern's own values and its non-default rows. */
+    /** The "pattern" element with the pattern's own values and its non-default rows, as the
+        framework reads the text the song document gives it. */
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** Resets the pattern with new rows and fills it from a "pattern" element, coercing every
         value into the pattern's ranges. */

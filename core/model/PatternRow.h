@@ -111,9 +111,6 @@ public:
     int getAdjustedGate (int index) const noexcept;
 
     // Song document ----------------------------------------------------------------------------
-    /** The "row" element, or none when the row holds only default values. */
-    std::unique_ptr<juce::XmlElement> createXml() const;
-    static std::unique_ptr<juce::XmlElement> createCcXml (const CcEvent& event);
     /** Fills the row from a "row" element, coercing every value into the row's ranges. */
     void readFromXml (const juce::XmlElement& element);
 

@@ -146,10 +146,15 @@ public:
     void redo();
 
     // Song document ----------------------------------------------------------------------------
-    /** The song document, with the live engine's current pattern index. */
+    /** The song document as the plug-in state holds it, with the live engine's current pattern
+        index: its UTF-8 text, declaration and CR LF line ends included, replacing what the block
+        held. Written straight from the song under the song lock, which keeps the song's writers
+        out; the audio thread never takes that lock, so it never waits for a save. The block is
+        given the text's exact size before the text is written into it, which is all the memory
+        a save takes. */
+    void writeDocument (juce::MemoryBlock& destination) const;
+    /** The song document as the framework reads its text. */
     std::unique_ptr<juce::XmlElement> createXml() const;
-    /** The song document with the given current pattern index: the document of a copy. */
-    std::unique_ptr<juce::XmlElement> createXml (int currentPattern) const;
     /** Replaces the song by the document, which may be absent or of another kind (the song is
         then reset); values are coerced into the model's ranges. Of the "trigger" elements the
         first maxTriggers in document order are read, the others ignored. Reads the document

@@ -4,6 +4,7 @@
 
 #include "core/plugin/AppSettings.h"
 #include "core/util/TextToInt.h"
+#include "core/util/XmlOutput.h"
 #include <algorithm>
 #include <bitset>
 #include <cmath>
@@ -12,8 +13,8 @@
 
 namespace
 {
-    const char* const songTag = "zelk-song";
-    const char* const songVersion = "1.0.0";
+    constexpr char songTag[] = "zelk-song";
+    constexpr char songVersion[] = "1.0.0";
 
     int readInt (const juce::XmlElement& element, const char* name, int fallback)
     {
@@ -63,15 +64,190 @@ namespace
         return speed == 0.5 || speed == 0.75 || speed == 1.0 || speed == 2.0 ? (float) speed : 1.0f;
     }
 
-    void setFlag (juce::XmlElement& element, const char* name, bool on)
+    //==============================================================================
+    // The writer: the text of the document straight from the song, as the framework would write
+    // the element tree that the song document describes.
+
+    /** A cell that holds nothing worth writing is left out. */
+    bool isWritten (const NoteColumn& column) noexcept
     {
-        element.setAttribute (name, on ? 1 : 0);
+        return column.note > 0 || column.trans != 0 || column.fixedNote > 0;
     }
 
-    void addChild (juce::XmlElement& parent, std::unique_ptr<juce::XmlElement> child)
+    /** A row that holds only default values is left out. */
+    bool isWritten (const PatternRow& row) noexcept
     {
-        if (child != nullptr)
-            parent.addChildElement (child.release());
+        return row.vel != 100 || row.gate != 100 || row.startOffset > 0 || row.repeat > 1 || ! row.ccEvents.isEmpty()
+            || std::any_of (row.columns.begin(), row.columns.end(), [] (const NoteColumn& c) { return isWritten (c); });
+    }
+
+    template <typename Sink>
+    class DocumentWriter
+    {
+    public:
+        using Element = XmlOutput::Element<Sink>;
+
+        explicit DocumentWriter (Sink& sink) noexcept : out (sink) {}
+
+        void writeDocument (const Song& song, int currentPattern)
+        {
+            XmlOutput::writeDeclaration (out);
+            writeSong (song, currentPattern);
+            XmlOutput::writeDocumentEnd (out);
+        }
+
+        void writeSong (const Song& song, int currentPattern)
+        {
+            Element root (out, songTag, 0);
+            root.attribute ("version", songVersion);
+            root.attribute ("id", song.id);
+            root.attribute ("name", song.name);
+            root.attribute ("bpm", XmlOutput::realNumberText (song.bpm.load()));
+            root.attribute ("speed", XmlOutput::realNumberText ((double) song.speed));
+            root.flag ("holdMode", song.holdMode);
+            root.flag ("globalPatternSettings", song.globalPatternSettings);
+            root.flag ("globalMoveLeft", song.globalMoveLeft);
+            root.attribute ("globalNotePriority", song.globalNotePriority);
+            root.attribute ("globalNoteNotFound", song.globalNoteNotFound);
+            root.attribute ("globalGateAdjust", song.globalGateAdjust);
+            root.attribute ("globalShuffle", song.globalShuffle);
+            root.attribute ("windowWidth", song.windowWidth);
+            root.attribute ("windowHeight", song.windowHeight);
+            root.attribute ("offlineDelaySteps", song.offlineDelaySteps);
+            root.attribute ("startPos", song.startPos);
+            root.attribute ("currentPattern", currentPattern);
+
+            for (const auto* pattern : song.patterns)
+                writePattern (*pattern, root.child());
+
+            for (const auto* trigger : song.triggers)
+                if (! trigger->isEmpty())
+                    writeTrigger (*trigger, root.child());
+
+            root.end();
+        }
+
+        /** The pattern's own values, never the song's shared ones. */
+        void writePattern (const Pattern& pattern, int indent)
+        {
+            Element element (out, "pattern", indent);
+            element.attribute ("id", pattern.id);
+            element.attribute ("name", pattern.name);
+            element.attribute ("steps", pattern.steps);
+            element.flag ("moveLeftWhenNoteReleased", pattern.moveLeftWhenNoteReleased);
+            element.attribute ("noteNotFound", pattern.noteNotFound);
+            element.attribute ("notePriority", pattern.notePriority);
+            element.attribute ("shuffle", pattern.shuffle);
+            element.attribute ("gateAdjust", pattern.gateAdjust);
+            element.flag ("adjustNoteLengthForOffsets", pattern.adjustNoteLengthForOffsets);
+            element.flag ("chainAfterPreviousPattern", pattern.chainAfterPreviousPattern);
+            element.attribute ("lastCC", pattern.lastCC);
+
+            for (int r = 0; r < pattern.rows.size(); ++r)
+                if (const auto& row = *pattern.rows.getUnchecked (r); isWritten (row))
+                    writeRow (row, r, element.child());
+
+            element.end();
+        }
+
+        void writeRow (const PatternRow& row, int index, int indent)
+        {
+            Element element (out, "row", indent);
+            element.attribute ("no", index);
+
+            if (row.vel != 100)
+                element.attribute ("vel", row.vel);
+
+            if (row.gate != 100)
+                element.attribute ("gate", row.gate);
+
+            if (row.startOffset > 0)
+                element.attribute ("startOffset", row.startOffset);
+
+            if (row.repeat > 1)
+                element.attribute ("repeat", row.repeat);
+
+            for (int c = 0; c < PatternRow::numColumns; ++c)
+                if (const auto& column = row.columns[(size_t) c]; isWritten (column))
+                    writeColumn (column, c, element.child());
+
+            for (const auto& event : row.ccEvents)
+                writeCc (event, element.child());
+
+            element.end();
+        }
+
+        void writeColumn (const NoteColumn& column, int index, int indent)
+        {
+            Element element (out, "col", indent);
+            element.attribute ("no", index);
+
+            if (column.note > 0)
+                element.attribute ("note", column.note);
+
+            if (column.trans != 0)
+                element.attribute ("trans", column.trans);
+
+            if (column.fixedNote > 0)
+                element.attribute ("fixedNote", column.fixedNote);
+
+            element.end();
+        }
+
+        void writeCc (const CcEvent& event, int indent)
+        {
+            Element element (out, "cc", indent);
+            element.attribute ("cc", event.cc);
+            element.attribute ("value", event.value);
+            element.end();
+        }
+
+        void writeTrigger (const Trigger& trigger, int indent)
+        {
+            Element element (out, "trigger", indent);
+            element.attribute ("note", trigger.note);
+
+            if (trigger.patternId.isNotEmpty())
+                element.attribute ("patternId", trigger.patternId);
+
+            for (const auto held : trigger.heldNotes)
+            {
+                Element heldNote (out, "heldNote", element.child());
+                heldNote.attribute ("note", held);
+                heldNote.end();
+            }
+
+            element.end();
+        }
+
+    private:
+        Sink& out;
+    };
+
+    /** Writes the text twice, once counting and once into storage of the size counted, so that
+        it takes no more memory than its own bytes. */
+    template <typename Write>
+    void writeText (juce::MemoryBlock& destination, Write&& write)
+    {
+        XmlOutput::CountingSink counter;
+        write (counter);
+
+        // Nothing of what the block held is kept, or copied when it grows.
+        destination.setSize (0);
+        destination.setSize (counter.getPosition());
+
+        XmlOutput::BufferSink out (destination.getData(), destination.getSize());
+        write (out);
+        jassert (out.getPosition() == destination.getSize());
+    }
+
+    /** An element that the writer writes, as the framework reads its text. */
+    template <typename Write>
+    std::unique_ptr<juce::XmlElement> parsedElement (Write&& write)
+    {
+        juce::MemoryBlock text;
+        writeText (text, write);
+        return juce::parseXML (text.toString());
     }
 
     /** The patterns being read by id, as Song::indexOfPatternWithId finds them: the first
@@ -146,39 +322,22 @@ namespace
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> Song::createXml() const
+void Song::writeDocument (juce::MemoryBlock& destination) const
 {
-    return createXml (settings->engine.getCurrentPatternIndex());
+    const AppSettings::SongLock lock (*settings);
+    const auto currentPattern = settings->engine.getCurrentPatternIndex();
+
+    writeText (destination, [this, currentPattern] (auto& sink)
+    {
+        DocumentWriter (sink).writeDocument (*this, currentPattern);
+    });
 }
 
-std::unique_ptr<juce::XmlElement> Song::createXml (int currentPattern) const
+std::unique_ptr<juce::XmlElement> Song::createXml() const
 {
-    auto root = std::make_unique<juce::XmlElement> (songTag);
-    root->setAttribute ("version", songVersion);
-    root->setAttribute ("id", id);
-    root->setAttribute ("name", name);
-    root->setAttribute ("bpm", bpm.load());
-    root->setAttribute ("speed", (double) speed);
-    setFlag (*root, "holdMode", holdMode);
-    setFlag (*root, "globalPatternSettings", globalPatternSettings);
-    setFlag (*root, "globalMoveLeft", globalMoveLeft);
-    root->setAttribute ("globalNotePriority", globalNotePriority);
-    root->setAttribute ("globalNoteNotFound", globalNoteNotFound);
-    root->setAttribute ("globalGateAdjust", globalGateAdjust);
-    root->setAttribute ("globalShuffle", globalShuffle);
-    root->setAttribute ("windowWidth", windowWidth);
-    root->setAttribute ("windowHeight", windowHeight);
-    root->setAttribute ("offlineDelaySteps", offlineDelaySteps);
-    root->setAttribute ("startPos", startPos);
-    root->setAttribute ("currentPattern", currentPattern);
-
-    for (auto* pattern : patterns)
-        addChild (*root, pattern->createXml());
-
-    for (auto* trigger : triggers)
-        addChild (*root, trigger->createXml());
-
-    return root;
+    juce::MemoryBlock text;
+    writeDocument (text);
+    return juce::parseXML (text.toString());
 }
 
 void Song::readFromXml (const juce::XmlElement* element)
@@ -295,23 +454,7 @@ void Song::applyCurrentPattern (int index)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Pattern::createXml() const
 {
-    auto element = std::make_unique<juce::XmlElement> ("pattern");
-    element->setAttribute ("id", id);
-    element->setAttribute ("name", name);
-    element->setAttribute ("steps", steps);
-    setFlag (*element, "moveLeftWhenNoteReleased", moveLeftWhenNoteReleased);
-    element->setAttribute ("noteNotFound", noteNotFound);
-    element->setAttribute ("notePriority", notePriority);
-    element->setAttribute ("shuffle", shuffle);
-    element->setAttribute ("gateAdjust", gateAdjust);
-    setFlag (*element, "adjustNoteLengthForOffsets", adjustNoteLengthForOffsets);
-    setFlag (*element, "chainAfterPreviousPattern", chainAfterPreviousPattern);
-    element->setAttribute ("lastCC", lastCC);
-
-    for (auto* row : rows)
-        addChild (*element, row->createXml());
-
-    return element;
+    return parsedElement ([this] (auto& sink) { DocumentWriter (sink).writePattern (*this, 0); });
 }
 
 void Pattern::readFromXml (const juce::XmlElement& element)
@@ -343,44 +486,6 @@ void Pattern::readFromXml (const juce::XmlElement& element)
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> PatternRow::createXml() const
-{
-    auto element = std::make_unique<juce::XmlElement> ("row");
-    element->setAttribute ("no", getIndex());
-
-    if (vel != 100)
-        element->setAttribute ("vel", vel);
-
-    if (gate != 100)
-        element->setAttribute ("gate", gate);
-
-    if (startOffset > 0)
-        element->setAttribute ("startOffset", startOffset);
-
-    if (repeat > 1)
-        element->setAttribute ("repeat", repeat);
-
-    for (const auto& column : columns)
-        addChild (*element, column.createXml());
-
-    for (const auto& event : ccEvents)
-        addChild (*element, createCcXml (event));
-
-    // A row that holds only defaults has nothing but its number, and is left out.
-    if (element->getNumAttributes() == 1 && element->getFirstChildElement() == nullptr)
-        return {};
-
-    return element;
-}
-
-std::unique_ptr<juce::XmlElement> PatternRow::createCcXml (const CcEvent& event)
-{
-    auto element = std::make_unique<juce::XmlElement> ("cc");
-    element->setAttribute ("cc", event.cc);
-    element->setAttribute ("value", event.value);
-    return element;
-}
-
 void PatternRow::readFromXml (const juce::XmlElement& element)
 {
     ccEvents.clear();
@@ -409,26 +514,6 @@ void PatternRow::readFromXml (const juce::XmlElement& element)
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> NoteColumn::createXml() const
-{
-    if (note <= 0 && trans == 0 && fixedNote <= 0)
-        return {};
-
-    auto element = std::make_unique<juce::XmlElement> ("col");
-    element->setAttribute ("no", getIndex());
-
-    if (note > 0)
-        element->setAttribute ("note", note);
-
-    if (trans != 0)
-        element->setAttribute ("trans", trans);
-
-    if (fixedNote > 0)
-        element->setAttribute ("fixedNote", fixedNote);
-
-    return element;
-}
-
 void NoteColumn::readFromXml (const juce::XmlElement& element)
 {
     note = juce::jlimit (0, maxNoteIndex, readIntEitherName (element, "note", "noteIndex", 0));
@@ -442,16 +527,7 @@ std::unique_ptr<juce::XmlElement> Trigger::createXml() const
     if (isEmpty())
         return {};
 
-    auto element = std::make_unique<juce::XmlElement> ("trigger");
-    element->setAttribute ("note", note);
-
-    if (patternId.isNotEmpty())
-        element->setAttribute ("patternId", patternId);
-
-    for (auto held : heldNotes)
-        element->createNewChildElement ("heldNote")->setAttribute ("note", held);
-
-    return element;
+    return parsedElement ([this] (auto& sink) { DocumentWriter (sink).writeTrigger (*this, 0); });
 }
 
 void Trigger::readFromXml (const juce::XmlElement& element)

@@ -63,7 +63,8 @@ public:
     void transposeHeldNotes (int delta);
 
     // Song document ----------------------------------------------------------------------------
-    /** The "trigger" element, or none for an empty trigger. */
+    /** The "trigger" element, as the framework reads the text the song document gives it, or
+        none for an empty trigger. */
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** Fills the trigger from a "trigger" element, coercing the notes into 0..127. The chord
         keeps the first maxHeldNotes distinct notes in document order; a note already in it is

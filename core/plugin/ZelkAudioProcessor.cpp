@@ -1,5 +1,4 @@
 #include "core/plugin/ZelkAudioProcessor.h"
-#include "core/model/SongCopy.h"
 #include "core/util/XmlInput.h"
 #include <array>
 
@@ -288,13 +287,7 @@ void ZelkAudioProcessor::changeProgramName (int, const juce::String&)
 //==============================================================================
 void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Only the copy is made under the engine lock: building and writing the document takes
-    // milliseconds for a large song, which the audio thread must not wait for.
-    SongCopy copy (appSettings, SongCopy::Extent::wholeSong);
-    copy.take();
-
-    juce::MemoryOutputStream stream (destData, false);
-    copy.song.createXml (copy.getCurrentPattern())->writeTo (stream);
+    appSettings.song.writeDocument (destData);
 }
 
 void ZelkAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
