@@ -2,7 +2,10 @@
 // (getStateInformation) against a copy of the same document's element tree written with
 // XmlElement::writeTo, a restore (setStateInformation) against juce::parseXML of the same text,
 // each pair run in turns on the same thread and timed in that thread's processor time, so that
-// other work on the machine moves both alike. Also the most memory a save adds.
+// other work on the machine moves both alike. Between the timed calls the memory freed is handed
+// back (malloc_trim), so that neither pays for sorting out the other's garbage, as the allocator
+// does at the next large allocation after many small blocks were freed. Also the most memory a
+// save adds.
 
 #include "unit/Workload.h"
 #include "core/plugin/ZelkAudioProcessor.h"
@@ -11,7 +14,6 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ namespace
     template <typename Call>
     double threadTimeOf (Call&& call)
     {
+        malloc_trim (0);
         const auto start = threadSeconds();
         call();
         return threadSeconds() - start;
@@ -43,7 +46,8 @@ namespace
 
     /** A processor holding `count` full patterns (makeFullSong), the middle one current, as a
         host holds it after opening a project; and the song's document, as text and as the
-        framework's element tree. Built once for each size and kept for the whole run. */
+        framework's element tree. Each benchmark builds its own: the processor must be gone
+        before the framework shuts down at the end of the run. */
     struct LargeSong
     {
         explicit LargeSong (int count)
@@ -73,17 +77,6 @@ namespace
         std::unique_ptr<juce::XmlElement> parsed;
     };
 
-    LargeSong& largeSong (int count)
-    {
-        static std::map<int, std::unique_ptr<LargeSong>> songs;
-        auto& song = songs[count];
-
-        if (song == nullptr)
-            song = std::make_unique<LargeSong> (count);
-
-        return *song;
-    }
-
     /** Reports the medians of the two series, in milliseconds, and their ratio. */
     void reportPair (benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& framework,
                      const LargeSong& song)
@@ -99,7 +92,7 @@ namespace
     /** A save, then the framework's copy and write of the same document, in turns. */
     void stateSave (benchmark::State& state)
     {
-        auto& song = largeSong ((int) state.range (0));
+        LargeSong song ((int) state.range (0));
         const auto& tree = song.tree();
         std::vector<double> ours, framework;
 
@@ -128,7 +121,7 @@ namespace
     /** A restore, then the framework's parse of the same text, in turns. */
     void stateRestore (benchmark::State& state)
     {
-        auto& song = largeSong ((int) state.range (0));
+        LargeSong song ((int) state.range (0));
         std::vector<double> ours, framework;
 
         for (auto _ : state)
@@ -175,7 +168,7 @@ namespace
         write, in megabytes and in documents. */
     void stateSaveMemory (benchmark::State& state)
     {
-        auto& song = largeSong ((int) state.range (0));
+        LargeSong song ((int) state.range (0));
         const auto& tree = song.tree();
         const auto documentBytes = (double) song.state.getSize();
         std::vector<double> ours, framework;

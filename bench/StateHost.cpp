@@ -31,9 +31,12 @@ namespace
         return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
     }
 
+    /** The processor time the call takes the calling thread, the memory freed before it handed
+        back first (see bench/StateBench.cpp). */
     template <typename Call>
     double threadTimeOf (Call&& call)
     {
+        malloc_trim (0);
         const auto start = threadSeconds();
         call();
         return threadSeconds() - start;

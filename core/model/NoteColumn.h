@@ -29,8 +29,10 @@ public:
     /** Takes "5", "5+7", "5-12" and the clearing texts "", "-" and "0"; refuses anything else. */
     bool setFromText (const juce::String& text);
 
-    /** Fills the cell from a "col" element, coercing every value into the cell's ranges. */
-    void readFromXml (const juce::XmlElement& element);
+    /** Fills the cell from a "col" element, coercing every value into the cell's ranges. The
+        element is of either kind Pattern::readFromXml takes. */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     PatternRow* row;
     int note = 0;

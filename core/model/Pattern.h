@@ -100,8 +100,10 @@ public:
         framework reads the text the song document gives it. */
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** Resets the pattern with new rows and fills it from a "pattern" element, coercing every
-        value into the pattern's ranges. */
-    void readFromXml (const juce::XmlElement& element);
+        value into the pattern's ranges. The element is a juce::XmlElement or an
+        XmlInput::PlainReader::Element (see SongDocument.cpp, where alone this is used). */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     juce::String id;
     juce::String name;

@@ -111,8 +111,10 @@ public:
     int getAdjustedGate (int index) const noexcept;
 
     // Song document ----------------------------------------------------------------------------
-    /** Fills the row from a "row" element, coercing every value into the row's ranges. */
-    void readFromXml (const juce::XmlElement& element);
+    /** Fills the row from a "row" element, coercing every value into the row's ranges. The
+        element is of either kind Pattern::readFromXml takes. */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     Pattern* pattern;
     std::array<NoteColumn, numColumns> columns;

@@ -160,6 +160,11 @@ public:
         first maxTriggers in document order are read, the others ignored. Reads the document
         under the song lock and takes the engine lock only to swap the new content in. */
     void readFromXml (const juce::XmlElement* element);
+    /** Replaces the song by the document in the text (UTF-8 bytes, as a host hands back the
+        plug-in state), as readFromXml does with what XmlInput::parse makes of the text. A text
+        in the plain form that writeDocument gives it is read straight from its bytes
+        (XmlInput::PlainReader); any other goes through XmlInput::parse and its checks. */
+    void readFromXmlText (const void* data, size_t size);
 
     // Copies ----------------------------------------------------------------------------------
     /** This song's song-wide values become those of source: id, name, tempo, speed, hold mode,
@@ -212,6 +217,17 @@ private:
         int windowWidth = 0, windowHeight = 0, offlineDelaySteps = 25, startPos = 2;
     };
 
+    /** What a document holds for the song, read before anything of the song changes. */
+    struct Document
+    {
+        Content content;
+        Values values;
+        juce::String version;
+        int currentPattern = 0;
+        /** The document element is a song's: otherwise the song is reset. */
+        bool isSong = false;
+    };
+
     void addResetContent (Content& content);
     void swapContent (Content& content) noexcept;
     void selectFirstPattern();
@@ -223,8 +239,16 @@ private:
 
     /** The room prepareUndoSnapshot made, or the oldest snapshot let go of, for the next one. */
     std::unique_ptr<Pattern> undoRoom;
-    void readContent (const juce::XmlElement& element, Content& content);
-    static Values readValues (const juce::XmlElement& element);
+    // The reading code takes a juce::XmlElement or an XmlInput::PlainReader::Element (see
+    // SongDocument.cpp, where alone these are used).
+    template <typename Element>
+    void readDocument (const Element& root, Document& document);
+    template <typename Element>
+    void readContent (const Element& element, Content& content);
+    template <typename Element>
+    static Values readValues (const Element& element);
+    /** Puts what was read in place, the song lock held; takes the engine lock for the swap. */
+    void applyDocument (Document& document);
     void applyValues (Values& values) noexcept;
     void applyCurrentPattern (int index);
 

@@ -4,6 +4,7 @@
 
 #include "core/plugin/AppSettings.h"
 #include "core/util/TextToInt.h"
+#include "core/util/XmlInput.h"
 #include "core/util/XmlOutput.h"
 #include <algorithm>
 #include <bitset>
@@ -16,38 +17,66 @@ namespace
     constexpr char songTag[] = "zelk-song";
     constexpr char songVersion[] = "1.0.0";
 
+    // The reader takes its elements from the framework's element tree (the demo song, a text
+    // the plain reader gave up on) or from XmlInput::PlainReader (the plug-in's own states), with
+    // one reading code for both: the templates below take either kind of element.
+    using PlainElement = XmlInput::PlainReader::Element;
+
     int readInt (const juce::XmlElement& element, const char* name, int fallback)
     {
         return element.hasAttribute (name) ? leadingInt (element.getStringAttribute (name)) : fallback;
     }
 
-    int readClamped (const juce::XmlElement& element, const char* name, int fallback, int low, int high)
+    int readInt (const PlainElement& element, const char* name, int fallback)
+    {
+        return element.getLeadingIntAttribute (name, fallback);
+    }
+
+    template <typename Visit>
+    void forEachChild (const juce::XmlElement& element, Visit&& visit)
+    {
+        for (auto* child : element.getChildIterator())
+            visit (*child);
+    }
+
+    template <typename Visit>
+    void forEachChild (const PlainElement& element, Visit&& visit)
+    {
+        element.forEachChild (visit);
+    }
+
+    template <typename Element>
+    int readClamped (const Element& element, const char* name, int fallback, int low, int high)
     {
         return juce::jlimit (low, high, readInt (element, name, fallback));
     }
 
     /** A code outside low..high is unknown and takes the fallback. */
-    int readCode (const juce::XmlElement& element, const char* name, int fallback, int low, int high)
+    template <typename Element>
+    int readCode (const Element& element, const char* name, int fallback, int low, int high)
     {
         const auto code = readInt (element, name, fallback);
         return code >= low && code <= high ? code : fallback;
     }
 
     /** Flags that count as on only when written as the number 1. */
-    bool readStrictFlag (const juce::XmlElement& element, const char* name, bool fallback)
+    template <typename Element>
+    bool readStrictFlag (const Element& element, const char* name, bool fallback)
     {
         return element.hasAttribute (name) ? readInt (element, name, 0) == 1 : fallback;
     }
 
     /** The first of the names that the element has, for values that older documents wrote
         under another name. */
-    int readIntEitherName (const juce::XmlElement& element, const char* name, const char* olderName, int fallback)
+    template <typename Element>
+    int readIntEitherName (const Element& element, const char* name, const char* olderName, int fallback)
     {
         return element.hasAttribute (name) ? readInt (element, name, fallback)
                                            : readInt (element, olderName, fallback);
     }
 
-    double readTempo (const juce::XmlElement& element)
+    template <typename Element>
+    double readTempo (const Element& element)
     {
         constexpr double defaultTempo = 125.0;
         const auto tempo = std::trunc (element.getDoubleAttribute ("bpm", defaultTempo));
@@ -58,7 +87,8 @@ namespace
         return juce::jlimit (1.0, 999.0, tempo);
     }
 
-    float readSpeed (const juce::XmlElement& element)
+    template <typename Element>
+    float readSpeed (const Element& element)
     {
         const auto speed = element.getDoubleAttribute ("speed", 1.0);
         return speed == 0.5 || speed == 0.75 || speed == 1.0 || speed == 2.0 ? (float) speed : 1.0f;
@@ -342,52 +372,89 @@ std::unique_ptr<juce::XmlElement> Song::createXml() const
 
 void Song::readFromXml (const juce::XmlElement* element)
 {
-    const bool isSong = element != nullptr && element->hasTagName (songTag);
-    Content content;
-    Values values;
-    // Declared after the content, so that it is released before the old content is destroyed.
+    Document document;
+    // Declared after the document, so that it is released before the old content is destroyed.
     const AppSettings::SongLock songLock (*settings);
 
-    if (isSong)
-    {
-        values = readValues (*element);
-        readContent (*element, content);
-    }
-    else
-    {
-        addResetContent (content);
-        values.id = juce::Uuid().toDashedString();
-    }
+    if (element != nullptr)
+        readDocument (*element, document);
 
-    auto version = isSong ? element->getStringAttribute ("version") : juce::String();
-    const auto currentPattern = element != nullptr ? readInt (*element, "currentPattern", 0) : 0;
+    applyDocument (document);
+}   // the lock is released before the old content, now in the document, is destroyed
+
+void Song::readFromXmlText (const void* data, size_t size)
+{
+    {
+        Document document;
+        const AppSettings::SongLock songLock (*settings);
+        XmlInput::PlainReader reader (data, size);
+
+        if (reader.readDocumentElement())
+        {
+            readDocument (reader.getDocumentElement(), document);
+
+            if (reader.finish())
+            {
+                applyDocument (document);
+                return;
+            }
+        }
+    }   // what was read is let go of, outside the lock
+
+    const auto text = juce::MemoryInputStream (data, size, false).readEntireStreamAsString();
+    readFromXml (XmlInput::parse (text).get());
+}
+
+template <typename Element>
+void Song::readDocument (const Element& root, Document& document)
+{
+    document.currentPattern = readInt (root, "currentPattern", 0);
+    document.isSong = root.hasTagName (songTag);
+
+    if (! document.isSong)
+        return;
+
+    document.version = root.getStringAttribute ("version");
+    document.values = readValues (root);
+    readContent (root, document.content);
+}
+
+void Song::applyDocument (Document& document)
+{
+    // Anything but a song document leaves the song reset.
+    if (! document.isSong)
+    {
+        addResetContent (document.content);
+        document.values.id = juce::Uuid().toDashedString();
+    }
 
     const AppSettings::ModelLock lock (*settings);
-    swapContent (content);
+    swapContent (document.content);
 
-    if (isSong)
+    if (document.isSong)
     {
-        applyValues (values);
-        settings->loadedSongVersion.swapWith (version);
+        applyValues (document.values);
+        settings->loadedSongVersion.swapWith (document.version);
     }
     else
     {
-        id.swapWith (values.id);
+        id.swapWith (document.values.id);
     }
 
     selectFirstPattern();
-    applyCurrentPattern (currentPattern);
-}   // the locks are released before the old content, now in content, is destroyed
+    applyCurrentPattern (document.currentPattern);
+}
 
-void Song::readContent (const juce::XmlElement& element, Content& content)
+template <typename Element>
+void Song::readContent (const Element& element, Content& content)
 {
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this, &content] (const auto& child)
     {
-        if (child->hasTagName ("pattern"))
-            content.patterns.add (new Pattern (*this))->readFromXml (*child);
-        else if (child->hasTagName ("trigger") && content.triggers.size() < maxTriggers)
-            content.triggers.add (new Trigger (*this))->readFromXml (*child);
-    }
+        if (child.hasTagName ("pattern"))
+            content.patterns.add (new Pattern (*this))->readFromXml (child);
+        else if (child.hasTagName ("trigger") && content.triggers.size() < maxTriggers)
+            content.triggers.add (new Trigger (*this))->readFromXml (child);
+    });
 
     if (content.patterns.isEmpty())
         content.patterns.add (new Pattern (*this))->reset (true);
@@ -401,7 +468,8 @@ void Song::readContent (const juce::XmlElement& element, Content& content)
         content.triggers.add (new Trigger (*this));
 }
 
-Song::Values Song::readValues (const juce::XmlElement& element)
+template <typename Element>
+Song::Values Song::readValues (const Element& element)
 {
     Values values;
     values.id = element.getStringAttribute ("id");
@@ -457,7 +525,8 @@ std::unique_ptr<juce::XmlElement> Pattern::createXml() const
     return parsedElement ([this] (auto& sink) { DocumentWriter (sink).writePattern (*this, 0); });
 }
 
-void Pattern::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void Pattern::readFromXml (const Element& element)
 {
     reset (true);
 
@@ -476,17 +545,18 @@ void Pattern::readFromXml (const juce::XmlElement& element)
     chainAfterPreviousPattern = readStrictFlag (element, "chainAfterPreviousPattern", false);
     lastCC = readClamped (element, "lastCC", 0, 0, 127);
 
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this] (const auto& child)
     {
-        const auto rowIndex = readInt (*child, "no", 0);
+        const auto rowIndex = readInt (child, "no", 0);
 
         if (juce::isPositiveAndBelow (rowIndex, rows.size()))
-            rows.getUnchecked (rowIndex)->readFromXml (*child);
-    }
+            rows.getUnchecked (rowIndex)->readFromXml (child);
+    });
 }
 
 //==============================================================================
-void PatternRow::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void PatternRow::readFromXml (const Element& element)
 {
     ccEvents.clear();
     vel = readClamped (element, "vel", 100, 0, maxVelocity);
@@ -494,27 +564,28 @@ void PatternRow::readFromXml (const juce::XmlElement& element)
     startOffset = readClamped (element, "startOffset", 0, 0, maxStartOffset);
     repeat = readClamped (element, "repeat", 1, 1, maxRepeat);
 
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this] (const auto& child)
     {
-        if (child->hasTagName ("col"))
+        if (child.hasTagName ("col"))
         {
-            const auto cellIndex = readInt (*child, "no", 0);
+            const auto cellIndex = readInt (child, "no", 0);
 
             if (juce::isPositiveAndBelow (cellIndex, numColumns))
-                columns[(size_t) cellIndex].readFromXml (*child);
+                columns[(size_t) cellIndex].readFromXml (child);
         }
-        else if (child->hasTagName ("cc"))
+        else if (child.hasTagName ("cc"))
         {
             // One value a controller, the last one read, as editing keeps it.
-            const CcEvent event { readClamped (*child, "cc", 0, 0, 127), readClamped (*child, "value", 0, 0, maxCcValue) };
+            const CcEvent event { readClamped (child, "cc", 0, 0, 127), readClamped (child, "value", 0, 0, maxCcValue) };
             removeCcValue (event.cc);
             ccEvents.add (event);
         }
-    }
+    });
 }
 
 //==============================================================================
-void NoteColumn::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void NoteColumn::readFromXml (const Element& element)
 {
     note = juce::jlimit (0, maxNoteIndex, readIntEitherName (element, "note", "noteIndex", 0));
     trans = note == 0 ? 0 : juce::jlimit (-maxTranspose, maxTranspose, readIntEitherName (element, "trans", "noteAdd", 0));
@@ -530,7 +601,8 @@ std::unique_ptr<juce::XmlElement> Trigger::createXml() const
     return parsedElement ([this] (auto& sink) { DocumentWriter (sink).writeTrigger (*this, 0); });
 }
 
-void Trigger::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void Trigger::readFromXml (const Element& element)
 {
     note = readClamped (element, "note", 0, noNote, 127);
 
@@ -539,12 +611,12 @@ void Trigger::readFromXml (const juce::XmlElement& element)
 
     std::bitset<maxHeldNotes> taken;
 
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this, &taken] (const auto& child)
     {
         if (heldNotes.size() == maxHeldNotes)
-            break;
+            return;
 
-        if (const auto held = readInt (*child, "note", 0); held >= 0)
+        if (const auto held = readInt (child, "note", 0); held >= 0)
         {
             const auto heldNote = juce::jmin (held, 127);
 
@@ -554,5 +626,5 @@ void Trigger::readFromXml (const juce::XmlElement& element)
                 heldNotes.add (heldNote);
             }
         }
-    }
+    });
 }

@@ -68,8 +68,9 @@ public:
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** Fills the trigger from a "trigger" element, coercing the notes into 0..127. The chord
         keeps the first maxHeldNotes distinct notes in document order; a note already in it is
-        dropped. */
-    void readFromXml (const juce::XmlElement& element);
+        dropped. The element is of either kind Pattern::readFromXml takes. */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     int note = noNote;
     juce::String patternId;

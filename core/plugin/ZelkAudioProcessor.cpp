@@ -1,5 +1,4 @@
 #include "core/plugin/ZelkAudioProcessor.h"
-#include "core/util/XmlInput.h"
 #include <array>
 
 namespace
@@ -292,9 +291,7 @@ void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZelkAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto text = juce::MemoryInputStream (data, (size_t) juce::jmax (0, sizeInBytes), false).readEntireStreamAsString();
-    const auto document = XmlInput::parse (text);
-    appSettings.song.readFromXml (document.get());
+    appSettings.song.readFromXmlText (data, (size_t) juce::jmax (0, sizeInBytes));
 }
 
 //==============================================================================

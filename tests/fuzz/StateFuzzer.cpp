@@ -1,8 +1,11 @@
 // The plug-in state: whatever bytes a host or a project file hands back must load without a
-// fault, play, and save a document that loads back to itself.
+// fault, as the framework's reader with every check in front of it reads them, play, and save a
+// document that loads back to itself.
 
 #include "FuzzEnvironment.h"
+#include "unit/SongDescription.h"
 #include "unit/Workload.h"
+#include "core/util/XmlInput.h"
 
 namespace
 {
@@ -53,7 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& environment = FuzzEnvironment::get();
     auto& processor = environment.getProcessor();
     processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    const auto sizeRead = juce::jmin (size, (size_t) std::numeric_limits<int>::max());
+    processor.setStateInformation (data, (int) sizeRead);
+
+    // The restore reads its own plain documents without the framework's reader: whatever it read
+    // must be what that reader gives.
+    auto& model = processor.getAppSettings();
+    const auto text = juce::MemoryInputStream (data, sizeRead, false).readEntireStreamAsString();
+    const auto restored = describeSong (model, &text);
+    model.song.readFromXml (XmlInput::parse (text).get());
+    FuzzEnvironment::check (describeSong (model, &text) == restored, "the state reads as the framework's reader reads it");
 
     processBlocks (processor, stoppedBlocks, nullptr);
 

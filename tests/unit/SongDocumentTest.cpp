@@ -1,6 +1,7 @@
+#include "SongDescription.h"
 #include "SongTestFixture.h"
-#include "core/model/SongCopy.h"
 #include "core/plugin/ZelkAudioProcessor.h"
+#include "core/util/XmlInput.h"
 #include <functional>
 #include <set>
 
@@ -92,10 +93,18 @@ namespace
     class SongDocumentTest : public SongModelTest
     {
     protected:
+        /** Reads the text as the state restore does, and checks that the framework's reader,
+            with every check in front of it, gives the same song. */
         void read (const juce::String& text)
         {
-            const auto document = parse (text);
-            song.readFromXml (document.get());
+            song.readFromXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+            AppSettings framework;
+            // New rows take these settings.
+            framework.defaultVelocity = settings->defaultVelocity;
+            framework.defaultGate = settings->defaultGate;
+            framework.song.readFromXml (XmlInput::parse (text).get());
+            EXPECT_EQ (describeSong (*settings, &text), describeSong (framework, &text)) << text;
         }
     };
 }
@@ -343,6 +352,53 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
                    const CheckedLock::ScopedLockType lock (s.songLock);
                    EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0);
                    EXPECT_EQ (s.engine.getCurrentPattern(), s.song.patterns[0]);
+               } },
+    // Texts outside the plain form that the plug-in writes, which the framework's reader reads.
+    ReadCase { "a comment among the patterns", "<zelk-song><!-- x --><pattern name=\"A\"/><!-- y --></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_EQ (patternOf (s, 0).name, "A"); } },
+    ReadCase { "a name in UTF-8", juce::String::fromUTF8 ("<zelk-song name=\"Caf\xc3\xa9\"><pattern name=\"\xe2\x82\xac\"/></zelk-song>"),
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).name, juce::String::fromUTF8 ("Caf\xc3\xa9"));
+                   EXPECT_EQ (patternOf (s, 0).name, juce::String::fromUTF8 ("\xe2\x82\xac"));
+               } },
+    ReadCase { "text among the rows", "<zelk-song><pattern><row no=\"3\" vel=\"5\"/>text<row no=\"4\" vel=\"6\"/></pattern></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (rowOf (s, 3).vel, 5);
+                   EXPECT_EQ (rowOf (s, 4).vel, 6);
+               } },
+    ReadCase { "an instruction in a row", "<zelk-song><pattern><row no=\"1\" vel=\"9\"><?x?>t</row></pattern></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_EQ (rowOf (s, 1).vel, 9); } },
+    ReadCase { "an end tag of another name", "<zelk-song name=\"S\"><pattern name=\"P\"></other><pattern name=\"Q\"/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).patterns.size(), 2);
+                   EXPECT_EQ (patternOf (s, 1).name, "Q");
+               } },
+    ReadCase { "a second document element", "<zelk-song name=\"S\"/><zelk-song name=\"T\"/>",
+               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).name, "S"); } },
+    ReadCase { "a document type", "<!DOCTYPE zelk-song><zelk-song name=\"S\"><pattern name=\"P\"/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).patterns.size(), 1);
+                   EXPECT_EQ (patternOf (s, 0).name, "New Pattern");
+               } },
+    ReadCase { "references in the texts", "<zelk-song name=\"&lt;&amp;&#233;&#x1F600;&QUOT;\"><pattern name=\"&#10;\"/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).name, juce::String::fromUTF8 ("<&\xc3\xa9\xf0\x9f\x98\x80\""));
+                   EXPECT_EQ (patternOf (s, 0).name, "\n");
+               } },
+    ReadCase { "tags in other letter case", "<ZELK-SONG name=\"S\"><Pattern name=\"P\"><ROW no=\"2\" vel=\"3\"><COL no=\"1\" note=\"4\"/></ROW>"
+                                            "</Pattern><Trigger note=\"5\"/></ZELK-SONG>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).name, "S");
+                   EXPECT_EQ (patternOf (s, 0).name, "P");
+                   EXPECT_EQ (rowOf (s, 2).vel, 3);
+                   EXPECT_EQ (rowOf (s, 2).columns[1].note, 4);
+                   EXPECT_EQ (songOf (s).triggers[0]->note, 5);
                } },
     ReadCase { "a foreign root", "<other currentPattern=\"0\" name=\"X\"><pattern name=\"Y\"/></other>",
                [] (const AppSettings& s)
