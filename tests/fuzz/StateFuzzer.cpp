@@ -43,6 +43,24 @@ namespace
         }
     }
 
+    /** Two models of their own, without a processor whose parameters would write values back into
+        their songs, that read every input: one as the state restore reads it, one through the
+        framework's reader with every check in front of it. Built once, on the message thread, as
+        the environment's processor is, and put back to a fresh song after each input. */
+    struct Readers
+    {
+        Readers()    { plain.song.writeDocument (fresh); }
+
+        void readFresh()
+        {
+            for (auto* model : { &plain, &framework })
+                model->song.readFromXmlText (fresh.getData(), fresh.getSize());
+        }
+
+        AppSettings plain, framework;
+        juce::MemoryBlock fresh;
+    };
+
     juce::MemoryBlock stateOf (ZelkAudioProcessor& processor)
     {
         juce::MemoryBlock state;
@@ -56,16 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& environment = FuzzEnvironment::get();
     auto& processor = environment.getProcessor();
     processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    const auto sizeRead = juce::jmin (size, (size_t) std::numeric_limits<int>::max());
-    processor.setStateInformation (data, (int) sizeRead);
+    processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 
     // The restore reads its own plain documents without the framework's reader: whatever it read
     // must be what that reader gives.
-    auto& model = processor.getAppSettings();
-    const auto text = juce::MemoryInputStream (data, sizeRead, false).readEntireStreamAsString();
-    const auto restored = describeSong (model, &text);
-    model.song.readFromXml (XmlInput::parse (text).get());
-    FuzzEnvironment::check (describeSong (model, &text) == restored, "the state reads as the framework's reader reads it");
+    static Readers readers;
+    const auto text = juce::MemoryInputStream (data, size, false).readEntireStreamAsString();
+    readers.plain.song.readFromXmlText (data, size);
+    readers.framework.song.readFromXml (XmlInput::parse (text).get());
+    FuzzEnvironment::check (describeSong (readers.plain, &text) == describeSong (readers.framework, &text),
+                            "the state reads as the framework's reader reads it");
+    readers.readFresh();
 
     processBlocks (processor, stoppedBlocks, nullptr);
 
