@@ -1,9 +1,11 @@
 #include "SongDescription.h"
 #include "SongTestFixture.h"
+#include "ThreadWaits.h"
 #include "core/plugin/ZelkAudioProcessor.h"
 #include "core/util/XmlInput.h"
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -749,4 +751,31 @@ TEST_F (ProcessorStateTest, theSavedStateIsTheLiveSongsDocumentThoughItIsBuiltFr
     settings.song.createXml()->writeTo (live);
 
     EXPECT_EQ (state().toString(), live.toString());
+}
+
+// The audio thread holds the engine lock through every block. A host's state save, on whatever
+// thread it comes, takes the song lock alone: it never waits for a block, and no block waits for
+// it, however large the song.
+TEST_F (ProcessorStateTest, aSaveGoesOnWhileTheAudioThreadHoldsTheEngineLock)
+{
+    fillSong (settings);
+    std::atomic<bool> saved { false };
+    juce::MemoryBlock block;
+    std::thread host;
+    bool savedWhileHeld = false;
+
+    {
+        const CheckedLock::ScopedLockType audioThread (settings.engine.engineLock);
+        host = std::thread ([&]
+        {
+            processor.getStateInformation (block);
+            saved = true;
+        });
+
+        savedWhileHeld = waitUntil ([&] { return saved.load(); });
+    }
+
+    host.join();
+    EXPECT_TRUE (savedWhileHeld) << "the save waited for the engine lock";
+    EXPECT_EQ (block, state());
 }
