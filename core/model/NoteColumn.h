@@ -35,16 +35,19 @@ public:
     /** Takes "5", "5+7", "5-12" and the clearing texts "", "-" and "0"; refuses anything else. */
     bool setFromText (const juce::String& text);
 
-    /** The "col" element, or none when the cell holds nothing worth writing. */
-    std::unique_ptr<juce::XmlElement> createXml() const;
-    /** Fills the cell from a "col" element, coercing every value into the cell's ranges. */
-    void readFromXml (const juce::XmlElement& element);
+    /** Fills the cell from a "col" element, coercing every value into the cell's ranges. The
+        element is of either kind Pattern::readFromXml takes. */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     PatternRow* row;
 
 private:
     // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
     friend struct ModelTestAccess;
+    // The song document's writer reads the values as they are stored, in one pass whose thread
+    // its caller checks (see Song::writeDocument).
+    template <typename Sink> friend class DocumentWriter;
 
     void expectSongOrEngineLock (const char* reader) const noexcept;
     void expectSongAndEngineLocks (const char* change) const noexcept;

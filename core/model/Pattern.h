@@ -139,11 +139,14 @@ public:
     void takeSharedSettings();
 
     // Song document ----------------------------------------------------------------------------
-    /** The "pattern" element with the pattern's own values and its non-default rows. */
+    /** The "pattern" element with the pattern's own values and its non-default rows, as the
+        framework reads the text the song document gives it. */
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** Resets the pattern with new rows and fills it from a "pattern" element, coercing every
-        value into the pattern's ranges. */
-    void readFromXml (const juce::XmlElement& element);
+        value into the pattern's ranges. The element is a juce::XmlElement or an
+        XmlInput::PlainReader::Element (see SongDocument.cpp, where alone this is used). */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     /** The owner, for the pattern's whole life. */
     Song* song;
@@ -151,6 +154,9 @@ public:
 private:
     // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
     friend struct ModelTestAccess;
+    // The song document's writer reads the values as they are stored, in one pass whose thread
+    // its caller checks (see Song::writeDocument).
+    template <typename Sink> friend class DocumentWriter;
     // The song marks the patterns it puts into its list and takes out of it (see listedInLiveSong).
     friend class Song;
 

@@ -132,11 +132,10 @@ public:
     int getAdjustedGate (int index) const noexcept;
 
     // Song document ----------------------------------------------------------------------------
-    /** The "row" element, or none when the row holds only default values. */
-    std::unique_ptr<juce::XmlElement> createXml() const;
-    static std::unique_ptr<juce::XmlElement> createCcXml (const CcEvent& event);
-    /** Fills the row from a "row" element, coercing every value into the row's ranges. */
-    void readFromXml (const juce::XmlElement& element);
+    /** Fills the row from a "row" element, coercing every value into the row's ranges. The
+        element is of either kind Pattern::readFromXml takes. */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     /** The owner, for the row's whole life. */
     Pattern* pattern;
@@ -144,6 +143,9 @@ public:
 private:
     // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
     friend struct ModelTestAccess;
+    // The song document's writer reads the values as they are stored, in one pass whose thread
+    // its caller checks (see Song::writeDocument).
+    template <typename Sink> friend class DocumentWriter;
 
     std::array<NoteColumn, numColumns> columns;
     int vel;

@@ -165,16 +165,25 @@ public:
     void redo();
 
     // Song document ----------------------------------------------------------------------------
-    /** The song document, with the live engine's current pattern index. A read of the whole
-        song: the live one is written under the song lock, never the engine lock. */
+    /** The song document as the plug-in state holds it, with the live engine's current pattern
+        index: its UTF-8 text, declaration and CR LF line ends included, replacing what the block
+        held. Written straight from the song. For the live song the caller holds the song lock,
+        which keeps the song's writers out and which the audio thread never takes, so the audio
+        thread never waits for a save. The block is given the text's exact size before the text
+        is written into it, which is all the memory a save takes. */
+    void writeDocument (juce::MemoryBlock& destination) const;
+    /** The song document as the framework reads its text. */
     std::unique_ptr<juce::XmlElement> createXml() const;
-    /** The song document with the given current pattern index: the document of a copy. */
-    std::unique_ptr<juce::XmlElement> createXml (int currentPattern) const;
     /** Replaces the song by the document, which may be absent or of another kind (the song is
         then reset); values are coerced into the model's ranges. Of the "trigger" elements the
         first maxTriggers in document order are read, the others ignored. Reads the document
         under the song lock and takes the engine lock only to swap the new content in. */
     void readFromXml (const juce::XmlElement* element);
+    /** Replaces the song by the document in the text (UTF-8 bytes, as a host hands back the
+        plug-in state), as readFromXml does with what XmlInput::parse makes of the text. A text
+        in the plain form that writeDocument gives it is read straight from its bytes
+        (XmlInput::PlainReader); any other goes through XmlInput::parse and its checks. */
+    void readFromXmlText (const void* data, size_t size);
 
     // Copies ----------------------------------------------------------------------------------
     /** This song's song-wide values become those of source: id, name, tempo, speed, hold mode,
@@ -207,6 +216,11 @@ public:
     bool redoPending = false;
 
 private:
+    // Tests compare every stored value of two songs (see tests/unit/SongDescription.h).
+    friend struct ModelTestAccess;
+    // The song document's writer reads the values as they are stored, in one pass whose thread
+    // its caller checks (see Song::writeDocument).
+    template <typename Sink> friend class DocumentWriter;
     // A copy fills its own lists, which no other thread sees.
     friend class SongCopy;
     // A trigger's checks ask whether it is in the live song's list, which they do only where the
@@ -234,6 +248,17 @@ private:
         int windowWidth = 0, windowHeight = 0, offlineDelaySteps = 25, startPos = 2;
     };
 
+    /** What a document holds for the song, read before anything of the song changes. */
+    struct Document
+    {
+        Content content;
+        Values values;
+        juce::String version;
+        int currentPattern = 0;
+        /** The document element is a song's: otherwise the song is reset. */
+        bool isSong = false;
+    };
+
     void addResetContent (Content& content);
     /** Debug builds: marks the patterns about to enter the live song's list, or to leave it, so
         that their checks apply to them there and not elsewhere. The patterns of a whole new
@@ -259,8 +284,16 @@ private:
 
     /** The room prepareUndoSnapshot made, or the oldest snapshot let go of, for the next one. */
     std::unique_ptr<Pattern> undoRoom;
-    void readContent (const juce::XmlElement& element, Content& content);
-    static Values readValues (const juce::XmlElement& element);
+    // The reading code takes a juce::XmlElement or an XmlInput::PlainReader::Element (see
+    // SongDocument.cpp, where alone these are used).
+    template <typename Element>
+    void readDocument (const Element& root, Document& document);
+    template <typename Element>
+    void readContent (const Element& element, Content& content);
+    template <typename Element>
+    static Values readValues (const Element& element);
+    /** Puts what was read in place, the song lock held; takes the engine lock for the swap. */
+    void applyDocument (Document& document);
     void applyValues (Values& values) noexcept;
     void applyCurrentPattern (int index);
 

@@ -3,10 +3,9 @@
 #include "core/model/Song.h"
 
 /** A copy of the live song, or of the current pattern's chain, for work done away from the live
-    song: the document of a state save, the song that a MIDI export's own engine plays. Its
-    patterns keep their own settings beside the copied song-wide values, so their effective
-    settings are the live ones; and the copy belongs to no engine, so nothing done with it reaches
-    the live model.
+    song, such as the song that a MIDI export's own engine plays. Its patterns keep their own
+    settings beside the copied song-wide values, so their effective settings are the live ones;
+    and the copy belongs to no engine, so nothing done with it reaches the live model.
 
     The copy is taken under the song lock alone, which keeps the song's writers out: the audio
     thread never waits for it, however large the song. The engine lock alone is not enough: the

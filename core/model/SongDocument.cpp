@@ -4,6 +4,8 @@
 
 #include "core/plugin/AppSettings.h"
 #include "core/util/TextToInt.h"
+#include "core/util/XmlInput.h"
+#include "core/util/XmlOutput.h"
 #include <algorithm>
 #include <bitset>
 #include <cmath>
@@ -12,41 +14,69 @@
 
 namespace
 {
-    const char* const songTag = "zelk-song";
-    const char* const songVersion = "1.0.0";
+    constexpr char songTag[] = "zelk-song";
+    constexpr char songVersion[] = "1.0.0";
+
+    // The reader takes its elements from the framework's element tree (the demo song, a text
+    // the plain reader gave up on) or from XmlInput::PlainReader (the plug-in's own states), with
+    // one reading code for both: the templates below take either kind of element.
+    using PlainElement = XmlInput::PlainReader::Element;
 
     int readInt (const juce::XmlElement& element, const char* name, int fallback)
     {
         return element.hasAttribute (name) ? leadingInt (element.getStringAttribute (name)) : fallback;
     }
 
-    int readClamped (const juce::XmlElement& element, const char* name, int fallback, int low, int high)
+    int readInt (const PlainElement& element, const char* name, int fallback)
+    {
+        return element.getLeadingIntAttribute (name, fallback);
+    }
+
+    template <typename Visit>
+    void forEachChild (const juce::XmlElement& element, Visit&& visit)
+    {
+        for (auto* child : element.getChildIterator())
+            visit (*child);
+    }
+
+    template <typename Visit>
+    void forEachChild (const PlainElement& element, Visit&& visit)
+    {
+        element.forEachChild (visit);
+    }
+
+    template <typename Element>
+    int readClamped (const Element& element, const char* name, int fallback, int low, int high)
     {
         return juce::jlimit (low, high, readInt (element, name, fallback));
     }
 
     /** A code outside low..high is unknown and takes the fallback. */
-    int readCode (const juce::XmlElement& element, const char* name, int fallback, int low, int high)
+    template <typename Element>
+    int readCode (const Element& element, const char* name, int fallback, int low, int high)
     {
         const auto code = readInt (element, name, fallback);
         return code >= low && code <= high ? code : fallback;
     }
 
     /** Flags that count as on only when written as the number 1. */
-    bool readStrictFlag (const juce::XmlElement& element, const char* name, bool fallback)
+    template <typename Element>
+    bool readStrictFlag (const Element& element, const char* name, bool fallback)
     {
         return element.hasAttribute (name) ? readInt (element, name, 0) == 1 : fallback;
     }
 
     /** The first of the names that the element has, for values that older documents wrote
         under another name. */
-    int readIntEitherName (const juce::XmlElement& element, const char* name, const char* olderName, int fallback)
+    template <typename Element>
+    int readIntEitherName (const Element& element, const char* name, const char* olderName, int fallback)
     {
         return element.hasAttribute (name) ? readInt (element, name, fallback)
                                            : readInt (element, olderName, fallback);
     }
 
-    double readTempo (const juce::XmlElement& element)
+    template <typename Element>
+    double readTempo (const Element& element)
     {
         constexpr double defaultTempo = 125.0;
         const auto tempo = std::trunc (element.getDoubleAttribute ("bpm", defaultTempo));
@@ -57,21 +87,201 @@ namespace
         return juce::jlimit (1.0, 999.0, tempo);
     }
 
-    float readSpeed (const juce::XmlElement& element)
+    template <typename Element>
+    float readSpeed (const Element& element)
     {
         const auto speed = element.getDoubleAttribute ("speed", 1.0);
         return speed == 0.5 || speed == 0.75 || speed == 1.0 || speed == 2.0 ? (float) speed : 1.0f;
     }
+}
 
-    void setFlag (juce::XmlElement& element, const char* name, bool on)
+//==============================================================================
+// The writer: the text of the document straight from the song, as the framework would write
+// the element tree that the song document describes. The model's classes let it read their
+// values as they are stored; the caller has checked the thread once for the whole pass.
+
+template <typename Sink>
+class DocumentWriter
+{
+public:
+    using Element = XmlOutput::Element<Sink>;
+
+    explicit DocumentWriter (Sink& sink) noexcept : out (sink) {}
+
+    void writeDocument (const Song& song, int currentPattern)
     {
-        element.setAttribute (name, on ? 1 : 0);
+        XmlOutput::writeDeclaration (out);
+        writeSong (song, currentPattern);
+        XmlOutput::writeDocumentEnd (out);
     }
 
-    void addChild (juce::XmlElement& parent, std::unique_ptr<juce::XmlElement> child)
+    void writeSong (const Song& song, int currentPattern)
     {
-        if (child != nullptr)
-            parent.addChildElement (child.release());
+        Element root (out, songTag, 0);
+        root.attribute ("version", songVersion);
+        root.attribute ("id", song.id);
+        root.attribute ("name", song.name);
+        root.attribute ("bpm", XmlOutput::realNumberText (song.bpm.load()));
+        root.attribute ("speed", XmlOutput::realNumberText ((double) song.speed));
+        root.flag ("holdMode", song.holdMode);
+        root.flag ("globalPatternSettings", song.globalPatternSettings);
+        root.flag ("globalMoveLeft", song.globalMoveLeft);
+        root.attribute ("globalNotePriority", song.globalNotePriority);
+        root.attribute ("globalNoteNotFound", song.globalNoteNotFound);
+        root.attribute ("globalGateAdjust", song.globalGateAdjust);
+        root.attribute ("globalShuffle", song.globalShuffle);
+        root.attribute ("windowWidth", song.windowWidth);
+        root.attribute ("windowHeight", song.windowHeight);
+        root.attribute ("offlineDelaySteps", song.offlineDelaySteps);
+        root.attribute ("startPos", song.startPos);
+        root.attribute ("currentPattern", currentPattern);
+
+        for (const auto* pattern : song.patterns)
+            writePattern (*pattern, root.child());
+
+        for (const auto* trigger : song.triggers)
+            if (! trigger->isEmpty())
+                writeTrigger (*trigger, root.child());
+
+        root.end();
+    }
+
+    /** The pattern's own values, never the song's shared ones. */
+    void writePattern (const Pattern& pattern, int indent)
+    {
+        Element element (out, "pattern", indent);
+        element.attribute ("id", pattern.id);
+        element.attribute ("name", pattern.name);
+        element.attribute ("steps", pattern.steps);
+        element.flag ("moveLeftWhenNoteReleased", pattern.moveLeftWhenNoteReleased);
+        element.attribute ("noteNotFound", pattern.noteNotFound);
+        element.attribute ("notePriority", pattern.notePriority);
+        element.attribute ("shuffle", pattern.shuffle);
+        element.attribute ("gateAdjust", pattern.gateAdjust);
+        element.flag ("adjustNoteLengthForOffsets", pattern.adjustNoteLengthForOffsets);
+        element.flag ("chainAfterPreviousPattern", pattern.chainAfterPreviousPattern);
+        element.attribute ("lastCC", pattern.lastCC);
+
+        for (int r = 0; r < pattern.rows.size(); ++r)
+            if (const auto& row = *pattern.rows.getUnchecked (r); isWritten (row))
+                writeRow (row, r, element.child());
+
+        element.end();
+    }
+
+    void writeRow (const PatternRow& row, int index, int indent)
+    {
+        Element element (out, "row", indent);
+        element.attribute ("no", index);
+
+        if (row.vel != 100)
+            element.attribute ("vel", row.vel);
+
+        if (row.gate != 100)
+            element.attribute ("gate", row.gate);
+
+        if (row.startOffset > 0)
+            element.attribute ("startOffset", row.startOffset);
+
+        if (row.repeat > 1)
+            element.attribute ("repeat", row.repeat);
+
+        for (int c = 0; c < PatternRow::numColumns; ++c)
+            if (const auto& column = row.columns[(size_t) c]; isWritten (column))
+                writeColumn (column, c, element.child());
+
+        for (const auto& event : row.ccEvents)
+            writeCc (event, element.child());
+
+        element.end();
+    }
+
+    void writeColumn (const NoteColumn& column, int index, int indent)
+    {
+        Element element (out, "col", indent);
+        element.attribute ("no", index);
+
+        if (column.note > 0)
+            element.attribute ("note", column.note);
+
+        if (column.trans != 0)
+            element.attribute ("trans", column.trans);
+
+        if (column.fixedNote > 0)
+            element.attribute ("fixedNote", column.fixedNote);
+
+        element.end();
+    }
+
+    void writeCc (const CcEvent& event, int indent)
+    {
+        Element element (out, "cc", indent);
+        element.attribute ("cc", event.cc);
+        element.attribute ("value", event.value);
+        element.end();
+    }
+
+    void writeTrigger (const Trigger& trigger, int indent)
+    {
+        Element element (out, "trigger", indent);
+        element.attribute ("note", trigger.note);
+
+        if (trigger.patternId.isNotEmpty())
+            element.attribute ("patternId", trigger.patternId);
+
+        for (const auto held : trigger.heldNotes)
+        {
+            Element heldNote (out, "heldNote", element.child());
+            heldNote.attribute ("note", held);
+            heldNote.end();
+        }
+
+        element.end();
+    }
+
+private:
+    /** A cell that holds nothing worth writing is left out. */
+    static bool isWritten (const NoteColumn& column) noexcept
+    {
+        return column.note > 0 || column.trans != 0 || column.fixedNote > 0;
+    }
+
+    /** A row that holds only default values is left out. */
+    static bool isWritten (const PatternRow& row) noexcept
+    {
+        return row.vel != 100 || row.gate != 100 || row.startOffset > 0 || row.repeat > 1 || ! row.ccEvents.isEmpty()
+            || std::any_of (row.columns.begin(), row.columns.end(), [] (const NoteColumn& c) { return isWritten (c); });
+    }
+
+    Sink& out;
+};
+
+namespace
+{
+    /** Writes the text twice, once counting and once into storage of the size counted, so that
+        it takes no more memory than its own bytes. */
+    template <typename Write>
+    void writeText (juce::MemoryBlock& destination, Write&& write)
+    {
+        XmlOutput::CountingSink counter;
+        write (counter);
+
+        // Nothing of what the block held is kept, or copied when it grows.
+        destination.setSize (0);
+        destination.setSize (counter.getPosition());
+
+        XmlOutput::BufferSink out (destination.getData(), destination.getSize());
+        write (out);
+        jassert (out.getPosition() == destination.getSize());
+    }
+
+    /** An element that the writer writes, as the framework reads its text. */
+    template <typename Write>
+    std::unique_ptr<juce::XmlElement> parsedElement (Write&& write)
+    {
+        juce::MemoryBlock text;
+        writeText (text, write);
+        return juce::parseXML (text.toString());
     }
 
     /** The patterns being read by id, as Song::indexOfPatternWithId finds them: the first
@@ -141,95 +351,115 @@ namespace
 }
 
 //==============================================================================
+void Song::writeDocument (juce::MemoryBlock& destination) const
+{
+    if (isLive())
+        settings->expectSongLock ("Song::writeDocument");
+
+    const auto currentPattern = settings->engine.getCurrentPatternIndex();
+
+    writeText (destination, [this, currentPattern] (auto& sink)
+    {
+        DocumentWriter (sink).writeDocument (*this, currentPattern);
+    });
+}
+
 std::unique_ptr<juce::XmlElement> Song::createXml() const
 {
     if (isLive())
         settings->expectSongLock ("Song::createXml");
 
-    return createXml (settings->engine.getCurrentPatternIndex());
-}
-
-std::unique_ptr<juce::XmlElement> Song::createXml (int currentPattern) const
-{
-    if (isLive())
-        settings->expectSongLock ("Song::createXml");
-    auto root = std::make_unique<juce::XmlElement> (songTag);
-    root->setAttribute ("version", songVersion);
-    root->setAttribute ("id", id);
-    root->setAttribute ("name", name);
-    root->setAttribute ("bpm", bpm.load());
-    root->setAttribute ("speed", (double) speed);
-    setFlag (*root, "holdMode", holdMode);
-    setFlag (*root, "globalPatternSettings", globalPatternSettings);
-    setFlag (*root, "globalMoveLeft", globalMoveLeft);
-    root->setAttribute ("globalNotePriority", globalNotePriority);
-    root->setAttribute ("globalNoteNotFound", globalNoteNotFound);
-    root->setAttribute ("globalGateAdjust", globalGateAdjust);
-    root->setAttribute ("globalShuffle", globalShuffle);
-    root->setAttribute ("windowWidth", windowWidth);
-    root->setAttribute ("windowHeight", windowHeight);
-    root->setAttribute ("offlineDelaySteps", offlineDelaySteps);
-    root->setAttribute ("startPos", startPos);
-    root->setAttribute ("currentPattern", currentPattern);
-
-    for (auto* pattern : patterns)
-        addChild (*root, pattern->createXml());
-
-    for (auto* trigger : triggers)
-        addChild (*root, trigger->createXml());
-
-    return root;
+    juce::MemoryBlock text;
+    writeDocument (text);
+    return juce::parseXML (text.toString());
 }
 
 void Song::readFromXml (const juce::XmlElement* element)
 {
-    const bool isSong = element != nullptr && element->hasTagName (songTag);
-    Content content;
-    Values values;
-    // Declared after the content, so that it is released before the old content is destroyed.
+    Document document;
+    // Declared after the document, so that it is released before the old content is destroyed.
     const AppSettings::SongLock songLock (*settings);
 
-    if (isSong)
+    if (element != nullptr)
+        readDocument (*element, document);
+
+    applyDocument (document);
+}   // the lock is released before the old content, now in the document, is destroyed
+
+void Song::readFromXmlText (const void* data, size_t size)
+{
     {
-        values = readValues (*element);
-        readContent (*element, content);
-    }
-    else
+        Document document;
+        const AppSettings::SongLock songLock (*settings);
+        XmlInput::PlainReader reader (data, size);
+
+        if (reader.readDocumentElement())
+        {
+            readDocument (reader.getDocumentElement(), document);
+
+            if (reader.finish())
+            {
+                applyDocument (document);
+                return;
+            }
+        }
+    }   // what was read is let go of, outside the lock
+
+    const auto text = juce::MemoryInputStream (data, size, false).readEntireStreamAsString();
+    readFromXml (XmlInput::parse (text).get());
+}
+
+template <typename Element>
+void Song::readDocument (const Element& root, Document& document)
+{
+    document.currentPattern = readInt (root, "currentPattern", 0);
+    document.isSong = root.hasTagName (songTag);
+
+    if (! document.isSong)
+        return;
+
+    document.version = root.getStringAttribute ("version");
+    document.values = readValues (root);
+    readContent (root, document.content);
+}
+
+void Song::applyDocument (Document& document)
+{
+    // Anything but a song document leaves the song reset.
+    if (! document.isSong)
     {
-        addResetContent (content);
-        values.id = juce::Uuid().toDashedString();
+        addResetContent (document.content);
+        document.values.id = juce::Uuid().toDashedString();
     }
 
-    auto version = isSong ? element->getStringAttribute ("version") : juce::String();
-    const auto currentPattern = element != nullptr ? readInt (*element, "currentPattern", 0) : 0;
-
-    markListed (content.patterns, true);
+    markListed (document.content.patterns, true);
     const AppSettings::ModelLock lock (*settings);
-    swapContent (content);
+    swapContent (document.content);
 
-    if (isSong)
+    if (document.isSong)
     {
-        applyValues (values);
-        settings->loadedSongVersion.swapWith (version);
+        applyValues (document.values);
+        settings->loadedSongVersion.swapWith (document.version);
     }
     else
     {
-        id.swapWith (values.id);
+        id.swapWith (document.values.id);
     }
 
     selectFirstPattern();
-    applyCurrentPattern (currentPattern);
-}   // the locks are released before the old content, now in content, is destroyed
+    applyCurrentPattern (document.currentPattern);
+}
 
-void Song::readContent (const juce::XmlElement& element, Content& content)
+template <typename Element>
+void Song::readContent (const Element& element, Content& content)
 {
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this, &content] (const auto& child)
     {
-        if (child->hasTagName ("pattern"))
-            content.patterns.add (new Pattern (*this))->readFromXml (*child);
-        else if (child->hasTagName ("trigger") && content.triggers.size() < maxTriggers)
-            content.triggers.add (new Trigger (*this))->readFromXml (*child);
-    }
+        if (child.hasTagName ("pattern"))
+            content.patterns.add (new Pattern (*this))->readFromXml (child);
+        else if (child.hasTagName ("trigger") && content.triggers.size() < maxTriggers)
+            content.triggers.add (new Trigger (*this))->readFromXml (child);
+    });
 
     if (content.patterns.isEmpty())
         content.patterns.add (new Pattern (*this))->reset (true);
@@ -243,7 +473,8 @@ void Song::readContent (const juce::XmlElement& element, Content& content)
         content.triggers.add (new Trigger (*this));
 }
 
-Song::Values Song::readValues (const juce::XmlElement& element)
+template <typename Element>
+Song::Values Song::readValues (const Element& element)
 {
     Values values;
     values.id = element.getStringAttribute ("id");
@@ -297,26 +528,11 @@ void Song::applyCurrentPattern (int index)
 std::unique_ptr<juce::XmlElement> Pattern::createXml() const
 {
     expectSongOrEngineLock ("Pattern::createXml");
-    auto element = std::make_unique<juce::XmlElement> ("pattern");
-    element->setAttribute ("id", id);
-    element->setAttribute ("name", name);
-    element->setAttribute ("steps", steps);
-    setFlag (*element, "moveLeftWhenNoteReleased", moveLeftWhenNoteReleased);
-    element->setAttribute ("noteNotFound", noteNotFound);
-    element->setAttribute ("notePriority", notePriority);
-    element->setAttribute ("shuffle", shuffle);
-    element->setAttribute ("gateAdjust", gateAdjust);
-    setFlag (*element, "adjustNoteLengthForOffsets", adjustNoteLengthForOffsets);
-    setFlag (*element, "chainAfterPreviousPattern", chainAfterPreviousPattern);
-    element->setAttribute ("lastCC", lastCC);
-
-    for (auto* row : rows)
-        addChild (*element, row->createXml());
-
-    return element;
+    return parsedElement ([this] (auto& sink) { DocumentWriter (sink).writePattern (*this, 0); });
 }
 
-void Pattern::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void Pattern::readFromXml (const Element& element)
 {
     reset (true);
 
@@ -335,56 +551,18 @@ void Pattern::readFromXml (const juce::XmlElement& element)
     chainAfterPreviousPattern = readStrictFlag (element, "chainAfterPreviousPattern", false);
     lastCC = readClamped (element, "lastCC", 0, 0, 127);
 
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this] (const auto& child)
     {
-        const auto rowIndex = readInt (*child, "no", 0);
+        const auto rowIndex = readInt (child, "no", 0);
 
         if (juce::isPositiveAndBelow (rowIndex, rows.size()))
-            rows.getUnchecked (rowIndex)->readFromXml (*child);
-    }
+            rows.getUnchecked (rowIndex)->readFromXml (child);
+    });
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> PatternRow::createXml() const
-{
-    pattern->expectSongOrEngineLock ("PatternRow::createXml");
-    auto element = std::make_unique<juce::XmlElement> ("row");
-    element->setAttribute ("no", getIndex());
-
-    if (vel != 100)
-        element->setAttribute ("vel", vel);
-
-    if (gate != 100)
-        element->setAttribute ("gate", gate);
-
-    if (startOffset > 0)
-        element->setAttribute ("startOffset", startOffset);
-
-    if (repeat > 1)
-        element->setAttribute ("repeat", repeat);
-
-    for (const auto& column : columns)
-        addChild (*element, column.createXml());
-
-    for (const auto& event : ccEvents)
-        addChild (*element, createCcXml (event));
-
-    // A row that holds only defaults has nothing but its number, and is left out.
-    if (element->getNumAttributes() == 1 && element->getFirstChildElement() == nullptr)
-        return {};
-
-    return element;
-}
-
-std::unique_ptr<juce::XmlElement> PatternRow::createCcXml (const CcEvent& event)
-{
-    auto element = std::make_unique<juce::XmlElement> ("cc");
-    element->setAttribute ("cc", event.cc);
-    element->setAttribute ("value", event.value);
-    return element;
-}
-
-void PatternRow::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void PatternRow::readFromXml (const Element& element)
 {
     pattern->expectSongAndEngineLocks ("PatternRow::readFromXml");
     ccEvents.clear();
@@ -393,48 +571,28 @@ void PatternRow::readFromXml (const juce::XmlElement& element)
     startOffset = readClamped (element, "startOffset", 0, 0, maxStartOffset);
     repeat = readClamped (element, "repeat", 1, 1, maxRepeat);
 
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this] (const auto& child)
     {
-        if (child->hasTagName ("col"))
+        if (child.hasTagName ("col"))
         {
-            const auto cellIndex = readInt (*child, "no", 0);
+            const auto cellIndex = readInt (child, "no", 0);
 
             if (juce::isPositiveAndBelow (cellIndex, numColumns))
-                columns[(size_t) cellIndex].readFromXml (*child);
+                columns[(size_t) cellIndex].readFromXml (child);
         }
-        else if (child->hasTagName ("cc"))
+        else if (child.hasTagName ("cc"))
         {
             // One value a controller, the last one read, as editing keeps it.
-            const CcEvent event { readClamped (*child, "cc", 0, 0, 127), readClamped (*child, "value", 0, 0, maxCcValue) };
+            const CcEvent event { readClamped (child, "cc", 0, 0, 127), readClamped (child, "value", 0, 0, maxCcValue) };
             removeCcValue (event.cc);
             ccEvents.add (event);
         }
-    }
+    });
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> NoteColumn::createXml() const
-{
-    expectSongOrEngineLock ("NoteColumn::createXml");
-    if (note <= 0 && trans == 0 && fixedNote <= 0)
-        return {};
-
-    auto element = std::make_unique<juce::XmlElement> ("col");
-    element->setAttribute ("no", getIndex());
-
-    if (note > 0)
-        element->setAttribute ("note", note);
-
-    if (trans != 0)
-        element->setAttribute ("trans", trans);
-
-    if (fixedNote > 0)
-        element->setAttribute ("fixedNote", fixedNote);
-
-    return element;
-}
-
-void NoteColumn::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void NoteColumn::readFromXml (const Element& element)
 {
     expectSongAndEngineLocks ("NoteColumn::readFromXml");
     note = juce::jlimit (0, maxNoteIndex, readIntEitherName (element, "note", "noteIndex", 0));
@@ -449,19 +607,11 @@ std::unique_ptr<juce::XmlElement> Trigger::createXml() const
     if (isEmpty())
         return {};
 
-    auto element = std::make_unique<juce::XmlElement> ("trigger");
-    element->setAttribute ("note", note);
-
-    if (patternId.isNotEmpty())
-        element->setAttribute ("patternId", patternId);
-
-    for (auto held : heldNotes)
-        element->createNewChildElement ("heldNote")->setAttribute ("note", held);
-
-    return element;
+    return parsedElement ([this] (auto& sink) { DocumentWriter (sink).writeTrigger (*this, 0); });
 }
 
-void Trigger::readFromXml (const juce::XmlElement& element)
+template <typename Element>
+void Trigger::readFromXml (const Element& element)
 {
     expectSongAndEngineLocks ("Trigger::readFromXml");
     note = readClamped (element, "note", 0, noNote, 127);
@@ -471,12 +621,12 @@ void Trigger::readFromXml (const juce::XmlElement& element)
 
     std::bitset<maxHeldNotes> taken;
 
-    for (auto* child : element.getChildIterator())
+    forEachChild (element, [this, &taken] (const auto& child)
     {
         if (heldNotes.size() == maxHeldNotes)
-            break;
+            return;
 
-        if (const auto held = readInt (*child, "note", 0); held >= 0)
+        if (const auto held = readInt (child, "note", 0); held >= 0)
         {
             const auto heldNote = juce::jmin (held, 127);
 
@@ -486,5 +636,5 @@ void Trigger::readFromXml (const juce::XmlElement& element)
                 heldNotes.add (heldNote);
             }
         }
-    }
+    });
 }

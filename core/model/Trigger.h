@@ -82,12 +82,14 @@ public:
     void transposeHeldNotes (int delta);
 
     // Song document ----------------------------------------------------------------------------
-    /** The "trigger" element, or none for an empty trigger. */
+    /** The "trigger" element, as the framework reads the text the song document gives it, or
+        none for an empty trigger. */
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** Fills the trigger from a "trigger" element, coercing the notes into 0..127. The chord
         keeps the first maxHeldNotes distinct notes in document order; a note already in it is
-        dropped. */
-    void readFromXml (const juce::XmlElement& element);
+        dropped. The element is of either kind Pattern::readFromXml takes. */
+    template <typename Element>
+    void readFromXml (const Element& element);
 
     /** The owner, for the trigger's whole life. */
     Song* song;
@@ -95,6 +97,9 @@ public:
 private:
     // Tests set states that no editor makes (see tests/unit/ModelTestAccess.h).
     friend struct ModelTestAccess;
+    // The song document's writer reads the values as they are stored, in one pass whose thread
+    // its caller checks (see Song::writeDocument).
+    template <typename Sink> friend class DocumentWriter;
 
     bool isInLiveSong() const noexcept;
 

@@ -1,6 +1,4 @@
 #include "core/plugin/ZelkAudioProcessor.h"
-#include "core/model/SongCopy.h"
-#include "core/util/XmlInput.h"
 #include <array>
 
 namespace
@@ -290,25 +288,15 @@ void ZelkAudioProcessor::changeProgramName (int, const juce::String&)
 //==============================================================================
 void ZelkAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Only the copy is made under the song lock, which keeps the song's writers out and which the
-    // audio thread never takes; building and writing the document, milliseconds for a large song,
-    // follow without any lock.
-    SongCopy copy (appSettings, SongCopy::Extent::wholeSong);
-
-    {
-        const AppSettings::SongLock lock (appSettings);
-        copy.take();
-    }
-
-    juce::MemoryOutputStream stream (destData, false);
-    copy.song.createXml (copy.getCurrentPattern())->writeTo (stream);
+    // The document is written straight from the live song under the song lock, which keeps the
+    // song's writers out and which the audio thread never takes.
+    const AppSettings::SongLock lock (appSettings);
+    appSettings.song.writeDocument (destData);
 }
 
 void ZelkAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto text = juce::MemoryInputStream (data, (size_t) juce::jmax (0, sizeInBytes), false).readEntireStreamAsString();
-    const auto document = XmlInput::parse (text);
-    appSettings.song.readFromXml (document.get());
+    appSettings.song.readFromXmlText (data, (size_t) juce::jmax (0, sizeInBytes));
 }
 
 //==============================================================================

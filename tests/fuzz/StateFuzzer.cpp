@@ -1,8 +1,11 @@
 // The plug-in state: whatever bytes a host or a project file hands back must load without a
-// fault, play, and save a document that loads back to itself.
+// fault, as the framework's reader with every check in front of it reads them, play, and save a
+// document that loads back to itself.
 
 #include "FuzzEnvironment.h"
+#include "unit/SongDescription.h"
 #include "unit/Workload.h"
+#include "core/util/XmlInput.h"
 
 namespace
 {
@@ -40,6 +43,24 @@ namespace
         }
     }
 
+    /** Two models of their own, without a processor whose parameters would write values back into
+        their songs, that read every input: one as the state restore reads it, one through the
+        framework's reader with every check in front of it. Built once, on the message thread, as
+        the environment's processor is, and put back to a fresh song after each input. */
+    struct Readers
+    {
+        Readers()    { plain.song.writeDocument (fresh); }
+
+        void readFresh()
+        {
+            for (auto* model : { &plain, &framework })
+                model->song.readFromXmlText (fresh.getData(), fresh.getSize());
+        }
+
+        AppSettings plain, framework;
+        juce::MemoryBlock fresh;
+    };
+
     juce::MemoryBlock stateOf (ZelkAudioProcessor& processor)
     {
         juce::MemoryBlock state;
@@ -54,6 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& processor = environment.getProcessor();
     processor.setRateAndBufferSizeDetails (48000.0, blockSize);
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+
+    // The restore reads its own plain documents without the framework's reader: whatever it read
+    // must be what that reader gives.
+    static Readers readers;
+    const auto text = juce::MemoryInputStream (data, size, false).readEntireStreamAsString();
+    readers.plain.song.readFromXmlText (data, size);
+    readers.framework.song.readFromXml (XmlInput::parse (text).get());
+    FuzzEnvironment::check (describeSong (readers.plain, &text) == describeSong (readers.framework, &text),
+                            "the state reads as the framework's reader reads it");
+    readers.readFresh();
 
     processBlocks (processor, stoppedBlocks, nullptr);
 

@@ -73,10 +73,16 @@ namespace
         k.row.setValueFromText ("5+7", PatternRow::firstNoteColumn);
     }
 
-    void copyForAStateSave (AppSettings& s, const Kept&)
+    void copyForAnExport (AppSettings& s, const Kept&)
     {
         SongCopy copy (s, SongCopy::Extent::wholeSong);
         copy.take();
+    }
+
+    void saveTheState (AppSettings& s, const Kept&)
+    {
+        juce::MemoryBlock state;
+        s.song.writeDocument (state);
     }
 
     void writeTheLiveDocument (AppSettings& s, const Kept&)
@@ -136,11 +142,15 @@ INSTANTIATE_TEST_SUITE_P (Changes, UnguardedUses, testing::Values (
     [] (const testing::TestParamInfo<UnguardedUse>& testCase) { return std::string (testCase.param.what); });
 
 INSTANTIATE_TEST_SUITE_P (Reads, UnguardedUses, testing::Values (
-    UnguardedUse { "stateSaveCopy", Held::none, copyForAStateSave,
+    UnguardedUse { "stateSave", Held::none, saveTheState,
+                   "Song::writeDocument read the live song without holding the song lock" },
+    // A save and a copy grow with the song, so the engine lock, which keeps the audio thread
+    // waiting, is never the lock they are made under.
+    UnguardedUse { "stateSaveUnderTheEngineLockAlone", Held::engineLock, saveTheState,
+                   "Song::writeDocument read the live song without holding the song lock" },
+    UnguardedUse { "exportCopy", Held::none, copyForAnExport,
                    "SongCopy::take read the live song without holding the song lock" },
-    // A copy grows with the song, so the engine lock, which keeps the audio thread waiting, is
-    // never the lock it is taken under.
-    UnguardedUse { "stateSaveCopyUnderTheEngineLockAlone", Held::engineLock, copyForAStateSave,
+    UnguardedUse { "exportCopyUnderTheEngineLockAlone", Held::engineLock, copyForAnExport,
                    "SongCopy::take read the live song without holding the song lock" },
     UnguardedUse { "liveDocument", Held::none, writeTheLiveDocument,
                    "Song::createXml read the live song without holding the song lock" },
@@ -196,7 +206,6 @@ TEST_F (SongModelTest, copiesBuiltAwayFromTheLiveModelChangeWithoutTheLock)
     copy.song.getPattern (0)->setSteps (3);
     copy.song.getTrigger (0)->setNote (40);
     copy.song.setHoldMode (true);
-    copy.song.createXml (copy.getCurrentPattern());
 
     // A pattern of the live song that is not in its list: one being built, a clipboard.
     auto loose = std::make_unique<Pattern> (song);

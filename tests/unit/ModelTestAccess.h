@@ -12,6 +12,9 @@
     raw (row).gate = 150 writes the stored gate of the row. */
 struct ModelTestAccess
 {
+    /** Every stored value of the song, as tests/unit/SongDescription.h shows it. */
+    static juce::String describeSong (AppSettings& settings, const juce::String* freshIdsOf);
+
     struct PatternValues
     {
         juce::String& id;

@@ -1,8 +1,11 @@
+#include "SongDescription.h"
 #include "SongTestFixture.h"
-#include "core/model/SongCopy.h"
+#include "ThreadWaits.h"
 #include "core/plugin/ZelkAudioProcessor.h"
+#include "core/util/XmlInput.h"
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -95,10 +98,18 @@ namespace
     class SongDocumentTest : public SongModelTest
     {
     protected:
+        /** Reads the text as the state restore does, and checks that the framework's reader,
+            with every check in front of it, gives the same song. */
         void read (const juce::String& text)
         {
-            const auto document = parse (text);
-            song.readFromXml (document.get());
+            song.readFromXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+            AppSettings framework;
+            // New rows take these settings.
+            framework.defaultVelocity = settings->defaultVelocity;
+            framework.defaultGate = settings->defaultGate;
+            framework.song.readFromXml (XmlInput::parse (text).get());
+            EXPECT_EQ (describeSong (*settings, &text), describeSong (framework, &text)) << text;
         }
     };
 }
@@ -353,6 +364,53 @@ INSTANTIATE_TEST_SUITE_P (Table, SongDocumentReading, testing::Values (
                    EXPECT_EQ (s.engine.getCurrentPatternIndex(), 0);
                    EXPECT_EQ (s.engine.getCurrentPattern(), s.song.getPattern (0));
                } },
+    // Texts outside the plain form that the plug-in writes, which the framework's reader reads.
+    ReadCase { "a comment among the patterns", "<zelk-song><!-- x --><pattern name=\"A\"/><!-- y --></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_EQ (patternOf (s, 0).getName(), "A"); } },
+    ReadCase { "a name in UTF-8", juce::String::fromUTF8 ("<zelk-song name=\"Caf\xc3\xa9\"><pattern name=\"\xe2\x82\xac\"/></zelk-song>"),
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).name, juce::String::fromUTF8 ("Caf\xc3\xa9"));
+                   EXPECT_EQ (patternOf (s, 0).getName(), juce::String::fromUTF8 ("\xe2\x82\xac"));
+               } },
+    ReadCase { "text among the rows", "<zelk-song><pattern><row no=\"3\" vel=\"5\"/>text<row no=\"4\" vel=\"6\"/></pattern></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (rowOf (s, 3).getVelocity(), 5);
+                   EXPECT_EQ (rowOf (s, 4).getVelocity(), 6);
+               } },
+    ReadCase { "an instruction in a row", "<zelk-song><pattern><row no=\"1\" vel=\"9\"><?x?>t</row></pattern></zelk-song>",
+               [] (const AppSettings& s) { EXPECT_EQ (rowOf (s, 1).getVelocity(), 9); } },
+    ReadCase { "an end tag of another name", "<zelk-song name=\"S\"><pattern name=\"P\"></other><pattern name=\"Q\"/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).getNumPatterns(), 2);
+                   EXPECT_EQ (patternOf (s, 1).getName(), "Q");
+               } },
+    ReadCase { "a second document element", "<zelk-song name=\"S\"/><zelk-song name=\"T\"/>",
+               [] (const AppSettings& s) { EXPECT_EQ (songOf (s).name, "S"); } },
+    ReadCase { "a document type", "<!DOCTYPE zelk-song><zelk-song name=\"S\"><pattern name=\"P\"/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).getNumPatterns(), 1);
+                   EXPECT_EQ (patternOf (s, 0).getName(), "New Pattern");
+               } },
+    ReadCase { "references in the texts", "<zelk-song name=\"&lt;&amp;&#233;&#x1F600;&QUOT;\"><pattern name=\"&#10;\"/></zelk-song>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).name, juce::String::fromUTF8 ("<&\xc3\xa9\xf0\x9f\x98\x80\""));
+                   EXPECT_EQ (patternOf (s, 0).getName(), "\n");
+               } },
+    ReadCase { "tags in other letter case", "<ZELK-SONG name=\"S\"><Pattern name=\"P\"><ROW no=\"2\" vel=\"3\"><COL no=\"1\" note=\"4\"/></ROW>"
+                                            "</Pattern><Trigger note=\"5\"/></ZELK-SONG>",
+               [] (const AppSettings& s)
+               {
+                   EXPECT_EQ (songOf (s).name, "S");
+                   EXPECT_EQ (patternOf (s, 0).getName(), "P");
+                   EXPECT_EQ (rowOf (s, 2).getVelocity(), 3);
+                   EXPECT_EQ (rowOf (s, 2).getCell (1).getNoteIndex(), 4);
+                   EXPECT_EQ (songOf (s).getTrigger (0)->getNote(), 5);
+               } },
     ReadCase { "a foreign root", "<other currentPattern=\"0\" name=\"X\"><pattern name=\"Y\"/></other>",
                [] (const AppSettings& s)
                {
@@ -537,7 +595,10 @@ TEST_F (SongDocumentTest, valuesOutsideTheModelsRangesAreClampedWhenRead)
     EXPECT_EQ (last.getStartOffset(), 67);
     EXPECT_EQ (last.getCell (0).getNoteIndex(), 99);
     EXPECT_EQ (last.getCell (0).getTranspose(), 99);
-    EXPECT_EQ (last.getCell (0).createXml()->getIntAttribute ("fixedNote"), 127);   // stored, never played
+    const auto written = p.createXml();
+    const auto* const lastWritten = written->getChildByAttribute ("no", "15");
+    ASSERT_NE (lastWritten, nullptr);
+    EXPECT_EQ (lastWritten->getChildByName ("col")->getIntAttribute ("fixedNote"), 127);   // stored, never played
     EXPECT_EQ (last.getCell (1).getTranspose(), 0);   // an empty cell has no transposition
     ASSERT_EQ (last.getCcEvents().size(), 1);
     EXPECT_EQ (last.getCcEvents()[0].cc, 127);
@@ -712,4 +773,31 @@ TEST_F (ProcessorStateTest, theSavedStateIsTheLiveSongsDocumentThoughItIsBuiltFr
     }
 
     EXPECT_EQ (state().toString(), live.toString());
+}
+
+// The audio thread holds the engine lock through every block. A host's state save, on whatever
+// thread it comes, takes the song lock alone: it never waits for a block, and no block waits for
+// it, however large the song.
+TEST_F (ProcessorStateTest, aSaveGoesOnWhileTheAudioThreadHoldsTheEngineLock)
+{
+    fillSong (settings);
+    std::atomic<bool> saved { false };
+    juce::MemoryBlock block;
+    std::thread host;
+    bool savedWhileHeld = false;
+
+    {
+        const CheckedLock::ScopedLockType audioThread (settings.engine.engineLock);
+        host = std::thread ([&]
+        {
+            processor.getStateInformation (block);
+            saved = true;
+        });
+
+        savedWhileHeld = waitUntil ([&] { return saved.load(); });
+    }
+
+    host.join();
+    EXPECT_TRUE (savedWhileHeld) << "the save waited for the engine lock";
+    EXPECT_EQ (block, state());
 }
