@@ -258,29 +258,12 @@ private:
 
 namespace
 {
-    /** Writes the text twice, once counting and once into storage of the size counted, so that
-        it takes no more memory than its own bytes. */
-    template <typename Write>
-    void writeText (juce::MemoryBlock& destination, Write&& write)
-    {
-        XmlOutput::CountingSink counter;
-        write (counter);
-
-        // Nothing of what the block held is kept, or copied when it grows.
-        destination.setSize (0);
-        destination.setSize (counter.getPosition());
-
-        XmlOutput::BufferSink out (destination.getData(), destination.getSize());
-        write (out);
-        jassert (out.getPosition() == destination.getSize());
-    }
-
     /** An element that the writer writes, as the framework reads its text. */
     template <typename Write>
     std::unique_ptr<juce::XmlElement> parsedElement (Write&& write)
     {
         juce::MemoryBlock text;
-        writeText (text, write);
+        XmlOutput::writeText (text, write);
         return juce::parseXML (text.toString());
     }
 
@@ -358,7 +341,7 @@ void Song::writeDocument (juce::MemoryBlock& destination) const
 
     const auto currentPattern = settings->engine.getCurrentPatternIndex();
 
-    writeText (destination, [this, currentPattern] (auto& sink)
+    XmlOutput::writeText (destination, [this, currentPattern] (auto& sink)
     {
         DocumentWriter (sink).writeDocument (*this, currentPattern);
     });

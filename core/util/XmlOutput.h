@@ -12,8 +12,8 @@
     building an element tree first.
 
     The writer writes into a sink. A CountingSink only counts, so that the text can be written
-    twice: once to learn its exact size, once into storage of that size, which is then all the
-    memory the text takes. */
+    twice: once to learn its exact size, once into storage of that size (a BlockSink), which is
+    then all the memory the text takes. */
 namespace XmlOutput
 {
     /** Counts the bytes written. */
@@ -28,34 +28,51 @@ namespace XmlOutput
         size_t size = 0;
     };
 
-    /** Writes into storage that the caller made large enough (a CountingSink's count). */
-    class BufferSink
+    /** Writes into a memory block from its start, growing it when the text passes its size. */
+    class BlockSink
     {
     public:
-        BufferSink (void* storage, size_t capacity) noexcept
-            : start (static_cast<char*> (storage)), cursor (start), end (start + capacity) {}
+        explicit BlockSink (juce::MemoryBlock& destination) noexcept : block (destination) {}
 
-        void write (const char* bytes, size_t numBytes) noexcept
-        {
-            jassert (numBytes <= (size_t) (end - cursor));
-            std::memcpy (cursor, bytes, numBytes);
-            cursor += numBytes;
-        }
-
-        void writeRepeated (char byte, size_t numBytes) noexcept
-        {
-            jassert (numBytes <= (size_t) (end - cursor));
-            std::memset (cursor, byte, numBytes);
-            cursor += numBytes;
-        }
-
-        size_t getPosition() const noexcept    { return (size_t) (cursor - start); }
+        void write (const char* bytes, size_t numBytes)          { std::memcpy (take (numBytes), bytes, numBytes); }
+        void writeRepeated (char byte, size_t numBytes)          { std::memset (take (numBytes), byte, numBytes); }
+        size_t getPosition() const noexcept                      { return position; }
 
     private:
-        char* start;
-        char* cursor;
-        char* end;
+        /** The next numBytes of the block, which grows by an eighth or more when they pass its end. */
+        char* take (size_t numBytes)
+        {
+            if (numBytes > block.getSize() - position)
+                block.setSize (juce::jmax (position + numBytes, block.getSize() + block.getSize() / 8));
+
+            auto* next = static_cast<char*> (block.getData()) + position;
+            position += numBytes;
+            return next;
+        }
+
+        juce::MemoryBlock& block;
+        size_t position = 0;
     };
+
+    /** Writes the text twice, once counting and once into storage of the size counted, so that
+        it takes no more memory than its own bytes. The two may differ: the audio thread and host
+        parameters change the tempo and a pattern's settings under the engine lock alone, so such
+        a value may change between them. The second is the text kept, and the block grows or is
+        cut to it. */
+    template <typename Write>
+    void writeText (juce::MemoryBlock& destination, Write&& write)
+    {
+        CountingSink counter;
+        write (counter);
+
+        // Nothing of what the block held is kept, or copied when it is sized.
+        destination.setSize (0);
+        destination.setSize (counter.getPosition());
+
+        BlockSink out (destination);
+        write (out);
+        destination.setSize (out.getPosition());
+    }
 
     /** The framework's text of a real number in an attribute: "125.0", "0.75", "1.0e7". */
     juce::String realNumberText (double value);

@@ -801,3 +801,38 @@ TEST_F (ProcessorStateTest, aSaveGoesOnWhileTheAudioThreadHoldsTheEngineLock)
     EXPECT_TRUE (savedWhileHeld) << "the save waited for the engine lock";
     EXPECT_EQ (block, state());
 }
+
+// The audio thread changes the song's tempo, and host parameters a pattern's settings, under the
+// engine lock alone, so they may change while a save writes: each save still gives one whole
+// document of the song.
+TEST_F (ProcessorStateTest, aSaveWhileTheTempoAndAPatternSettingChangeGivesAWholeDocument)
+{
+    fillSong (settings);
+    const auto children = parse (state().toString())->getNumChildElements();
+    std::atomic<bool> saving { true };
+
+    std::thread audio ([&]
+    {
+        for (int round = 0; saving; ++round)
+        {
+            const CheckedLock::ScopedLockType block (settings.engine.engineLock);
+            settings.song.bpm = round % 2 == 0 ? 99.0 : 100.125;
+            settings.song.getPattern (0)->setShuffle (round % 2 == 0 ? 0 : 100);
+        }
+    });
+
+    for (int save = 0; save < 40; ++save)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        const auto text = block.toString();
+        ASSERT_TRUE (text.endsWith ("</zelk-song>\r\n")) << "save " << save << " ends in " << text.getLastCharacters (40);
+        const auto document = parse (text);
+        ASSERT_NE (document, nullptr) << "save " << save << " is no document";
+        EXPECT_EQ (document->getNumChildElements(), children);
+    }
+
+    saving = false;
+    audio.join();
+}
+
