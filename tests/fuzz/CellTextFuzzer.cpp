@@ -28,19 +28,25 @@ namespace
     {
         using Check = FuzzEnvironment;
 
-        for (const auto& cell : row.columns)
+        for (const auto& cell : row.getCells())
         {
-            Check::check (cell.note >= 0 && cell.note <= NoteColumn::maxNoteIndex, "note index in 0..99");
-            Check::check (std::abs (cell.trans) <= NoteColumn::maxTranspose, "transposition in -99..99");
-            Check::check (cell.note > 0 || cell.trans == 0, "an empty cell has no transposition");
+            const auto note = cell.getNoteIndex();
+            const auto trans = cell.getTranspose();
+            Check::check (note >= 0 && note <= NoteColumn::maxNoteIndex, "note index in 0..99");
+            Check::check (std::abs (trans) <= NoteColumn::maxTranspose, "transposition in -99..99");
+            Check::check (note > 0 || trans == 0, "an empty cell has no transposition");
         }
 
-        Check::check (row.vel >= 0 && row.vel <= PatternRow::maxVelocity, "velocity in 0..127");
-        Check::check (row.gate >= PatternRow::minGate && row.gate <= PatternRow::maxGate, "gate in 1..1600");
-        Check::check (row.startOffset >= 0 && row.startOffset <= PatternRow::maxStartOffset, "start offset in 0..67");
-        Check::check (row.repeat >= 1 && row.repeat <= PatternRow::maxRepeat, "repeat in 1..3");
+        const auto vel = row.getVelocity();
+        const auto gate = row.getGate();
+        const auto startOffset = row.getStartOffset();
+        const auto repeat = row.getRepeat();
+        Check::check (vel >= 0 && vel <= PatternRow::maxVelocity, "velocity in 0..127");
+        Check::check (gate >= PatternRow::minGate && gate <= PatternRow::maxGate, "gate in 1..1600");
+        Check::check (startOffset >= 0 && startOffset <= PatternRow::maxStartOffset, "start offset in 0..67");
+        Check::check (repeat >= 1 && repeat <= PatternRow::maxRepeat, "repeat in 1..3");
 
-        for (const auto& event : row.ccEvents)
+        for (const auto& event : row.getCcEvents())
             Check::check (event.value >= 0 && event.value <= PatternRow::maxCcValue, "controller value in 0..127");
     }
 }
@@ -60,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const AppSettings::SongEdit lock (model);
     model.repeatView = (selector & 0x10) != 0;
     auto& pattern = *model.engine.getCurrentPattern();
-    pattern.shuffle = (selector & 0x40) != 0 ? 40 : 0;
-    pattern.lastCC = (selector & 0x80) != 0 ? 74 : 0;
-    auto& row = *pattern.rows[(selector & 0x20) != 0 ? 5 : 4];
+    pattern.setShuffle ((selector & 0x40) != 0 ? 40 : 0);
+    pattern.setLastCc ((selector & 0x80) != 0 ? 74 : 0);
+    auto& row = *pattern.getRow ((selector & 0x20) != 0 ? 5 : 4);
 
     row.setValueFromText (textOf (data + 1, size - 1), column);
     checkRanges (row);
