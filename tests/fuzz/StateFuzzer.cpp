@@ -49,7 +49,11 @@ namespace
         the environment's processor is, and put back to a fresh song after each input. */
     struct Readers
     {
-        Readers()    { plain.song.writeDocument (fresh); }
+        Readers()
+        {
+            const AppSettings::SongLock lock (plain);
+            plain.song.writeDocument (fresh);
+        }
 
         void readFresh()
         {
