@@ -3,7 +3,6 @@
 #include "ui/AssignComponent.h"
 #include "ui/BaseTable.h"
 #include "ui/LookAndFeel1.h"
-#include <algorithm>
 
 namespace
 {
@@ -115,6 +114,7 @@ void AssignSource::copyPaintValues()
         copy.note = trigger.getNote();
         copy.heldNotes.clearQuick();
         copy.heldNotes.addArray (trigger.getHeldNotes());
+        copy.hasHeldNotes = trigger.hasHeldNotes();
         copy.hasPattern = trigger.hasPattern();
 
         if (! copy.hasPattern)
@@ -173,8 +173,7 @@ juce::String AssignSource::getCellText (const ShownTrigger& trigger, int column)
             return trigger.note >= 0 ? settings->getMidiNoteName (trigger.note, "-") : juce::String ("-");
 
         case heldKeysColumn:
-            return std::any_of (trigger.heldNotes.begin(), trigger.heldNotes.end(), [] (int note) { return note >= 0; })
-                       ? settings->getNoteListText (trigger.heldNotes) : juce::String ("-");
+            return trigger.hasHeldNotes ? settings->getNoteListText (trigger.heldNotes) : juce::String ("-");
 
         case patternColumn:
             return trigger.hasPattern ? Pattern::makeDisplayName (trigger.patternIndex, settings->gridNumbersFromZero,

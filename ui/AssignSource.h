@@ -94,6 +94,7 @@ private:
         int note = Trigger::noNote;
         /** Room for every note is made once, so the copy allocates nothing. */
         juce::Array<int> heldNotes;
+        bool hasHeldNotes = false;
         bool hasPattern = false;
         int patternIndex = 0;
         bool chained = false;
